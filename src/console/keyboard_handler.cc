@@ -1,0 +1,67 @@
+// The keyboard side of the console: the type-ahead queue and the keys the
+// console acts on by itself as soon as it sees them.
+#include "console/fatal_error.h"
+#include "console/screen_output.h"
+
+namespace korvid {
+namespace {
+
+// Terminal keys standing in for PC keys that a terminal cannot send.
+constexpr KeyPress kCtrlPrtSc = characterKey(16);  // Ctrl+P
+constexpr KeyPress kCtrlBreak = characterKey(3);   // Ctrl+C
+constexpr KeyPress kCtrlNumLock = characterKey(19);  // Ctrl+S
+
+}  // namespace
+
+void Console::acceptKey(KeyPress key) {
+  if (key == kCtrlBreak) {
+    breakPending_ = true;
+  } else if (pausePending_) {
+    pausePending_ = false;  // the key that ends a pause is swallowed
+  } else if (key == kCtrlNumLock) {
+    pausePending_ = true;
+  } else if (key == kCtrlPrtSc) {
+    togglePrinterEcho();
+    typeAhead_.push_back(scanKey(scan::ctrlPrtSc));
+  } else {
+    typeAhead_.push_back(key);
+  }
+}
+
+void Console::pumpInput(bool wait) {
+  while (auto key = keys_.nextKey(false)) acceptKey(*key);
+  for (;;) {
+    if (breakPending_) {
+      breakPending_ = false;
+      pausePending_ = false;
+      typeAhead_.clear();
+      throw BreakRequest();
+    }
+    if (!pausePending_ && (!wait || !typeAhead_.empty())) return;
+    display_.flush();
+    acceptKey(*keys_.nextKey(true));
+  }
+}
+
+KeyPress Console::readKey() {
+  flush();
+  pumpInput(true);
+  KeyPress key = typeAhead_.front();
+  typeAhead_.pop_front();
+  return key;
+}
+
+std::optional<KeyPress> Console::pollKey() {
+  flush();
+  if (typeAhead_.empty()) return std::nullopt;
+  KeyPress key = typeAhead_.front();
+  typeAhead_.pop_front();
+  return key;
+}
+
+void Console::waitForInput() {
+  flush();
+  pumpInput(true);
+}
+
+}  // namespace korvid

@@ -1,0 +1,57 @@
+// The loaded organism group: its row of the group table, where its files
+// were found, the padded test names and the percent matrix. Species names
+// are not held: the species catalogue reads them from the name file.
+#ifndef KORVID_DATABASE_REFERENCE_DATABASE_H_
+#define KORVID_DATABASE_REFERENCE_DATABASE_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "database/data_directory.h"
+#include "database/group_table.h"
+
+namespace korvid {
+
+inline constexpr int kSpeciesCapacity = 463;
+inline constexpr int kTestColumnCapacity = 52;
+inline constexpr int kTestCapacity = 23;  // test names held, and results per isolate
+
+// P(s, t): percentage of strains of species s positive in test t, as read.
+class PercentMatrix {
+ public:
+  int16_t at(int species, int test) const { return values_[index(species, test)]; }
+  void set(int species, int test, int16_t value) { values_[index(species, test)] = value; }
+
+ private:
+  static std::size_t index(int species, int test) {
+    return static_cast<std::size_t>(species - 1) * kTestColumnCapacity + static_cast<std::size_t>(test - 1);
+  }
+  std::array<int16_t, kSpeciesCapacity * kTestColumnCapacity> values_{};
+};
+
+struct ReferenceDatabase {
+  GroupRow group{};
+  DataDirectory directory;
+  std::array<std::string, kTestCapacity> testNames;  // 0-based store; use testName(t)
+  int16_t testNameWidth = 0;                         // W
+  PercentMatrix percent;
+
+  int16_t speciesCount() const { return group.speciesCount; }
+  int16_t testCount() const { return group.testCount; }
+  // Test t (1..T), padded with blanks to W.
+  const std::string& testName(int test) const { return testNames[static_cast<std::size_t>(test - 1)]; }
+};
+
+class Console;
+
+// Loads the group: opens its name, test and matrix files (in that order),
+// writes the loading message, reads the test names (padded to W) and the
+// matrix, closes the files. Every failure is a RunTimeError at the line of
+// the failing statement; `into` is overwritten as the load proceeds.
+void loadReferenceDatabase(Console& console, const DataDirectory& directory, const GroupRow& group,
+                           ReferenceDatabase& into);
+
+}  // namespace korvid
+
+#endif  // KORVID_DATABASE_REFERENCE_DATABASE_H_

@@ -1,0 +1,48 @@
+// Species are known by their number, their place in the group's name file.
+// Names are never held: every use reads the name file again from its start.
+#ifndef KORVID_DATABASE_SPECIES_CATALOGUE_H_
+#define KORVID_DATABASE_SPECIES_CATALOGUE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "database/reference_database.h"
+
+namespace korvid {
+
+class Console;
+
+// The program lines of a lookup's two statements, for the error report.
+struct LookupLines {
+  int open;
+  int read;
+};
+inline constexpr LookupLines kDiagnosisLookup{1470, 1500};
+inline constexpr LookupLines kMissingTestLookup{1910, 1920};
+inline constexpr LookupLines kChosenSpeciesLookup{2630, 2640};
+
+class SpeciesCatalogue {
+ public:
+  // The name of species n: reads the first n names of the loaded group's
+  // name file (each into lastSpeciesName) and yields the last one read. For
+  // n below 1 nothing is read and lastSpeciesName is yielded unchanged.
+  std::string lookupSpeciesName(const ReferenceDatabase& database, int16_t n, LookupLines lines);
+
+  // "*WOULD YOU LIKE A LIST OF <N> SPECIES IN DATA BASE*? " and, on yes,
+  // the numbered list with a pause before every 20th line.
+  void offerSpeciesList(Console& console, const ReferenceDatabase& database);
+
+  // "*WOULD YOU LIKE PROBABILITIES FOR ONE OF THE STRAINS*?" and, on yes,
+  // the numbered list, then the reference values of chosen species until the
+  // user declines "*ANOTHER #?".
+  void offerSpeciesProbabilities(Console& console, const ReferenceDatabase& database);
+
+  const std::string& lastSpeciesName() const { return lastSpeciesName_; }
+
+ private:
+  std::string lastSpeciesName_;
+};
+
+}  // namespace korvid
+
+#endif  // KORVID_DATABASE_SPECIES_CATALOGUE_H_

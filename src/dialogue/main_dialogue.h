@@ -1,0 +1,63 @@
+// The run: title, hardcopy and instructions offers, then a loop over
+// isolates inside a loop over organism groups, and the closing date line.
+#ifndef KORVID_DIALOGUE_MAIN_DIALOGUE_H_
+#define KORVID_DIALOGUE_MAIN_DIALOGUE_H_
+
+#include <string>
+
+#include "console/fatal_error.h"
+#include "database/data_directory.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/key_source.h"
+#include "platform/printer_port.h"
+
+namespace korvid {
+
+class Console;
+
+// Everything the run needs from the machine.
+struct Machine {
+  Display& display;
+  KeySource& keys;
+  PrinterPort& printer;
+  Clock& clock;
+  DataDirectory data;
+  ProcessFacts facts;
+};
+
+enum class DialogueState {
+  titleScreen,
+  runStart,
+  groupChoice,
+  databaseLoad,
+  speciesListOffer,
+  optionQuestions,
+  strainQuestion,
+  resultEntry,
+  identification,
+  completion,
+  anotherIsolateQuestion,
+  nextIsolate,
+  runEnd,
+};
+
+// The dialogue from the title to the closing line. Leaves only by returning
+// (a normal end) or by RunTimeError or BreakRequest.
+void runDialogue(Console& console, Machine& machine);
+
+// Runs the dialogue on the machine and reports how it ended: a fatal error
+// or a break is reported with its exit sequence. Returns the exit status.
+int runProgram(Machine& machine);
+
+// "MM-DD-YYYY" and "HH:MM:SS" of a clock reading, the seconds rounded to the
+// nearest whole second with the carry into minutes, hours and the date.
+struct DateAndTime {
+  std::string date;
+  std::string time;
+};
+DateAndTime formatDateAndTime(const ClockReading& reading);
+
+}  // namespace korvid
+
+#endif  // KORVID_DIALOGUE_MAIN_DIALOGUE_H_

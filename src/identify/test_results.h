@@ -1,0 +1,43 @@
+// The isolate's results and the ranked candidates of its identification.
+#ifndef KORVID_IDENTIFY_TEST_RESULTS_H_
+#define KORVID_IDENTIFY_TEST_RESULTS_H_
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "database/reference_database.h"
+
+namespace korvid {
+
+// One code per test: '+', '-' or '0' (not done).
+class TestResults {
+ public:
+  char at(int test) const { return codes_[static_cast<std::size_t>(test - 1)]; }
+  void set(int test, char code) { codes_[static_cast<std::size_t>(test - 1)] = code; }
+
+ private:
+  std::array<char, kTestCapacity> codes_{};
+};
+
+// Rows 1..count hold (score, species number) in single precision, best
+// first; rows count+1..N hold what the computation left.
+class CandidateList {
+ public:
+  float score(int row) const { return rows_[index(row)][0]; }
+  float speciesValue(int row) const { return rows_[index(row)][1]; }
+  // The species number of a row: its float column rounded to the nearest whole number.
+  int16_t species(int row) const { return static_cast<int16_t>(std::nearbyint(speciesValue(row))); }
+  void setScore(int row, float score) { rows_[index(row)][0] = score; }
+  void setRow(int row, float score, float species) { rows_[index(row)] = {score, species}; }
+
+  int16_t count = 0;
+
+ private:
+  static std::size_t index(int row) { return static_cast<std::size_t>(row - 1); }
+  std::array<std::array<float, 2>, kSpeciesCapacity> rows_{};
+};
+
+}  // namespace korvid
+
+#endif  // KORVID_IDENTIFY_TEST_RESULTS_H_

@@ -1,0 +1,28 @@
+// The first parallel printer: presence, status and the byte channel of the
+// echo. The real port is the Linux line-printer device (or the printer named
+// by KORVID_PRINTER); tests use a double.
+#ifndef KORVID_PLATFORM_PRINTER_PORT_H_
+#define KORVID_PLATFORM_PRINTER_PORT_H_
+
+#include <cstdint>
+#include <string_view>
+
+namespace korvid {
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  // Whether a printer adapter is present at all.
+  virtual bool adapterPresent() = 0;
+  // The adapter's status register: bit 7 set when not busy, bit 5 set at
+  // paper end; other bits are of no meaning to the program.
+  virtual uint8_t status() = 0;
+  // Sends code page 437 bytes (CR LF line ends already made). Opens the
+  // device on first use. Throws RunTimeError with the device's error code
+  // ("Device unavailable", "Device timeout", "Out of paper", ...) on failure.
+  virtual void send(std::string_view bytes) = 0;
+};
+
+}  // namespace korvid
+
+#endif  // KORVID_PLATFORM_PRINTER_PORT_H_

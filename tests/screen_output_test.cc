@@ -1,0 +1,351 @@
+#include "console/screen_output.h"
+
+#include <gtest/gtest.h>
+
+#include "console/fatal_error.h"
+#include "console_fixture.h"
+
+namespace korvid {
+namespace {
+
+using Cursor = std::pair<int, int>;
+
+void moveTo(VirtualConsole& vc, int column) {
+  vc.console.printSpaces(column - 1);
+  ASSERT_EQ(vc.console.cursorColumn(), column);
+}
+
+TEST(FitRuleTest, TextMovesToTheNextRowOnlyWhenItDoesNotFit) {
+  struct Case {
+    int startColumn;
+    std::string text;
+    Cursor expected;  // after the text, keepPosition
+  } cases[] = {
+      {79, "ABC", {2, 4}},    // does not fit: whole text on the next row
+      {78, "ABC", {1, 81}},   // ends exactly in column 80: pending wrap
+      {1, std::string(85, 'x'), {2, 6}},  // too long for any row: from column 1, wraps
+      {81 - 1, "", {1, 80}},  // empty text never breaks
+  };
+  for (const Case& c : cases) {
+    VirtualConsole vc;
+    moveTo(vc, c.startColumn);
+    vc.console.printText(c.text);
+    EXPECT_EQ(vc.cursor(), c.expected) << c.startColumn << " " << c.text;
+  }
+}
+
+TEST(FitRuleTest, EmptyTextInThePendingStateDoesNotBreak) {
+  VirtualConsole vc;
+  vc.console.printText(std::string(80, 'a'));
+  vc.console.printText("");
+  EXPECT_EQ(vc.cursor(), Cursor(1, 81));
+  vc.console.printText("b");
+  EXPECT_EQ(vc.row(2), "b");
+}
+
+TEST(LazyWrapTest, EightyCharactersAndALineEndLeaveNoEmptyRow) {
+  VirtualConsole vc;
+  vc.console.printText(std::string(80, 'a'), Separator::endOfLine);
+  vc.console.printText("next", Separator::endOfLine);
+  EXPECT_EQ(vc.row(1), std::string(80, 'a'));
+  EXPECT_EQ(vc.row(2), "next");
+  EXPECT_EQ(vc.cursor(), Cursor(3, 1));
+}
+
+TEST(LineEndTest, EndingALineInColumnOneLeavesAnEmptyRow) {
+  VirtualConsole vc;
+  vc.console.endLine();
+  vc.console.printText("x", Separator::endOfLine);
+  EXPECT_EQ(vc.row(1), "");
+  EXPECT_EQ(vc.row(2), "x");
+}
+
+TEST(ScrollTest, RowTwentyFourScrollsAndRowTwentyFiveStays) {
+  VirtualConsole vc;
+  vc.console.setSoftKeyLine(false);
+  vc.console.locateCursor(25, 1);
+  vc.console.printText("bottom");
+  vc.console.locateCursor(1, 1);
+  for (int i = 1; i <= 26; ++i) vc.console.printText("line " + std::to_string(i), Separator::endOfLine);
+  EXPECT_EQ(vc.row(1), "line 4");
+  EXPECT_EQ(vc.row(23), "line 26");
+  EXPECT_EQ(vc.row(24), "");
+  EXPECT_EQ(vc.row(25), "bottom");
+  EXPECT_EQ(vc.cursor(), Cursor(24, 1));
+}
+
+TEST(PrintIntegerTest, SignPlaceDigitsAndOneBlank) {
+  struct Case {
+    int16_t value;
+    std::string text;
+  } cases[] = {{463, " 463 "}, {0, " 0 "}, {-5, "-5 "}, {7, " 7 "}, {-32768, "-32768 "}, {32767, " 32767 "}};
+  for (const Case& c : cases) {
+    VirtualConsole vc;
+    vc.console.printText("[");
+    vc.console.printInteger(c.value);
+    vc.console.printText("]");
+    EXPECT_EQ(vc.row(1), "[" + c.text + "]");
+  }
+}
+
+TEST(PrintIntegerTest, FitRuleCountsBothBlanks) {
+  VirtualConsole fits, moves;
+  moveTo(fits, 78);
+  fits.console.printInteger(7);
+  EXPECT_EQ(fits.cursor(), Cursor(1, 81));
+  moveTo(moves, 79);
+  moves.console.printInteger(7);
+  EXPECT_EQ(moves.row(2), " 7");
+}
+
+TEST(NextZoneTest, ZonesAreFourteenWideAndTheLastStartsAtColumn57) {
+  struct Case {
+    int startColumn;
+    Cursor expected;
+  } cases[] = {{1, {1, 15}}, {2, {1, 15}}, {15, {1, 29}}, {43, {1, 57}}, {56, {1, 57}}, {57, {2, 1}}, {80, {2, 1}}};
+  for (const Case& c : cases) {
+    VirtualConsole vc;
+    moveTo(vc, c.startColumn);
+    vc.console.printText("", Separator::nextZone);
+    EXPECT_EQ(vc.cursor(), c.expected) << c.startColumn;
+  }
+}
+
+TEST(NextZoneTest, ClosingLineOfTheRun) {
+  VirtualConsole vc;
+  vc.console.printSpaces(25);
+  vc.console.printText("PERFORMED ON ");
+  vc.console.printText("12-22-2026", Separator::nextZone);
+  vc.console.printText("14:47:11", Separator::endOfLine);
+  EXPECT_EQ(vc.row(1), std::string(25, ' ') + "PERFORMED ON 12-22-2026        14:47:11");
+}
+
+TEST(TabToTest, TargetsAndTheNextLine) {
+  struct Case {
+    int startColumn;
+    int tab;
+    Cursor expected;
+  } cases[] = {
+      {50, 50, {1, 50}}, {51, 50, {2, 50}}, {1, 0, {1, 1}},   {1, 1, {1, 1}},
+      {1, 81, {1, 1}},   {5, 1, {2, 1}},    {1, 20, {1, 20}}, {81, 50, {2, 50}},
+  };
+  for (const Case& c : cases) {
+    VirtualConsole vc;
+    if (c.startColumn == 81)
+      vc.console.printText(std::string(80, 'n'));
+    else
+      moveTo(vc, c.startColumn);
+    vc.console.tabTo(c.tab);
+    EXPECT_EQ(vc.cursor(), c.expected) << c.startColumn << " tab " << c.tab;
+  }
+}
+
+TEST(TabToTest, NameOfFortyNineCharactersKeepsTheScoreOnItsRow) {
+  VirtualConsole vc;
+  vc.console.printText(std::string(49, 'n'));
+  vc.console.tabTo(50);
+  vc.console.printText("0.953");
+  EXPECT_EQ(vc.row(1), std::string(49, 'n') + "0.953");
+}
+
+TEST(PrintSpacesTest, CountIsTakenModuloTheWidthAndMayWrap) {
+  VirtualConsole vc;
+  vc.console.printSpaces(-3);
+  EXPECT_EQ(vc.cursor(), Cursor(1, 1));
+  vc.console.printSpaces(85);  // 5 blanks
+  EXPECT_EQ(vc.cursor(), Cursor(1, 6));
+  vc.console.printSpaces(73);
+  vc.console.printSpaces(3);
+  EXPECT_EQ(vc.cursor(), Cursor(2, 2));
+}
+
+TEST(PrintSpacesTest, NumberedListLine) {
+  VirtualConsole vc;
+  vc.console.printInteger(12);
+  vc.console.printSpaces(2);
+  vc.console.printText("name", Separator::endOfLine);
+  EXPECT_EQ(vc.row(1), " 12   name");
+}
+
+TEST(NumberFieldTest, HalfUpRoundingOfTheDecimalExpansion) {
+  struct Case {
+    float value;
+    std::string text;
+  } cases[] = {
+      {0.25f, "0.250"},   {0.0625f, "0.063"}, {0.9996f, "1.000"}, {0.0004f, "0.000"}, {0.01f, "0.010"},
+      {0.5f, "0.500"},    {0.0096f, "0.010"}, {0.0f, "0.000"},    {1.0f, "1.000"},    {9.9996f, "%10.000"},
+      {10.0f, "%10.000"}, {0.85f, "0.850"},   {0.05f, "0.050"},   {6.1f, "6.100"},    {0.0005f, "0.001"},
+      {81.0f / 85.0f, "0.953"}, {4.0f / 85.0f, "0.047"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatNumberField(c.value, 1, 3), c.text) << c.value;
+}
+
+TEST(PrintUsingTest, PatternsOfTheReports) {
+  struct Case {
+    std::string pattern;
+    UsingItem text;
+    float value;
+    std::string row;
+  } cases[] = {
+      {"\\  \\_ _ _ _ #.###_ _ _ _ _+", std::string_view("ABCDE"), 0.05f, "ABCD    0.050    +"},
+      {"\\  \\_ _ _ _ #.###_ _ _ _ _+", std::string_view("AB"), 10.0f, "AB      %10.000    +"},
+      {"\\  \\_ _ _ _ #.###_ _ _ _ _-", std::string_view("NITRATE"), 0.76f, "NITR    0.760    -"},
+  };
+  for (const Case& c : cases) {
+    VirtualConsole vc;
+    vc.console.printUsing(c.pattern, {c.text, c.value});
+    EXPECT_EQ(vc.row(1), c.row) << c.pattern;
+    EXPECT_EQ(vc.cursor(), Cursor(2, 1));
+  }
+}
+
+TEST(PrintUsingTest, TextFieldPadsAndCuts) {
+  VirtualConsole vc;
+  vc.console.printUsing("[\\  \\]", {std::string_view("xy")});
+  vc.console.printUsing("[\\  \\]", {std::string_view("")});
+  EXPECT_EQ(vc.row(1), "[xy  ]");
+  EXPECT_EQ(vc.row(2), "[    ]");
+}
+
+TEST(PrintUsingTest, NumberFieldEndsTheLine) {
+  VirtualConsole vc;
+  vc.console.printSpaces(3);
+  vc.console.printUsing("#.###", {0.25f});
+  EXPECT_EQ(vc.row(1), "   0.250");
+  EXPECT_EQ(vc.cursor(), Cursor(2, 1));
+}
+
+TEST(PrintUsingTest, PatternRestartsForFurtherItems) {
+  VirtualConsole vc;
+  vc.console.printUsing("<#.###>", {0.5f, 0.25f});
+  EXPECT_EQ(vc.row(1), "<0.500><0.250>");
+}
+
+TEST(PrintUsingTest, ABackslashWithoutItsPartnerIsLiteral) {
+  VirtualConsole vc;
+  vc.console.printUsing("\\ x #.###", {1.0f});
+  EXPECT_EQ(vc.row(1), "\\ x 1.000");
+}
+
+TEST(PrintUsingTest, Failures) {
+  struct Case {
+    std::string pattern;
+    UsingItem item;
+    ErrorCode code;
+  } cases[] = {
+      {"no field", 1.0f, ErrorCode::illegalFunctionCall},
+      {"_#_#", 1.0f, ErrorCode::illegalFunctionCall},
+      {"#.###", std::string_view("text"), ErrorCode::typeMismatch},
+      {"\\ \\", 1.0f, ErrorCode::typeMismatch},
+  };
+  for (const Case& c : cases) {
+    VirtualConsole vc;
+    try {
+      vc.console.printUsing(c.pattern, {c.item});
+      ADD_FAILURE() << "no error for " << c.pattern;
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.pattern;
+    }
+  }
+}
+
+TEST(TextBuildersTest, BuildAndRefuse) {
+  EXPECT_EQ(charText(205), std::string(1, '\xCD'));
+  EXPECT_EQ(repeatText(3, 196), std::string(3, '\xC4'));
+  EXPECT_EQ(spaceText(0), "");
+  EXPECT_EQ(spaceText(2), "  ");
+  for (auto build : {+[] { charText(256); }, +[] { charText(-1); }, +[] { repeatText(-1, 65); },
+                     +[] { spaceText(-2); }}) {
+    EXPECT_THROW(build(), RunTimeError);
+  }
+}
+
+TEST(LocateCursorTest, RowTwentyFiveNeedsTheSoftKeyLineOff) {
+  VirtualConsole vc;
+  EXPECT_THROW(vc.console.locateCursor(25, 1), RunTimeError);
+  vc.console.setSoftKeyLine(false);
+  vc.console.locateCursor(25, 1);
+  EXPECT_EQ(vc.cursor(), Cursor(25, 1));
+  vc.console.locateCursor(std::nullopt, 30);
+  EXPECT_EQ(vc.cursor(), Cursor(25, 30));
+  for (auto [row, column, shown] : {std::tuple{0, 1, 0}, {26, 1, 0}, {1, 0, 0}, {1, 81, 0}, {1, 1, 2}}) {
+    EXPECT_THROW(vc.console.locateCursor(row, column, shown), RunTimeError) << row << "," << column;
+  }
+}
+
+TEST(LocateCursorTest, HidesAndShowsTheCursor) {
+  VirtualConsole vc;
+  vc.console.locateCursor(std::nullopt, std::nullopt, 0);
+  vc.console.flush();
+  EXPECT_EQ(vc.display.cursorShape(), CursorShape::hidden);
+  vc.console.locateCursor(std::nullopt, std::nullopt, 1);
+  vc.console.flush();
+  EXPECT_NE(vc.display.cursorShape(), CursorShape::hidden);
+}
+
+TEST(ClearScreenTest, BlanksEveryRowAndHomesTheCursor) {
+  VirtualConsole vc;
+  vc.console.setSoftKeyLine(false);
+  vc.console.locateCursor(25, 1);
+  vc.console.printText("x");
+  vc.console.clearScreen();
+  EXPECT_TRUE(vc.display.grid().rowBlank(25));
+  EXPECT_EQ(vc.cursor(), Cursor(1, 1));
+}
+
+TEST(BeepTest, SoundsWithoutMovingOrPrinting) {
+  VirtualConsole vc;
+  vc.console.printText("ab");
+  vc.console.beep();
+  EXPECT_EQ(vc.display.bells(), 1);
+  EXPECT_EQ(vc.cursor(), Cursor(1, 3));
+  EXPECT_EQ(vc.display.transcript(), "ab");
+}
+
+// The printed flow that transcripts and the printer echo receive.
+struct FlowRecorder : PrintFlow {
+  std::string text;
+  void character(uint8_t code) override { text += static_cast<char>(code); }
+  void lineBreak() override { text += "|"; }
+  void typedLine(std::string_view line) override { text += "<" + std::string(line) + ">"; }
+};
+
+TEST(EchoTest, OnlyWhileTheFlagIsOn) {
+  VirtualConsole vc;
+  FlowRecorder echo;
+  vc.console.setEchoSink(&echo);
+  vc.console.printText("off", Separator::endOfLine);
+  vc.console.togglePrinterEcho();
+  vc.console.printText("on");
+  vc.console.tabTo(10);
+  vc.console.beep();
+  vc.console.endLine();
+  vc.console.finishTypedLine("typed", 3, 6);
+  vc.console.togglePrinterEcho();
+  vc.console.printText("off again");
+  EXPECT_EQ(echo.text, "on       |<typed>");
+}
+
+TEST(TranscriptTest, LineBreaksJumpsAndRawOutput) {
+  VirtualConsole vc;
+  vc.console.printText(std::string(81, 'a'));  // a wrap is a line break
+  vc.console.clearScreen();                    // a jump ends the non-empty line
+  vc.console.clearScreen();                    // but adds nothing on an empty one
+  vc.console.writeRaw("\r\nreport\r\n");
+  EXPECT_EQ(vc.display.transcript(), std::string(80, 'a') + "\na\n\nreport\n");
+}
+
+TEST(RawOutputTest, BypassesTheEchoAndTheFitRule) {
+  VirtualConsole vc;
+  FlowRecorder echo;
+  vc.console.setEchoSink(&echo);
+  vc.console.togglePrinterEcho();
+  moveTo(vc, 79);
+  vc.console.writeRaw("abc");
+  EXPECT_EQ(vc.row(1), std::string(78, ' ') + "ab");
+  EXPECT_EQ(vc.row(2), "c");
+  EXPECT_EQ(echo.text, std::string(78, ' '));
+}
+
+}  // namespace
+}  // namespace korvid
