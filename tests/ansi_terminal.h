@@ -168,6 +168,8 @@ class AnsiTerminal {
     std::string name = std::string(privateMode ? "?" : "") + intermediates + final;
     if (name == "H") {
       row_ = std::clamp(param(0, 1), 1, rows_), column_ = std::clamp(param(1, 1), 1, columns_);
+    } else if (name == "A") {
+      row_ = std::max(row_ - param(0, 1), row_ >= top_ ? top_ : 1);
     } else if (name == "C") {
       column_ = std::min(column_ + param(0, 1), columns_);
     } else if (name == "D") {

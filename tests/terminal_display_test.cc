@@ -49,11 +49,14 @@ struct TerminalRig {
   }
 
   // Flushes the console; what it writes, in one piece, goes to the terminal.
-  void show() {
+  std::string show() {
     console.flush();
     std::vector<std::string> writes = channel.takeWrites();
     EXPECT_LE(writes.size(), 1u) << "a flush writes in one piece";
-    for (const std::string& bytes : writes) terminal.feed(bytes);
+    std::string bytes;
+    for (const std::string& write : writes) bytes += write;
+    terminal.feed(bytes);
+    return bytes;
   }
   void feedWrites() { terminal.feed(channel.takeBytes()); }
 
@@ -71,10 +74,9 @@ struct TerminalRig {
     if (t < size.rows) return t + kScrollRows - size.rows;
     return screen.trimmedRow(24).empty() && !screen.trimmedRow(25).empty() ? 25 : 24;
   }
+  // Where the cursor stands for a screen row (terminals of 24 rows or more).
   int terminalRowOf(int screenRow) const {
-    for (int t = 1; t <= size.rows; ++t)
-      if (screenRowOn(t) == screenRow) return t;
-    return 0;
+    return size.rows >= kScreenRows ? screenRow + size.rows - kScreenRows : std::min(screenRow, size.rows);
   }
   // Screen row r as the terminal must show it: cut to its width, in UTF-8.
   std::string expectedRow(int r) const {
@@ -162,11 +164,16 @@ TEST(TerminalDisplayTest, TheTerminalShowsTheScreenAndTheScrollbackKeepsTheSessi
     // With row 25 in use, rows 1..24 scroll under it.
     c.locateCursor(25, 1);
     c.printText("STATUS");
+    rig.show();
     c.locateCursor(24, 1);
     c.printText("SCROLLS", Separator::endOfLine);
-    rig.show();
+    std::string bytes = rig.show();
     rig.expectScreenShown();
     EXPECT_TRUE(rig.terminal.wholeScreenScrolls());
+    EXPECT_EQ(std::pair(rig.terminal.cursorRow(), rig.terminal.cursorColumn()), std::pair(rig.terminalRowOf(24), 1));
+    if (size.rows >= kScreenRows) {
+      EXPECT_EQ(bytes.find("STATUS"), std::string::npos) << "row 25 stays where it is, it is not drawn again";
+    }
   }
 }
 
@@ -186,12 +193,24 @@ TEST(TerminalDisplayTest, BytesOfASmallScreenWithAWrappedLineAndAScroll) {
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0], "\r" + std::string(25, '\n') + "\x1b[H\x1b[J" +    // scrolls the shell's lines away
                            "\x1b[23;1H" + std::string(80, 'W') +          // wrap pending after column 80:
-                           "\x1b[24;1HAB" +                               // the next row is addressed
-                           "\x1b[25;1H\n" +                               // one newline at the last row scrolls
-                           "\a\x1b[24;1H\x1b[?25l");
+                           "\r\nAB" +                                     // CR ends it before the next row
+                           "\r\n\n" +                                     // one newline at the last row scrolls
+                           "\a\x1b[1A\x1b[?25l");
   rig.terminal.feed(writes[0]);
   EXPECT_EQ(rig.terminal.rows(22, 25), (std::vector<std::string>{std::string(80, 'W'), "AB", "", ""}));
   EXPECT_EQ(rig.terminal.bells(), 1);
+}
+
+TEST(TerminalDisplayTest, TheCursorIsPlacedRightAfterTheLastColumnWasWritten) {
+  // Writing column 80 leaves the terminal's wrap pending, where relative
+  // moves count from a column the display cannot know.
+  TerminalRig rig({25, 80});
+  for (int column = 1; column <= 80; ++column) rig.display.putCell(1, column, 'F');
+  rig.display.placeCursor(1, 5, CursorShape::thin);
+  rig.display.flush();
+  rig.feedWrites();
+  EXPECT_EQ(rig.terminal.row(1), std::string(80, 'F'));
+  EXPECT_EQ(std::pair(rig.terminal.cursorRow(), rig.terminal.cursorColumn()), std::pair(1, 5));
 }
 
 TEST(TerminalDisplayTest, ATallerTerminalShowsEarlierRowsAboveTheScreen) {

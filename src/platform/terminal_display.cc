@@ -181,6 +181,10 @@ void TerminalDisplay::moveTo(int row, int column) {
   } else if (cursorRow_ == row && cursorColumn_ != 0) {
     int step = column - cursorColumn_;
     out_ += csi(std::abs(step), step > 0 ? 'C' : 'D');
+  } else if (cursorRow_ != 0 && row == cursorRow_ + 1 && column == 1) {
+    out_ += "\r\n";  // not on the last row, so nothing scrolls
+  } else if (cursorRow_ > row && cursorColumn_ == column) {
+    out_ += csi(cursorRow_ - row, 'A');
   } else {
     out_ += cursorTo(row, column);
   }
