@@ -80,6 +80,7 @@ TEST(IntegerFieldTest, ReadsEveryFieldOfTheFileThenReachesItsEnd) {
       {"blanks alone separate", "12   7 \r\n", {12, 7}},
       {"blanks then a line end count as one separator", "12  \r\n7", {12, 7}},
       {"two commas enclose an empty field", "1,,2", {1, 0, 2}},
+      {"an empty line is an empty field", "12\r\n\r\n7", {12, 0, 7}},
       {"letters read as 0", "abc,12abc", {0, 12}},
       {"signs", "-5 +5 -0", {-5, 5, 0}},
       {"LF-only lines run together", "5\n7\n", {57}},
