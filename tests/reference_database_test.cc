@@ -7,6 +7,7 @@
 
 #include "console/fatal_error.h"
 #include "console_fixture.h"
+#include "database/field_reader.h"
 #include "file_fixture.h"
 
 namespace korvid {
@@ -165,6 +166,50 @@ TEST(LoadReferenceDatabaseTest, NoFileStaysOpenAfterALoad) {
   std::ptrdiff_t descriptorsBefore = openDescriptorCount();
   loadReferenceDatabase(vc.console, files.directory(), kSmallGroup, database);
   EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
+}
+
+}  // namespace
+}  // namespace korvid
+
+namespace korvid {
+namespace {
+
+// Fields of the file up to its end, read as text or as numbers.
+enum class FieldKind { text, number };
+int fieldCount(const DataDirectory& directory, std::string_view fileName, FieldKind kind) {
+  DatabaseFieldReader reader(directory, fileName);
+  for (int count = 0;; ++count) {
+    try {
+      if (kind == FieldKind::text) {
+        reader.readStringField();
+      } else {
+        reader.readIntegerField();
+      }
+    } catch (const RunTimeError& error) {
+      if (error.code() != ErrorCode::inputPastEndOfFile) throw;
+      return count;
+    }
+  }
+}
+
+TEST(BundledGroupsTest, TheSuppliedFilesHoldExactlyTheCountsOfTheGroupTable) {
+  DataDirectory bundled(std::filesystem::path(KORVID_SOURCE_DIR) / "data");
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
+    const GroupRow& row = selectGroupRow(group);
+    EXPECT_EQ(fieldCount(bundled, row.nameFile, FieldKind::text), row.speciesCount) << row.nameFile;
+    EXPECT_EQ(fieldCount(bundled, row.testFile, FieldKind::text), row.testCount) << row.testFile;
+    EXPECT_EQ(fieldCount(bundled, row.matrixFile, FieldKind::number), row.speciesCount * row.testCount) << row.matrixFile;
+
+    VirtualConsole vc;
+    ReferenceDatabase database;
+    loadReferenceDatabase(vc.console, bundled, row, database);
+    for (int s = 1; s <= row.speciesCount; ++s) {
+      for (int t = 1; t <= row.testCount; ++t) {
+        int16_t percent = database.percent.at(s, t);
+        EXPECT_TRUE(percent >= 0 && percent <= 100) << row.matrixFile << " species " << s << " test " << t;
+      }
+    }
+  }
 }
 
 }  // namespace
