@@ -3,20 +3,15 @@
 #ifndef KORVID_TESTS_IDENTIFY_FIXTURE_H_
 #define KORVID_TESTS_IDENTIFY_FIXTURE_H_
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "database/reference_database.h"
+#include "file_fixture.h"
 #include "identify/test_results.h"
 
 namespace korvid {
@@ -66,24 +61,19 @@ inline CandidateList candidatesOf(const std::vector<std::pair<float, int>>& rows
   return list;
 }
 
-// A temporary directory holding the data base's name file, one name per
-// CR LF line; the data base is pointed at it. Removed at the end of the test.
+// The data base's name file, one name per CR LF line, in a temporary
+// directory that the data base is pointed at; removed at the end of the test.
 class NameFile {
  public:
   NameFile(ReferenceDatabase& database, const std::vector<std::string>& names) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvid-names-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary directory";
-    directory_ = pattern;
-    std::ofstream file(directory_ / std::string(database.group.nameFile), std::ios::binary);
-    for (const std::string& name : names) file << name << "\r\n";
-    database.directory = DataDirectory(directory_);
+    std::string lines;
+    for (const std::string& name : names) lines += name + "\r\n";
+    dir_.write(database.group.nameFile, lines);
+    database.directory = DataDirectory(dir_.path());
   }
-  ~NameFile() { std::filesystem::remove_all(directory_); }
-  NameFile(const NameFile&) = delete;
-  NameFile& operator=(const NameFile&) = delete;
 
  private:
-  std::filesystem::path directory_;
+  TempDir dir_;
 };
 
 }  // namespace korvid

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/fatal_error.h"
 #include "console/screen_output.h"
+#include "console_fixture.h"
+#include "database/group_table.h"
 #include "identify_fixture.h"
 
 namespace korvid {
@@ -239,19 +240,14 @@ void checkAgainstClosedForm(const ReferenceDatabase& database, unsigned seed) {
 }
 
 TEST(ScoringClosedFormTest, BundledStreptomycesData) {
-  const std::string path = std::string(KORVID_SOURCE_DIR) + "/data/SMYIDAT.DAT";
-  std::ifstream file(path, std::ios::binary);
-  ASSERT_TRUE(file) << "the bundled matrix file is missing: " << path;
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  for (char& c : text) {
-    if (c == ',' || c == '\r' || c == '\n') c = ' ';
-  }
-  std::istringstream values(text);
-  PercentRows rows = rowsOf(463, 23, 0);
-  for (auto& row : rows) {
-    for (int& value : row) ASSERT_TRUE(values >> value) << path << " holds fewer than 463 x 23 values";
-  }
-  checkAgainstClosedForm(*makeDatabase(rows), 1);
+  const std::filesystem::path data = std::filesystem::path(KORVID_SOURCE_DIR) / "data";
+  const GroupRow& streptomyces = selectGroupRow(1);
+  ASSERT_TRUE(std::filesystem::exists(data / streptomyces.matrixFile))
+      << "the bundled matrix file is missing from " << data;
+  VirtualConsole vc;
+  auto database = std::make_unique<ReferenceDatabase>();
+  loadReferenceDatabase(vc.console, DataDirectory(data), streptomyces, *database);
+  checkAgainstClosedForm(*database, 1);
 }
 
 TEST(ScoringClosedFormTest, SeededRandomMatrix) {
