@@ -94,7 +94,7 @@ TEST_F(HardcopyTest, EachPrinterTroubleIsNamedWithABeepAndTheOfferToGoOn) {
     VirtualConsole vc;
     FakePrinter printer;
     printer.statuses = {c.status};
-    vc.keys.type("n");
+    vc.keys.type("yn");
     offerHardcopy(vc.console, printer);
     EXPECT_EQ(vc.display.rows(1, 5), (std::vector<std::string>{kQuestion, c.message, "", kStillWant, ""}))
         << int{c.status};

@@ -31,10 +31,10 @@ constexpr std::array<std::string_view, 12> kNotice = {
     "     For where to write and where to send a contribution,",
     "       see the README file that comes with the program.",
     "",
-    " You are encouraged to copy and share KORVID with other users,",
-    " provided that it is not distributed in modified form, that no",
-    " fee or other consideration is charged for it, and that this",
-    " notice is not bypassed or removed.",
+    " You are encouraged to copy KORVID and share it with other",
+    " users, provided that it is not distributed in modified form,",
+    " that no fee or other consideration is charged for it, and",
+    " that this notice is not bypassed or removed.",
 };
 
 struct InstructionRow {
@@ -75,8 +75,8 @@ constexpr InstructionRow kInstructions[] = {
     {0, "               ##  STRIKE ANY KEY TO CONTINUE  ##", true},
     {0, ""},
     {0, "KORVID is developed and kept by the contributors to the KORVID project."},
-    {0, "Please send criticism and suggested improvements by mail; the README file"},
-    {0, "of the KORVID project gives the address to write to."},
+    {0, "Please send criticism and suggested improvements; the README file of the"},
+    {0, "KORVID project tells where to send them."},
     {0, "Thank you for your help!"},
     {0, "=================================================================="},
     {0, ""},
