@@ -51,10 +51,13 @@ void shiftAll(std::span<float> scores, float step) {
   for (float& score : scores) score = stored(static_cast<double>(score) + step);
 }
 
-// The fallback for scores more than 160 apart: down by steps until the
-// largest lies within the window; the lowest stay below it, and their
-// exponentials, negligible beside the largest, vanish in the normalisation.
+// The fallback for scores that no common shift brings inside together (more
+// than 160 apart, or nearly so with the steps of 4 falling wrong): down by
+// steps until the largest lies within the window. The lowest then stay below
+// it; their exponentials, negligible beside the largest, vanish in the
+// normalisation, which is their true share in single precision.
 void lowerLargestIntoWindow(std::span<float> scores) {
+  // Rounding is monotonic, so a common step keeps this score the largest.
   const float& largest = *std::ranges::max_element(scores);
   while (largest > kWindowBound) shiftAll(scores, -kWindowStep);
 }
