@@ -4,13 +4,13 @@
 #ifndef KORVID_TESTS_DIALOGUE_FIXTURE_H_
 #define KORVID_TESTS_DIALOGUE_FIXTURE_H_
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "database/group_table.h"
+#include "file_fixture.h"
 #include "dialogue/main_dialogue.h"
 #include "platform/scripted_keys.h"
 #include "platform/virtual_display.h"
@@ -47,21 +47,8 @@ inline void writeGroupFiles(const std::filesystem::path& dir, OrganismGroup grou
   }
 }
 
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvid-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 struct DialogueMachine {
-  TemporaryDirectory dataDir;
+  TempDir dataDir;
   VirtualDisplay display;
   ScriptedKeys keys;
   AbsentPrinter printer;

@@ -256,9 +256,9 @@ TEST_F(DialogueTest, BreakAtTheGroupPromptStandsBehindThePrompt) {
   m.machine.facts = ProcessFacts{false, false};
   m.keys.type(kOpening).type("\x03").type("k");
   ASSERT_EQ(m.run(), kExitBreak);
-  int row = m.display.cursorRow();
-  EXPECT_EQ(m.display.trimmedRow(row - 1), std::string(kPromptLine2) + "*Break*");
-  EXPECT_EQ(m.display.trimmedRow(row), "Hit any key to return to system");
+  int row = m.display.cursorRow();  // the row after the exit sequence
+  EXPECT_EQ(m.display.trimmedRow(row - 2), std::string(kPromptLine2) + "*Break*");
+  EXPECT_EQ(m.display.trimmedRow(row - 1), "Hit any key to return to system");
 }
 
 TEST_F(DialogueTest, EndOfInputIsAFatalError) {
