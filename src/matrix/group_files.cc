@@ -48,6 +48,10 @@ std::optional<OrganismGroup> parseGroup(std::string_view text) {
   return std::nullopt;
 }
 
+ToolGroup builtInGroup(OrganismGroup group) {
+  return {selectGroupRow(group), "Group " + std::to_string(group) + " " + std::string(groupTitle(group))};
+}
+
 std::filesystem::path databaseFilePath(const DataDirectory& directory, std::string_view fileName) {
   return directory.find(fileName).value_or(directory.path() / fileName);
 }
@@ -115,8 +119,7 @@ void loadSilently(const DataDirectory& directory, const GroupRow& group, Referen
   loadReferenceDatabase(console, directory, group, into);
 }
 
-std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, OrganismGroup group) {
-  const GroupRow& row = selectGroupRow(group);
+std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const GroupRow& row) {
   auto loaded = std::make_unique<LoadedGroup>();
   try {
     loadSilently(directory, row, loaded->database);

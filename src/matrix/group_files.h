@@ -28,6 +28,14 @@ std::string_view groupCode(OrganismGroup group);
 // "1".."4" or a group code in either case; nothing for anything else.
 std::optional<OrganismGroup> parseGroup(std::string_view text);
 
+// The group a command works on: its row of the group table (in tests, a
+// row of their own) and the name the tool's messages give it.
+struct ToolGroup {
+  GroupRow row;
+  std::string label;  // e.g. "Group 2 Mycobacterium"
+};
+ToolGroup builtInGroup(OrganismGroup group);
+
 // The lines at which the tool reads a name file through, as the program's
 // species list does.
 inline constexpr LookupLines kNameListLines{590, 610};
@@ -83,7 +91,7 @@ struct LoadedGroup {
 };
 
 // Loads the group and reads all N species names. Throws GroupReadError.
-std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, OrganismGroup group);
+std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const GroupRow& group);
 
 // Loads the group as the program does, its loading message going nowhere.
 // Throws RunTimeError.

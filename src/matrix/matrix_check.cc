@@ -21,12 +21,12 @@ std::string nameOf(const std::vector<std::string>& names, int number) {
 
 class GroupCheck {
  public:
-  GroupCheck(const DataDirectory& directory, OrganismGroup group, std::ostream& out)
-      : directory_(directory), group_(group), row_(selectGroupRow(group)), out_(out) {}
+  GroupCheck(const DataDirectory& directory, const ToolGroup& group, std::ostream& out)
+      : directory_(directory), group_(group), row_(group.row), out_(out) {}
 
   // Whether the group's files can serve every identification.
   bool run() {
-    out_ << "\nGroup " << group_ << " " << groupTitle(group_) << ": " << row_.nameFile << ", " << row_.testFile
+    out_ << "\n" << group_.label << ": " << row_.nameFile << ", " << row_.testFile
          << ", " << row_.matrixFile << "; " << row_.speciesCount << " species, " << row_.testCount << " tests\n";
     bool allFound = true;
     for (std::string_view file : {row_.nameFile, row_.testFile, row_.matrixFile})
@@ -127,7 +127,7 @@ class GroupCheck {
   }
 
   const DataDirectory& directory_;
-  OrganismGroup group_;
+  const ToolGroup& group_;
   const GroupRow& row_;
   std::ostream& out_;
   bool serves_ = true;
@@ -140,7 +140,7 @@ int checkDatabase(const DataDirectory& directory, ToolStreams streams) {
   streams.out << "Data base files in " << directory.path().string() << "\n";
   std::string failing;
   for (OrganismGroup group = 1; group <= kGroupCount; ++group)
-    if (!GroupCheck(directory, group, streams.out).run()) failing += (failing.empty() ? "" : ", ") + std::to_string(group);
+    if (!GroupCheck(directory, builtInGroup(group), streams.out).run()) failing += (failing.empty() ? "" : ", ") + std::to_string(group);
   if (failing.empty()) {
     streams.out << "\nThe data base can serve every identification.\n";
     return kToolSuccess;

@@ -109,7 +109,8 @@ constexpr Command kCommands[] = {
      "\n"
      "Standard output is CSV: designation, rank, species number, species, score\n"
      "(three decimals) and, in the row of rank 1, the tests whose results\n"
-     "contradict the best species (name, result, the species' percentage / 100).\n"
+     "contradict the best species, each as its name, the species' percentage / 100\n"
+     "and the result, as korvid lists them (\"Nitrate red 0.900 -; Urease 0.010 +\").\n"
      "The candidates are those korvid lists, best first: every species scoring\n"
      "0.010 or more. An isolate without any candidate gets one row with its\n"
      "designation alone.\n"
@@ -177,9 +178,9 @@ int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams
     return usageError(streams.err, "usage: korvid-matrix " + std::string(command->name) + " " +
                                        std::string(command->arguments), command->name);
 
-  std::optional<OrganismGroup> group;
+  std::optional<ToolGroup> group;
   if (command->name != "check") {
-    group = parseGroup(operands.front());
+    if (std::optional<OrganismGroup> number = parseGroup(operands.front())) group = builtInGroup(*number);
     if (!group)
       return usageError(streams.err, "no organism group '" + operands.front() + "' (1 to 4, or SMY, MYC, CRA, CRP)",
                         command->name);

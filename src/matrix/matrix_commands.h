@@ -39,12 +39,15 @@ struct ToolStreams {
 // its exit status.
 int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams);
 
-int exportGroup(OrganismGroup group, const DataDirectory& directory, ToolStreams streams);
-int importGroup(OrganismGroup group, const std::filesystem::path& csvFile, const DataDirectory& directory,
+struct ToolGroup;
+
+int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
+int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, const DataDirectory& directory,
                 ToolStreams streams);
+// All four groups of the group table.
 int checkDatabase(const DataDirectory& directory, ToolStreams streams);
-int evaluateGroup(OrganismGroup group, const DataDirectory& directory, ToolStreams streams);
-int identifyIsolates(OrganismGroup group, const DataDirectory& directory, ToolStreams streams);
+int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
+int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
 
 // --- Import -----------------------------------------------------------------
 

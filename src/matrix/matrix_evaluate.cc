@@ -129,22 +129,22 @@ MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database) {
   return evaluation;
 }
 
-int evaluateGroup(OrganismGroup group, const DataDirectory& directory, ToolStreams streams) {
+int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
   std::unique_ptr<LoadedGroup> loaded;
   try {
-    loaded = readGroup(directory, group);
+    loaded = readGroup(directory, group.row);
   } catch (const GroupReadError& error) {
     streams.err << "korvid-matrix: " << error.what() << "\n";
     return kToolCannotRun;
   }
   if (!holdsOnlyPercentages(loaded->database)) {
-    streams.err << "korvid-matrix: group " << group << " holds values outside 0..100, which cannot be scored; "
+    streams.err << "korvid-matrix: " << group.label << " holds values outside 0..100, which cannot be scored; "
                 << "korvid-matrix check lists them\n";
     return kToolCannotRun;
   }
   MatrixEvaluation evaluation = evaluateMatrix(loaded->database);
   const GroupMatrix& matrix = loaded->matrix;
-  streams.out << "Group " << group << " " << groupTitle(group) << ": " << matrix.speciesNames.size()
+  streams.out << group.label << ": " << matrix.speciesNames.size()
               << " species, " << matrix.testNames.size() << " tests\n";
   printPatterns(evaluation, matrix, streams.out);
   int misidentified = printMisidentified(evaluation, matrix, streams.out);

@@ -37,8 +37,9 @@ std::string conflictText(const std::vector<ConflictingTest>& conflicts, const st
   std::string text;
   for (const ConflictingTest& conflict : conflicts) {
     if (!text.empty()) text += "; ";
-    text += cp437ToUtf8(testNames[static_cast<std::size_t>(conflict.test - 1)]) + " " + conflict.result + " " +
-            formatNumberField(conflict.value, 1, 3);
+    // Name, value, sign: the order of the report's conflicting-result lines.
+    text += cp437ToUtf8(testNames[static_cast<std::size_t>(conflict.test - 1)]) + " " +
+            formatNumberField(conflict.value, 1, 3) + " " + conflict.result;
   }
   return text;
 }
@@ -93,8 +94,8 @@ std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database,
   return conflicts;
 }
 
-int identifyIsolates(OrganismGroup group, const DataDirectory& directory, ToolStreams streams) {
-  const GroupRow& row = selectGroupRow(group);
+int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
+  const GroupRow& row = group.row;
   auto database = std::make_unique<ReferenceDatabase>();
   std::vector<std::string> testNames;
   try {
@@ -105,7 +106,7 @@ int identifyIsolates(OrganismGroup group, const DataDirectory& directory, ToolSt
     return kToolCannotRun;
   }
   if (!holdsOnlyPercentages(*database)) {
-    streams.err << "korvid-matrix: group " << group << " holds values outside 0..100, which cannot be scored; "
+    streams.err << "korvid-matrix: " << group.label << " holds values outside 0..100, which cannot be scored; "
                 << "korvid-matrix check lists them\n";
     return kToolCannotRun;
   }

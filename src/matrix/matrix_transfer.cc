@@ -168,10 +168,10 @@ ImportedMatrix parseMatrixCsv(std::string_view csv, const GroupRow& group) {
   return imported;
 }
 
-int exportGroup(OrganismGroup group, const DataDirectory& directory, ToolStreams streams) {
+int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
   std::unique_ptr<LoadedGroup> loaded;
   try {
-    loaded = readGroup(directory, group);
+    loaded = readGroup(directory, group.row);
   } catch (const GroupReadError& error) {
     streams.err << "korvid-matrix: " << error.what() << "\n";
     return kToolCannotRun;
@@ -189,7 +189,7 @@ int exportGroup(OrganismGroup group, const DataDirectory& directory, ToolStreams
   return kToolSuccess;
 }
 
-int importGroup(OrganismGroup group, const std::filesystem::path& csvFile, const DataDirectory& directory,
+int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, const DataDirectory& directory,
                 ToolStreams streams) {
   std::ifstream input(csvFile, std::ios::binary);
   std::stringstream csv;
@@ -197,7 +197,7 @@ int importGroup(OrganismGroup group, const std::filesystem::path& csvFile, const
     streams.err << "korvid-matrix: cannot read " << csvFile.string() << "\n";
     return kToolCannotRun;
   }
-  const GroupRow& row = selectGroupRow(group);
+  const GroupRow& row = group.row;
   ImportedMatrix imported = parseMatrixCsv(csv.str(), row);
   std::string file = csvFile.string();
   for (const CsvFinding& warning : imported.warnings) streams.err << findingText(file, warning) << " (warning)\n";
@@ -221,7 +221,7 @@ int importGroup(OrganismGroup group, const std::filesystem::path& csvFile, const
     streams.err << "korvid-matrix: " << error.what() << "\n";
     return kToolCannotRun;
   }
-  streams.out << "Group " << group << " " << groupTitle(group) << ": wrote " << files[0].path.string() << " ("
+  streams.out << group.label << ": wrote " << files[0].path.string() << " ("
               << matrix.speciesNames.size() << " species), " << files[1].path.string() << " ("
               << matrix.testNames.size() << " tests), " << files[2].path.string() << " ("
               << matrix.speciesNames.size() * matrix.testNames.size() << " percentages)\n";
