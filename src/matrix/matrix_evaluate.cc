@@ -1,6 +1,7 @@
 // The evaluation of a group's matrix as identification practice measures
 // it: does each species' most typical organism identify as that species, and
 // which species does no test tell apart.
+#include <algorithm>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
@@ -27,9 +28,10 @@ std::string speciesLabel(const GroupMatrix& matrix, int species) {
 }
 
 void printPatterns(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, std::ostream& out) {
-  std::size_t width = matrix.testNames.size();
+  constexpr std::string_view kHeading = "pattern";
+  std::size_t width = std::max(matrix.testNames.size(), kHeading.size());
   out << "\nMedian patterns (+ where P >= " << kMedianPositive << ", - otherwise), each identified as an isolate:\n";
-  out << "      #  " << std::left << std::setw(static_cast<int>(width)) << "pattern" << std::right
+  out << "      #  " << std::left << std::setw(static_cast<int>(width)) << kHeading << std::right
       << "  score  rank  species\n";
   for (const SelfIdentification& entry : evaluation.species) {
     bool listed = entry.failure.empty() && entry.rank > 0;
