@@ -49,8 +49,8 @@ TEST(ParseMatrixCsvTest, RefusesWithTheRowAndColumnOfTheFault) {
       {"species,T1\r\nS1,10\r\nS2,50\r\nS3,1\r\n", {1, 3, "names 1 tests; the group has 2"}},
       {"species,T1,T2,T3\r\nS1,10,90,1\r\nS2,50,50,1\r\nS3,1,99,1\r\n", {1, 4, "names 3 tests; the group has 2"}},
       {"name,T1,T2\r\nS1,10,90\r\nS2,50,50\r\nS3,1,99\r\n", {1, 1, "must begin with \"species\""}},
-      {"species,T1,T2\r\nS1,10\r\nS2,50,50\r\nS3,1,99\r\n", {2, 3, "has 2 columns"}},
-      {"species,T1,T2\r\nS1,10,90,5\r\nS2,50,50\r\nS3,1,99\r\n", {2, 4, "has 4 columns"}},
+      {"species,T1,T2\r\nS1,10\r\nS2,50,50\r\nS3,1,99\r\n", {2, 3, "the row has 2 columns, not 3 (the species name and 2 percentages)"}},
+      {"species,T1,T2\r\nS1,10,90,5\r\nS2,50,50\r\nS3,1,99\r\n", {2, 4, "the row has 4 columns, not 3"}},
       {"species,T1,T2\r\nS1,1\"0,90\r\nS2,50,50\r\nS3,1,99\r\n", {2, 2, "double quote inside a field"}},
       {"species,,T2\r\nS1,10,90\r\nS2,50,50\r\nS3,1,99\r\n", {1, 2, "the name is empty"}},
       {"species,T1,T1\r\nS1,10,90\r\nS2,50,50\r\nS3,1,99\r\n", {1, 3, "the test name \"T1\" is also in column 2"}},
@@ -107,7 +107,7 @@ TEST(ImportGroupTest, WritesTheThreeFilesInTheDataBaseFormat) {
   ImportFixture fixture;
   ToolRun run = fixture.import("species,T1,\" T2 \"\r\n\"Sp, one\",0,90\r\n\xC3\xBC" "ber,50,50\r\nS3,1,99\r\n");
   EXPECT_EQ(run.status, kToolSuccess) << run.err;
-  EXPECT_NE(run.err.find("in.csv: row 2, column 2: 0: a \"+\" result"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("in.csv: row 2, column 2: warning: 0: a \"+\" result"), std::string::npos) << run.err;
   EXPECT_EQ(fileBytes(fixture.dir.path() / "TSTORG.DAT"), "\"Sp, one\"\r\n\x81" "ber\r\nS3\r\n");
   EXPECT_EQ(fileBytes(fixture.dir.path() / "TSTTES.DAT"), "T1\r\n\" T2 \"\r\n");
   EXPECT_EQ(fileBytes(fixture.dir.path() / "TSTIDAT.DAT"), "0,90\r\n50,50\r\n1,99\r\n");

@@ -56,9 +56,11 @@ struct FileText {
 
 // Writes every file under a temporary name in its directory and, only when
 // all of them are written and flushed, renames each over its old file, whose
-// permissions the new one keeps. On a failure before the renames the
-// temporary files are removed and nothing has changed. Throws
-// std::runtime_error naming the file.
+// permissions the new one keeps. Every file is thus either old or new and
+// whole. On a failure before the renames the temporary files are removed and
+// nothing has changed; a rename that fails (which a directory that took the
+// temporary files hardly allows) is reported with the files already
+// replaced. Throws std::runtime_error naming the file.
 void replaceFiles(const std::vector<FileText>& files);
 
 }  // namespace korvid

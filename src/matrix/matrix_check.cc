@@ -36,8 +36,6 @@ class GroupCheck {
       }
     if (!allFound) return verdict();
 
-    auto database = std::make_unique<ReferenceDatabase>();
-    bool loaded = attempt([&] { loadSilently(directory_, row_, *database); });
     TextFields names, tests;
     MatrixFieldCount values;
     attempt([&] { names = readTextFields(directory_, row_.nameFile, row_.speciesCount, kNameListLines); });
@@ -46,6 +44,8 @@ class GroupCheck {
     out_ << "  read: " << names.fields.size() << " of " << row_.speciesCount << " species names, "
          << tests.fields.size() << " of " << row_.testCount << " test names, " << values.values << " of "
          << row_.speciesCount * row_.testCount << " percentages\n";
+    auto database = std::make_unique<ReferenceDatabase>();
+    bool loaded = attempt([&] { loadSilently(directory_, row_, *database); });
 
     checkNameCount(names);
     if (names.moreFields) note(std::string(row_.nameFile) + " holds more than the group's names; the rest is never read");

@@ -1,5 +1,6 @@
 // Export of a group's data base as CSV, and its import back into the three
 // data base files.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -58,7 +59,7 @@ class MatrixCsvParser {
   void warn(int row, int column, std::string message) { into_.warnings.push_back({row, column, std::move(message)}); }
 
   // False when the record cannot be read cell by cell.
-  bool wellFormed(int row, const CsvRecord& record, std::size_t columns, std::string_view rowKind) {
+  bool wellFormed(int row, const CsvRecord& record, std::size_t columns) {
     if (!record.error.empty()) {
       error(row, static_cast<int>(record.fields.size()) + 1, record.error);
       return false;
@@ -66,8 +67,8 @@ class MatrixCsvParser {
     if (record.fields.size() == columns) return true;
     int column = static_cast<int>(std::min(record.fields.size(), columns)) + 1;
     error(row, column,
-          std::string(rowKind) + " has " + std::to_string(record.fields.size()) + " columns; the group's " +
-              std::to_string(group_.testCount) + " tests need " + std::to_string(columns));
+          "the row has " + std::to_string(record.fields.size()) + " columns, not " + std::to_string(columns) +
+              " (the species name and " + std::to_string(group_.testCount) + " percentages)");
     return false;
   }
 
@@ -113,7 +114,7 @@ class MatrixCsvParser {
   }
 
   void parseSpecies(int row, const CsvRecord& record, std::size_t columns) {
-    if (!wellFormed(row, record, columns, "the row")) return;
+    if (!wellFormed(row, record, columns)) return;
     if (std::optional<std::string> species = name(row, 1, record.fields.front(), speciesSeen_, "the species")) {
       into_.matrix.speciesNames.push_back(*species);
       if (species->size() > kLongestNameBesideScore)
@@ -142,10 +143,10 @@ class MatrixCsvParser {
   std::map<std::string, int> speciesSeen_;
 };
 
-std::string findingText(const std::string& file, const CsvFinding& finding) {
+std::string findingText(const std::string& file, const CsvFinding& finding, bool isWarning) {
   std::string text = file + ": row " + std::to_string(finding.row);
   if (finding.column > 0) text += ", column " + std::to_string(finding.column);
-  return text + ": " + finding.message;
+  return text + (isWarning ? ": warning: " : ": ") + finding.message;
 }
 
 // The path to write a data base file to: the file that the program would
@@ -200,10 +201,17 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
   const GroupRow& row = group.row;
   ImportedMatrix imported = parseMatrixCsv(csv.str(), row);
   std::string file = csvFile.string();
-  for (const CsvFinding& warning : imported.warnings) streams.err << findingText(file, warning) << " (warning)\n";
+  // The warnings and the faults in the order of the file.
+  std::vector<std::pair<CsvFinding, bool>> findings;
+  for (const CsvFinding& warning : imported.warnings) findings.push_back({warning, true});
+  std::size_t listedErrors = 0;
+  for (const CsvFinding& error : imported.errors)
+    if (listedErrors++ < kListedErrors) findings.push_back({error, false});
+  std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.first.row, a.first.column) < std::pair(b.first.row, b.first.column);
+  });
+  for (const auto& [finding, isWarning] : findings) streams.err << findingText(file, finding, isWarning) << "\n";
   if (!imported.errors.empty()) {
-    for (std::size_t i = 0; i < imported.errors.size() && i < kListedErrors; ++i)
-      streams.err << findingText(file, imported.errors[i]) << "\n";
     if (imported.errors.size() > kListedErrors)
       streams.err << file << ": " << imported.errors.size() - kListedErrors << " more faults\n";
     streams.err << "korvid-matrix: " << file << " refused; nothing written\n";
