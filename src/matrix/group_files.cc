@@ -64,13 +64,14 @@ std::string describeFailure(const DataDirectory& directory, const GroupRow& grou
 
 std::string quotedName(std::string_view cp437) { return "\"" + cp437ToUtf8(cp437) + "\""; }
 
-bool holdsOnlyPercentages(const ReferenceDatabase& database) {
+std::optional<std::string> unscorableMatrix(const ToolGroup& group, const ReferenceDatabase& database) {
   for (int species = 1; species <= database.speciesCount(); ++species)
     for (int test = 1; test <= database.testCount(); ++test) {
       int16_t value = database.percent.at(species, test);
-      if (value < 0 || value > 100) return false;
+      if (value < 0 || value > 100)
+        return group.label + " holds values outside 0..100, which cannot be scored; korvid-matrix check lists them";
     }
-  return true;
+  return std::nullopt;
 }
 
 TextFields readTextFields(const DataDirectory& directory, std::string_view fileName, int count,

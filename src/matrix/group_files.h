@@ -79,9 +79,9 @@ MatrixFieldCount countMatrixFields(const DataDirectory& directory, const GroupRo
 // quotes.
 std::string quotedName(std::string_view cp437);
 
-// Whether every percentage of the loaded group lies within 0..100. The
-// scoring is defined for such a matrix only; the tool scores no other.
-bool holdsOnlyPercentages(const ReferenceDatabase& database);
+// Why the tool does not score the loaded group, or nothing: the scoring is
+// defined for percentages within 0..100 only.
+std::optional<std::string> unscorableMatrix(const ToolGroup& group, const ReferenceDatabase& database);
 
 // The loaded group and its contents with the names as written in the files
 // (the test names without the padding of the load).

@@ -139,9 +139,8 @@ int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolSt
     streams.err << "korvid-matrix: " << error.what() << "\n";
     return kToolCannotRun;
   }
-  if (!holdsOnlyPercentages(loaded->database)) {
-    streams.err << "korvid-matrix: " << group.label << " holds values outside 0..100, which cannot be scored; "
-                << "korvid-matrix check lists them\n";
+  if (std::optional<std::string> why = unscorableMatrix(group, loaded->database)) {
+    streams.err << "korvid-matrix: " << *why << "\n";
     return kToolCannotRun;
   }
   MatrixEvaluation evaluation = evaluateMatrix(loaded->database);

@@ -105,9 +105,8 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
     streams.err << "korvid-matrix: " << describeFailure(directory, row, error) << "\n";
     return kToolCannotRun;
   }
-  if (!holdsOnlyPercentages(*database)) {
-    streams.err << "korvid-matrix: " << group.label << " holds values outside 0..100, which cannot be scored; "
-                << "korvid-matrix check lists them\n";
+  if (std::optional<std::string> why = unscorableMatrix(group, *database)) {
+    streams.err << "korvid-matrix: " << *why << "\n";
     return kToolCannotRun;
   }
   std::string input(std::istreambuf_iterator<char>(streams.in), {});
