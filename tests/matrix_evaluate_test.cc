@@ -32,12 +32,12 @@ TEST(EvaluateMatrixTest, EachSpeciesMedianPatternIsScoredAsAnIsolate) {
   EXPECT_TRUE(evaluation.pairs.empty());
 }
 
-TEST(EvaluateMatrixTest, ASpeciesThatAnotherOutscoresOrTiesDoesNotIdentifyItself) {
-  // Species 1 and 2 alike: equal scores keep species order, so 2 ranks second.
+TEST(EvaluateMatrixTest, ATieForFirstIdentifiesItselfASpeciesOutscoredDoesNot) {
+  // Species 1 and 2 alike: equal scores keep species order but share rank 1.
   MatrixEvaluation twins = evaluateMatrix(*databaseOf({{90, 10}, {90, 10}, {10, 90}}));
   EXPECT_EQ(twins.species[0].identifiedAs, 1);
   EXPECT_EQ(twins.species[1].identifiedAs, 1);
-  EXPECT_EQ(twins.species[1].rank, 2);
+  EXPECT_EQ(twins.species[1].rank, 1);
   EXPECT_EQ(twins.species[1].score, twins.species[1].identifiedScore);
 
   // Species 1's all-positive pattern fits species 2 far better: 50^8 against
@@ -89,11 +89,10 @@ TEST(EvaluateGroupTest, ReportsPatternsSpeciesThatDoNotIdentifyThemselvesAndInse
             "Median patterns (+ where P >= 50, - otherwise), each identified as an isolate:\n"
             "      #  pattern  score  rank  species\n"
             "      1  +-       0.497     1  Alpha\n"  // 8100 / (8100 + 8100 + 100)
-            "      2  +-       0.497     2  Beta\n"
+            "      2  +-       0.497     1  Beta\n"
             "      3  -+       0.976     1  Gamma\n"
             "\n"
-            "Species whose median pattern does not identify them: 1\n"
-            "  2 Beta: identified as 1 Alpha (0.497); its own score 0.497, rank 2\n"
+            "Every species' median pattern identifies that species.\n"
             "\n"
             "Pairs of species that no test separates by more than 60 points: 1\n"
             "  1 Alpha / 2 Beta: largest difference 0, test 1 \"Gelatin\"\n");

@@ -46,7 +46,7 @@ void printPatterns(const MatrixEvaluation& evaluation, const GroupMatrix& matrix
 int printMisidentified(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, std::ostream& out) {
   std::vector<const SelfIdentification*> misidentified;
   for (const SelfIdentification& entry : evaluation.species)
-    if (!entry.failure.empty() || entry.identifiedAs != entry.species) misidentified.push_back(&entry);
+    if (!entry.failure.empty() || entry.rank != 1) misidentified.push_back(&entry);
   if (misidentified.empty()) {
     out << "\nEvery species' median pattern identifies that species.\n";
     return 0;
@@ -112,7 +112,9 @@ MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database) {
     }
     for (int row = 1; row <= candidates.count; ++row)
       if (candidates.species(row) == species) {
+        // Equal scores share a rank: a species tied for first identifies itself.
         entry.rank = row;
+        while (entry.rank > 1 && candidates.score(entry.rank - 1) == candidates.score(row)) --entry.rank;
         entry.score = candidates.score(row);
       }
   }

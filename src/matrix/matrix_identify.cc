@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "console/screen_output.h"
+#include "identify/diagnosis_report.h"
 #include "identify/scoring.h"
 #include "matrix/csv.h"
 #include "matrix/group_files.h"
@@ -13,10 +14,6 @@
 
 namespace korvid {
 namespace {
-
-// The diagnosis report's thresholds on the best species' percentage.
-constexpr int kPositiveConflictsBelow = 26;
-constexpr int kNegativeConflictsAbove = 75;
 
 bool isResultCode(char c) { return c == '+' || c == '-' || c == '0'; }
 
@@ -88,7 +85,7 @@ std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database,
   for (int test = 1; test <= database.testCount(); ++test) {
     int16_t percent = database.percent.at(species, test);
     char result = results.at(test);
-    if ((result == '-' && percent > kNegativeConflictsAbove) || (result == '+' && percent < kPositiveConflictsBelow))
+    if (conflictsWithBestSpecies(result, percent))
       conflicts.push_back({test, result, static_cast<float>(percent) / 100.0F});
   }
   return conflicts;
