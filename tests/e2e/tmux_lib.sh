@@ -55,7 +55,7 @@ type_text() {
 screen() { tm capture-pane -p -t korvid | sed 's/ *$//'; }
 
 show_screen() {
-  echo "--- screen ($(tm display -p -t korvid '#{pane_width}x#{pane_height}, cursor #{cursor_x},#{cursor_y}')) ---" >&2
+  echo "--- screen ($(tm display -p -t korvid '#{pane_width}x#{pane_height}'), cursor at column,row $(cursor)) ---" >&2
   screen | cat -n >&2
 }
 

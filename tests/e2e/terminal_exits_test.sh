@@ -1,0 +1,95 @@
+# Every way out of the program in a real terminal (a tmux pane): a break at
+# the group prompt and in a line, a missing data file, SIGTERM and SIGHUP,
+# and the normal end. After each, the terminal modes (stty -g) are those of
+# before the start and the cursor is visible.
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/tmux_lib.sh"
+
+data=$(data_copy data)
+group_prompt_rows() {
+  echo '*ENTER TYPE OF ORGANISM:  1) Streptomyces, 2) Mycobacterium,'
+  echo "3) Coryneform (animal isolate), 4) Coryneform (plant isolate)$1"
+}
+
+to_group_prompt() {
+  start_korvid 80 25 "$1"
+  wait_screen '^Hit any key to continue'
+  type_text ' nn'
+  wait_screen '^3\) Coryneform \(animal isolate\), 4\) Coryneform \(plant isolate\)$'
+}
+
+# Ctrl+C at the group prompt: "*Break*" behind the prompt, the exit
+# sequence's row below it, a key, exit status 130.
+to_group_prompt "$data"
+press C-c
+{
+  group_prompt_rows '*Break*'
+  echo 'Hit any key to return to system'
+  for _ in $(seq 15); do echo; done
+} | expect_screen 8
+cursor_visible && fail "break: the cursor shows while the exit sequence waits"
+press_until_exit q
+expect_status 130 "break at the group prompt"
+expect_restored "break at the group prompt"
+
+# Ctrl+C in line entry, with the insert cursor shown.
+to_group_prompt "$data"
+type_text '4nny'
+wait_screen '^\*WHAT IS YOUR STRAIN NUMBER\* \?$'
+press IC
+type_text 'abc'
+wait_screen '\? abc$'
+press C-c
+wait_screen '^\*WHAT IS YOUR STRAIN NUMBER\* \? abc\*Break\*$'
+wait_screen '^Hit any key to return to system$'
+press_until_exit Enter
+expect_status 130 "break in line entry"
+expect_restored "break in line entry"
+
+# A missing data file: the report on the row after the prompt, an empty row,
+# the exit sequence; after a key, exit status 1.
+missing=$(data_copy missing)
+rm "$missing/CRPIDAT.DAT"
+to_group_prompt "$missing"
+press 4
+wait_screen '^Hit any key to return to system$'
+screen | sed -n 8,13p >"$WORK/shown"
+group_prompt_rows '' >"$WORK/expected"
+grep -E '^File not found in line 490 of module KORVID2  at address [0-9A-F]{4}:[0-9A-F]{4}$' "$WORK/shown" >>"$WORK/expected"
+printf '\nHit any key to return to system\n\n' >>"$WORK/expected"
+diff "$WORK/expected" "$WORK/shown" >&2 || fail "missing data file: the report rows"
+press_until_exit Space
+expect_status 1 "missing data file"
+expect_restored "missing data file"
+
+# Signals: SIGTERM in line entry (cursor shown, insert mode), SIGHUP at a
+# yes/no question; the status is 128 plus the signal number.
+to_group_prompt "$data"
+type_text '4nnn'
+wait_screen '^\*WHAT IS YOUR STRAIN NUMBER\* \?$'
+press IC
+type_text 'S'
+wait_screen '\? S$'
+kill -TERM "$(korvid_pid)"
+wait_exit
+expect_status 143 "SIGTERM"
+expect_restored "SIGTERM"
+
+to_group_prompt "$data"
+type_text '4'
+wait_screen '^\*WOULD YOU LIKE A LIST OF 12 SPECIES IN DATA BASE\*\?$'
+kill -HUP "$(korvid_pid)"
+wait_exit
+expect_status 129 "SIGHUP"
+expect_restored "SIGHUP"
+
+# The normal end writes the closing row and ends at once.
+to_group_prompt "$data"
+type_text '4nnyS'$'\n''000000000000'$'\n'' nn'
+wait_exit
+expect_status 0 "normal end"
+expect_restored "normal end"
+screen | grep -qE '^ {25}PERFORMED ON [0-9]{2}-[0-9]{2}-[0-9]{4} {8}[0-9]{2}:[0-9]{2}:[0-9]{2}$' ||
+  fail "normal end: the closing row"
+
+finish
