@@ -21,22 +21,28 @@ tm new-session -d -s keeper -x 80 -y 25 "exec sleep 100000"
 
 # The pane runs a shell that keeps the terminal modes before and after the
 # program and its exit status, then stays open so that the screen can still
-# be read.
+# be read. With PANE_INPUT set, the program's standard input is that file
+# instead of the terminal; with HOLD_START set, the program starts only when
+# release_start is called.
 start_korvid() {
   local columns=$1 rows=$2 dir=$3
   shift 3
-  rm -f "$WORK/status" "$WORK/pid" "$WORK/stty.before" "$WORK/stty.after"
+  rm -f "$WORK/status" "$WORK/pid" "$WORK/stty.before" "$WORK/stty.after" "$WORK/go"
+  local input=""
+  [ -z "${PANE_INPUT:-}" ] || input="<'$PANE_INPUT'"
   cat >"$WORK/pane.sh" <<EOF
 stty -g >"$WORK/stty.before"
-env $* sh -c 'echo \$\$ >"$WORK/pid"; exec "$KORVID"'
+${HOLD_START:+until [ -f "$WORK/go" ]; do sleep 0.02; done}
+env $* sh -c 'echo \$\$ >"$WORK/pid"; exec "$KORVID"' $input
 echo \$? >"$WORK/status.new" && mv "$WORK/status.new" "$WORK/status"
 stty -g >"$WORK/stty.after"
 exec sleep 600
 EOF
   ! tm has-session -t =korvid 2>/dev/null || tm kill-session -t =korvid
   tm new-session -d -s korvid -x "$columns" -y "$rows" -c "$dir" "sh $WORK/pane.sh"
-  pane_rows=$rows
 }
+
+release_start() { touch "$WORK/go"; }
 
 press() { tm send-keys -t korvid "$@"; }
 # A newline in TEXT is the Enter key (a terminal sends CR for it; LF is Ctrl+J).
