@@ -6,6 +6,8 @@
 . "$(dirname "$0")/lib.sh"
 
 command -v strace >/dev/null || { echo "FAIL: strace is needed (apt-get install strace)" >&2; exit 1; }
+# LeakSanitizer cannot run under strace; leaks are the memory test's matter.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # A copy of the program that any user may run, for the case run without
 # root's right to read every file.
