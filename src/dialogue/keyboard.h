@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "console/fatal_error.h"
 
 namespace korvid {
 
@@ -45,6 +48,15 @@ using LineValue = std::variant<std::string, float>;
 LineValue readLine(Console& console, std::string_view prompt, ValueKind kind);
 std::string readTextLine(Console& console, std::string_view prompt);
 float readNumberLine(Console& console, std::string_view prompt);
+
+// How readLine converts a typed line: the value, or no value when the line
+// must be typed again, with the message ("Overflow", "Type mismatch") that
+// stands before "Redo from start" when one applies.
+struct LineConversion {
+  std::optional<LineValue> value;
+  std::optional<ErrorCode> message;
+};
+LineConversion convertLine(std::string_view line, ValueKind kind);
 
 // Writes the prompt and returns the line exactly as typed, without "? " and
 // without ending the line.

@@ -1,0 +1,58 @@
+#include "database/data_directory.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "database/group_table.h"
+
+namespace korvid {
+namespace {
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+  auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [&](char x, char y) { return upper(static_cast<unsigned char>(x)) ==
+                                                 upper(static_cast<unsigned char>(y)); });
+}
+
+bool holdsAnyGroupFile(const DataDirectory& directory) {
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
+    const GroupRow& row = selectGroupRow(group);
+    for (std::string_view name : {row.nameFile, row.testFile, row.matrixFile}) {
+      if (directory.find(name)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+DataDirectory DataDirectory::atStart(const std::filesystem::path& current,
+                                     const std::filesystem::path& installed) {
+  DataDirectory here(current);
+  std::error_code error;
+  if (holdsAnyGroupFile(here) || !std::filesystem::is_directory(installed, error)) return here;
+  return DataDirectory(installed);
+}
+
+std::optional<std::filesystem::path> DataDirectory::find(std::string_view fileName) const {
+  std::error_code error;
+  std::filesystem::path exact = path_ / fileName;
+  if (std::filesystem::exists(std::filesystem::symlink_status(exact, error))) return exact;
+
+  // Several names may differ from it only in case: take the first in byte
+  // order, so the choice does not depend on the order of the directory.
+  std::vector<std::string> matches;
+  for (std::filesystem::directory_iterator entry(path_, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::string name = entry->path().filename().string();
+    if (sameNameIgnoringCase(name, fileName)) matches.push_back(std::move(name));
+  }
+  if (matches.empty()) return std::nullopt;
+  return path_ / *std::min_element(matches.begin(), matches.end());
+}
+
+}  // namespace korvid

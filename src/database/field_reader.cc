@@ -1,0 +1,253 @@
+#include "database/field_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "console/fatal_error.h"
+
+namespace korvid {
+namespace {
+
+constexpr int kControlZ = 0x1A;
+constexpr int64_t kSaturation = 1'000'000'000;  // far beyond any 16-bit value
+
+bool isDigitOfBase(char c, int base) {
+  if (c >= '0' && c <= '9') return c - '0' < base;
+  return base == 16 && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'));
+}
+
+int digitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+// A number's text as read: its integer value rounded half to even (when it
+// has five digits or fewer before the point) and how it was written.
+struct ReadNumber {
+  std::optional<int64_t> value;  // nothing: too large for any 16-bit value
+  bool fractionForm = false;     // written with a decimal point or an exponent
+  std::size_t end = 0;           // where reading stopped
+};
+
+// Rounds digits x 10^scale (digits without leading zeros) to the nearest
+// integer, a half to the even neighbour, exactly.
+std::optional<int64_t> roundDecimal(std::string_view digits, int64_t scale) {
+  constexpr int64_t kMaxWholeDigits = 5;  // 32768 has five
+  auto size = static_cast<int64_t>(digits.size());
+  if (digits.empty()) return 0;
+  if (scale >= 0) {
+    if (size + scale > kMaxWholeDigits) return std::nullopt;
+    int64_t value = std::stoll(std::string(digits));
+    for (int64_t i = 0; i < scale; ++i) value *= 10;
+    return value;
+  }
+  int64_t fractionDigits = -scale;
+  if (fractionDigits > size) return 0;  // below 0.1
+  std::string_view whole = digits.substr(0, static_cast<std::size_t>(size - fractionDigits));
+  std::string_view fraction = digits.substr(whole.size());
+  if (static_cast<int64_t>(whole.size()) > kMaxWholeDigits) return std::nullopt;
+  int64_t value = whole.empty() ? 0 : std::stoll(std::string(whole));
+  bool aboveHalf = fraction.find_first_not_of('0', 1) != std::string_view::npos;
+  if (fraction[0] > '5' || (fraction[0] == '5' && (aboveHalf || value % 2 == 1))) ++value;
+  return value;
+}
+
+ReadNumber readDecimal(std::string_view text) {
+  ReadNumber number;
+  std::size_t pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  std::string digits;
+  int64_t fractionDigits = 0;
+  bool point = false;
+  bool anyDigit = false;
+  for (; pos < text.size(); ++pos) {
+    char c = text[pos];
+    if (c >= '0' && c <= '9') {
+      anyDigit = true;
+      if (!(digits.empty() && c == '0')) digits += c;  // leading zeros carry no value
+      if (point) ++fractionDigits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) {
+    number.value = 0;
+    number.end = pos;
+    return number;
+  }
+  int64_t exponent = 0;
+  bool exponentWritten = false;
+  if (pos < text.size() && std::string_view("EeDd").find(text[pos]) != std::string_view::npos) {
+    exponentWritten = true;
+    ++pos;
+    bool negativeExponent = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negativeExponent = text[pos++] == '-';
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+      exponent = std::min(exponent * 10 + (text[pos] - '0'), kSaturation);
+    }
+    if (negativeExponent) exponent = -exponent;
+  }
+  number.fractionForm = point || exponentWritten;
+  number.end = pos;
+  if (std::optional<int64_t> magnitude = roundDecimal(digits, exponent - fractionDigits)) {
+    number.value = negative ? -*magnitude : *magnitude;
+  }
+  return number;
+}
+
+// "&H1F" hexadecimal, "&O17" or "&17" octal.
+ReadNumber readHexOrOctal(std::string_view text) {
+  ReadNumber number;
+  std::size_t pos = 1;  // behind the ampersand
+  int base = 8;
+  if (pos < text.size() && (text[pos] | 0x20) == 'h') {
+    base = 16;
+    ++pos;
+  } else if (pos < text.size() && (text[pos] | 0x20) == 'o') {
+    ++pos;
+  }
+  int64_t value = 0;
+  for (; pos < text.size() && isDigitOfBase(text[pos], base); ++pos) {
+    value = std::min(value * base + digitValue(text[pos]), kSaturation);
+  }
+  number.value = value;
+  number.end = pos;
+  return number;
+}
+
+// The 16-bit value of an integer field's text (blanks, tabs and line feeds
+// already taken out).
+int16_t integerFieldValue(std::string_view text) {
+  ReadNumber number = !text.empty() && text[0] == '&' ? readHexOrOctal(text) : readDecimal(text);
+  bool inRange = number.value && *number.value >= -32768 && *number.value <= 32767;
+  bool percentMark = number.end < text.size() && text[number.end] == '%';
+  if (percentMark && (number.fractionForm || !inRange)) throw RunTimeError(ErrorCode::typeMismatch);
+  if (!inRange) throw RunTimeError(ErrorCode::overflow);
+  return static_cast<int16_t>(*number.value);
+}
+
+}  // namespace
+
+DatabaseFieldReader::DatabaseFieldReader(const DataDirectory& directory, std::string_view fileName) {
+  std::optional<std::filesystem::path> path = directory.find(fileName);
+  // Only a regular file is a data base file; a FIFO or device is never
+  // opened, so that neither the open nor a read can block or have effects.
+  struct stat status;
+  if (!path || ::stat(path->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    throw RunTimeError(ErrorCode::fileNotFound);
+  }
+  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw RunTimeError(ErrorCode::fileNotFound);
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {  // replaced since the check
+    ::close(fd);
+    throw RunTimeError(ErrorCode::fileNotFound);
+  }
+  fd_ = fd;
+}
+
+DatabaseFieldReader::~DatabaseFieldReader() { close(); }
+
+void DatabaseFieldReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ended_ = true;
+}
+
+int DatabaseFieldReader::peek() {
+  for (;;) {
+    if (ended_) return kEnd;
+    if (position_ == filled_) {
+      ssize_t count;
+      do {
+        count = ::read(fd_, buffer_.data(), buffer_.size());
+      } while (count < 0 && errno == EINTR);
+      if (count < 0) throw RunTimeError(ErrorCode::deviceIoError);
+      position_ = 0;
+      filled_ = static_cast<std::size_t>(count);
+      if (count == 0) ended_ = true;
+      continue;
+    }
+    auto c = static_cast<unsigned char>(buffer_[position_]);
+    if (c == 0) {
+      ++position_;
+    } else if (c == kControlZ) {
+      ended_ = true;
+    } else {
+      return c;
+    }
+  }
+}
+
+int DatabaseFieldReader::take() {
+  int c = peek();
+  if (c != kEnd) ++position_;
+  return c;
+}
+
+void DatabaseFieldReader::skipBlanks() {
+  while (peek() == ' ') take();
+}
+
+void DatabaseFieldReader::failAtEnd() {
+  if (peek() == kEnd) throw RunTimeError(ErrorCode::inputPastEndOfFile);
+}
+
+void DatabaseFieldReader::consumeSeparator() {
+  if (peek() == ',') {
+    take();
+  } else if (peek() == '\r') {
+    take();
+    if (peek() == '\n') take();
+  }
+}
+
+std::string DatabaseFieldReader::readStringField() {
+  skipBlanks();
+  failAtEnd();
+  std::string text;
+  if (peek() == '"') {
+    take();
+    for (int c = take(); c != kEnd && c != '"'; c = take()) text += static_cast<char>(c);
+    skipBlanks();
+    consumeSeparator();
+    return text;
+  }
+  // A line feed does not end the field: it is dropped, and so is a carriage
+  // return directly after it.
+  bool afterLineFeed = false;
+  for (int c = peek(); c != kEnd && c != ',' && (c != '\r' || afterLineFeed); c = peek()) {
+    take();
+    afterLineFeed = c == '\n';
+    if (c != '\n' && c != '\r') text += static_cast<char>(c);
+  }
+  consumeSeparator();
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last + 1 - first);
+}
+
+int16_t DatabaseFieldReader::readIntegerField() {
+  skipBlanks();
+  failAtEnd();
+  std::string text;
+  bool afterLineFeed = false;
+  for (int c = peek(); c != kEnd && c != ' ' && c != ',' && (c != '\r' || afterLineFeed); c = peek()) {
+    take();
+    afterLineFeed = c == '\n';
+    if (c != '\n' && c != '\r' && c != '\t') text += static_cast<char>(c);
+  }
+  skipBlanks();
+  consumeSeparator();
+  return integerFieldValue(text);
+}
+
+}  // namespace korvid

@@ -1,0 +1,82 @@
+#include "database/reference_database.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "console/fatal_error.h"
+#include "console/screen_output.h"
+#include "database/field_reader.h"
+
+namespace korvid {
+namespace {
+
+// Program lines of the load's statements, for the error report.
+constexpr int kOpenNameFileLine = 470;
+constexpr int kOpenTestFileLine = 480;
+constexpr int kOpenMatrixFileLine = 490;
+constexpr int kLoadingMessageLine = 500;
+constexpr int kReadTestNameLine = 513;
+constexpr int kPadTestNameLine = 520;
+constexpr int kReadMatrixValueLine = 530;
+
+void openAt(int line, std::optional<DatabaseFieldReader>& reader, const DataDirectory& directory,
+            std::string_view fileName) {
+  StatementLine statement(line);
+  reader.emplace(directory, fileName);
+}
+
+}  // namespace
+
+void loadReferenceDatabase(Console& console, const DataDirectory& directory, const GroupRow& group,
+                           ReferenceDatabase& into) {
+  // The name file is opened only so that a group without one is not loaded;
+  // the species catalogue reads it.
+  std::optional<DatabaseFieldReader> nameFile, testFile, matrixFile;
+  openAt(kOpenNameFileLine, nameFile, directory, group.nameFile);
+  openAt(kOpenTestFileLine, testFile, directory, group.testFile);
+  openAt(kOpenMatrixFileLine, matrixFile, directory, group.matrixFile);
+  into.group = group;
+  into.directory = directory;
+
+  {
+    StatementLine statement(kLoadingMessageLine);
+    console.endLine();
+    console.endLine();
+    console.printText("*ONE MOMENT, LOADING DATA BASES*", Separator::endOfLine);
+    console.flush();
+  }
+
+  {
+    StatementLine statement(kReadTestNameLine);
+    into.testNameWidth = 0;
+    for (int test = 1; test <= group.testCount; ++test) {
+      if (test > kTestCapacity) throw RunTimeError(ErrorCode::subscriptOutOfRange);
+      std::string& name = into.testNames[static_cast<std::size_t>(test - 1)];
+      name = testFile->readStringField();
+      into.testNameWidth = std::max(into.testNameWidth, static_cast<int16_t>(name.size()));
+    }
+  }
+  {
+    StatementLine statement(kPadTestNameLine);
+    for (int test = 1; test <= group.testCount; ++test) {
+      std::string& name = into.testNames[static_cast<std::size_t>(test - 1)];
+      name.resize(static_cast<std::size_t>(into.testNameWidth), ' ');
+    }
+  }
+
+  {
+    StatementLine statement(kReadMatrixValueLine);
+    for (int species = 1; species <= group.speciesCount; ++species) {
+      if (species > kSpeciesCapacity) throw RunTimeError(ErrorCode::subscriptOutOfRange);
+      for (int test = 1; test <= group.testCount; ++test) {
+        into.percent.set(species, test, matrixFile->readIntegerField());
+      }
+    }
+  }
+
+  matrixFile->close();
+  testFile->close();
+  nameFile->close();
+}
+
+}  // namespace korvid

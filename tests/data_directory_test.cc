@@ -1,0 +1,62 @@
+#include "database/data_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_fixture.h"
+
+namespace korvid {
+namespace {
+
+TEST(DataDirectoryTest, FindsTheUpperCaseNameFirstThenTheNameInAnyCase) {
+  struct Case {
+    std::vector<std::string> files;
+    std::optional<std::string> found;  // for SMYORG.DAT
+  } cases[] = {
+      {{"SMYORG.DAT"}, "SMYORG.DAT"},
+      {{"smyorg.dat"}, "smyorg.dat"},
+      {{"SmyOrg.Dat"}, "SmyOrg.Dat"},
+      {{"smyorg.dat", "SMYORG.DAT"}, "SMYORG.DAT"},
+      {{"smyorg.dat", "Smyorg.dat"}, "Smyorg.dat"},  // first in byte order
+      {{"SMYORG.DAT.BAK", "XSMYORG.DAT", "SMYTES.DAT"}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const std::string& name : c.files) dir.write(name, "x\r\n");
+    std::optional<std::filesystem::path> found = DataDirectory(dir.path()).find("SMYORG.DAT");
+    ASSERT_EQ(found.has_value(), c.found.has_value()) << testing::PrintToString(c.files);
+    if (found) {
+      EXPECT_EQ(*found, dir.path() / *c.found);
+    }
+  }
+}
+
+TEST(DataDirectoryTest, AMissingDirectoryHoldsNothing) {
+  TempDir dir;
+  EXPECT_FALSE(DataDirectory(dir.path() / "absent").find("SMYORG.DAT"));
+}
+
+TEST(DataDirectoryTest, AtStartTheCurrentDirectoryIsUsedWhenItHoldsAnyGroupFile) {
+  TempDir current, installed;
+  installed.write("SMYORG.DAT", "x\r\n");
+  EXPECT_EQ(DataDirectory::atStart(current.path(), installed.path()).path(), installed.path());
+
+  current.write("notes.txt", "x\r\n");
+  EXPECT_EQ(DataDirectory::atStart(current.path(), installed.path()).path(), installed.path());
+
+  current.write("crpidat.dat", "x\r\n");  // one file of group 4, in lower case
+  EXPECT_EQ(DataDirectory::atStart(current.path(), installed.path()).path(), current.path());
+}
+
+TEST(DataDirectoryTest, AtStartWithoutAnInstalledDirectoryTheCurrentOneIsUsed) {
+  TempDir current;
+  std::filesystem::path installed = current.path() / "share" / "korvid";
+  EXPECT_EQ(DataDirectory::atStart(current.path(), installed).path(), current.path());
+}
+
+}  // namespace
+}  // namespace korvid

@@ -1,0 +1,216 @@
+#include "database/reference_database.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "console/fatal_error.h"
+#include "console_fixture.h"
+#include "database/field_reader.h"
+#include "file_fixture.h"
+
+namespace korvid {
+namespace {
+
+// A group of 3 species and 2 tests, test names of 7 and 11 characters.
+constexpr GroupRow kSmallGroup{"TSTORG.DAT", "TSTTES.DAT", "TSTIDAT.DAT", 3, 2};
+constexpr std::string_view kLoadingMessage = "*ONE MOMENT, LOADING DATA BASES*";
+const std::vector<std::vector<int16_t>> kSmallMatrix{{85, 0}, {100, 5}, {12, 14}};
+
+struct SmallGroupFiles {
+  TempDir dir;
+  SmallGroupFiles() {
+    dir.write(kSmallGroup.nameFile, "");  // opened by the load, never read
+    // Five names more than the group has, and values after the last one
+    // needed that would not read as numbers: none of them is read.
+    dir.write(kSmallGroup.testFile, "GELATIN\r\nNITRATE RED\r\nX\r\nX\r\nX\r\nX\r\nX\r\n");
+    dir.write(kSmallGroup.matrixFile, "85\r\n0\r\n100\r\n5\r\n12.5\r\n13.5\r\n40000\r\n12.5%\r\n");
+  }
+  DataDirectory directory() const { return DataDirectory(dir.path()); }
+};
+
+std::string repeatedLines(int count, std::string_view field) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) (lines += field) += "\r\n";
+  return lines;
+}
+
+std::vector<std::vector<int16_t>> matrixOf(const ReferenceDatabase& database) {
+  std::vector<std::vector<int16_t>> rows;
+  for (int s = 1; s <= database.speciesCount(); ++s) {
+    rows.emplace_back();
+    for (int t = 1; t <= database.testCount(); ++t) rows.back().push_back(database.percent.at(s, t));
+  }
+  return rows;
+}
+
+TEST(LoadReferenceDatabaseTest, LoadsPaddedTestNamesAndTheMatrixAfterTheLoadingMessage) {
+  SmallGroupFiles files;
+  VirtualConsole vc;
+  vc.console.printText("CHOOSE A GROUP ");
+  ReferenceDatabase database;
+  loadReferenceDatabase(vc.console, files.directory(), kSmallGroup, database);
+
+  EXPECT_EQ(vc.row(1), "CHOOSE A GROUP");
+  EXPECT_EQ(vc.row(2), "");
+  EXPECT_EQ(vc.row(3), kLoadingMessage);
+  EXPECT_EQ(vc.cursor(), std::make_pair(4, 1));
+
+  EXPECT_EQ(database.speciesCount(), 3);
+  EXPECT_EQ(database.testCount(), 2);
+  EXPECT_EQ(database.directory.path(), files.dir.path());
+  EXPECT_EQ(database.testNameWidth, 11);
+  EXPECT_EQ(database.testName(1), "GELATIN    ");
+  EXPECT_EQ(database.testName(2), "NITRATE RED");
+  EXPECT_EQ(matrixOf(database), kSmallMatrix);
+}
+
+TEST(LoadReferenceDatabaseTest, EveryLayoutOfTheMatrixFileGivesTheSameMatrix) {
+  const char* layouts[] = {
+      "85\r\n0\r\n100\r\n5\r\n12\r\n14\r\n",  // one value per line
+      "85,0\r\n100,5\r\n12,14\r\n",           // one line per species
+      "85 0 100\r\n5    12\r\n14",            // blanks on any number of lines
+      "85 , 0,100 ,5,12,14\x1A,99",           // blanks around commas, Ctrl-Z at the end
+  };
+  for (const char* layout : layouts) {
+    SmallGroupFiles files;
+    files.dir.write(kSmallGroup.matrixFile, layout);
+    VirtualConsole vc;
+    ReferenceDatabase database;
+    loadReferenceDatabase(vc.console, files.directory(), kSmallGroup, database);
+    EXPECT_EQ(matrixOf(database), kSmallMatrix) << layout;
+  }
+}
+
+TEST(LoadReferenceDatabaseTest, QuotesKeepTheBlanksAroundATestName) {
+  SmallGroupFiles files;
+  files.dir.write(kSmallGroup.testFile, "  GELATIN  ,\"  NITRATE  \"\r\n");
+  VirtualConsole vc;
+  ReferenceDatabase database;
+  loadReferenceDatabase(vc.console, files.directory(), kSmallGroup, database);
+  EXPECT_EQ(database.testName(1), "GELATIN    ");
+  EXPECT_EQ(database.testName(2), "  NITRATE  ");
+}
+
+TEST(LoadReferenceDatabaseTest, LoadingAgainReadsTheFilesAgain) {
+  SmallGroupFiles files;
+  VirtualConsole vc;
+  ReferenceDatabase database;
+  loadReferenceDatabase(vc.console, files.directory(), kSmallGroup, database);
+  files.dir.write(kSmallGroup.testFile, "A\r\nBB\r\n");
+  files.dir.write(kSmallGroup.matrixFile, "1,2,3,4,5,6");
+  loadReferenceDatabase(vc.console, files.directory(), kSmallGroup, database);
+  EXPECT_EQ(database.testNameWidth, 2);
+  EXPECT_EQ(database.testName(1), "A ");
+  EXPECT_EQ(matrixOf(database), (std::vector<std::vector<int16_t>>{{1, 2}, {3, 4}, {5, 6}}));
+}
+
+TEST(LoadReferenceDatabaseTest, FailuresNameTheLineOfTheFailingStatement) {
+  struct Case {
+    const char* fault;
+    std::function<void(const TempDir&)> damage;
+    GroupRow group;
+    ErrorCode code;
+    int line;
+    bool messageShown;
+  } cases[] = {
+      {"no name file", [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.nameFile); },
+       kSmallGroup, ErrorCode::fileNotFound, 470, false},
+      {"no test file", [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.testFile); },
+       kSmallGroup, ErrorCode::fileNotFound, 480, false},
+      {"no matrix file",
+       [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.matrixFile); }, kSmallGroup,
+       ErrorCode::fileNotFound, 490, false},
+      {"one test name short", [](const TempDir& d) { d.write(kSmallGroup.testFile, "GELATIN\r\n"); },
+       kSmallGroup, ErrorCode::inputPastEndOfFile, 513, true},
+      {"one matrix value short", [](const TempDir& d) { d.write(kSmallGroup.matrixFile, "1,2,3,4,5"); },
+       kSmallGroup, ErrorCode::inputPastEndOfFile, 530, true},
+      {"a value that does not fit",
+       [](const TempDir& d) { d.write(kSmallGroup.matrixFile, "1,2,3,40000,5,6"); }, kSmallGroup,
+       ErrorCode::overflow, 530, true},
+      {"a misplaced percent mark",
+       [](const TempDir& d) { d.write(kSmallGroup.matrixFile, "1,2,12.5%,4,5,6"); }, kSmallGroup,
+       ErrorCode::typeMismatch, 530, true},
+      {"more tests than names can be held",
+       [](const TempDir& d) { d.write(kSmallGroup.testFile, repeatedLines(30, "TEST")); },
+       GroupRow{kSmallGroup.nameFile, kSmallGroup.testFile, kSmallGroup.matrixFile, 1, 24},
+       ErrorCode::subscriptOutOfRange, 513, true},
+      {"more species than the matrix holds",
+       [](const TempDir& d) { d.write(kSmallGroup.matrixFile, repeatedLines(470, "7")); },
+       GroupRow{kSmallGroup.nameFile, kSmallGroup.testFile, kSmallGroup.matrixFile, 464, 1},
+       ErrorCode::subscriptOutOfRange, 530, true},
+  };
+  for (const Case& c : cases) {
+    SmallGroupFiles files;
+    c.damage(files.dir);
+    VirtualConsole vc;
+    ReferenceDatabase database;
+    std::ptrdiff_t descriptorsBefore = openDescriptorCount();
+    try {
+      loadReferenceDatabase(vc.console, files.directory(), c.group, database);
+      ADD_FAILURE() << c.fault << ": loaded";
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.code(), c.code) << c.fault << ": " << error.what();
+      EXPECT_EQ(error.lineNumber(), c.line) << c.fault;
+    }
+    EXPECT_EQ(vc.display.transcript().find(kLoadingMessage) != std::string::npos, c.messageShown) << c.fault;
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore) << c.fault << ": a file was left open";
+  }
+}
+
+TEST(LoadReferenceDatabaseTest, NoFileStaysOpenAfterALoad) {
+  SmallGroupFiles files;
+  VirtualConsole vc;
+  ReferenceDatabase database;
+  std::ptrdiff_t descriptorsBefore = openDescriptorCount();
+  loadReferenceDatabase(vc.console, files.directory(), kSmallGroup, database);
+  EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
+}
+
+}  // namespace
+}  // namespace korvid
+
+namespace korvid {
+namespace {
+
+// Fields of the file up to its end, read as text or as numbers.
+enum class FieldKind { text, number };
+int fieldCount(const DataDirectory& directory, std::string_view fileName, FieldKind kind) {
+  DatabaseFieldReader reader(directory, fileName);
+  for (int count = 0;; ++count) {
+    try {
+      if (kind == FieldKind::text) {
+        reader.readStringField();
+      } else {
+        reader.readIntegerField();
+      }
+    } catch (const RunTimeError& error) {
+      if (error.code() != ErrorCode::inputPastEndOfFile) throw;
+      return count;
+    }
+  }
+}
+
+TEST(BundledGroupsTest, TheSuppliedFilesHoldExactlyTheCountsOfTheGroupTable) {
+  DataDirectory bundled(std::filesystem::path(KORVID_SOURCE_DIR) / "data");
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
+    const GroupRow& row = selectGroupRow(group);
+    EXPECT_EQ(fieldCount(bundled, row.nameFile, FieldKind::text), row.speciesCount) << row.nameFile;
+    EXPECT_EQ(fieldCount(bundled, row.testFile, FieldKind::text), row.testCount) << row.testFile;
+    EXPECT_EQ(fieldCount(bundled, row.matrixFile, FieldKind::number), row.speciesCount * row.testCount) << row.matrixFile;
+
+    VirtualConsole vc;
+    ReferenceDatabase database;
+    loadReferenceDatabase(vc.console, bundled, row, database);
+    for (int s = 1; s <= row.speciesCount; ++s) {
+      for (int t = 1; t <= row.testCount; ++t) {
+        int16_t percent = database.percent.at(s, t);
+        EXPECT_TRUE(percent >= 0 && percent <= 100) << row.matrixFile << " species " << s << " test " << t;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvid
