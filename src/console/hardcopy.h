@@ -4,6 +4,7 @@
 #ifndef KORVID_CONSOLE_HARDCOPY_H_
 #define KORVID_CONSOLE_HARDCOPY_H_
 
+#include <string>
 #include <string_view>
 
 #include "platform/display.h"
@@ -27,6 +28,9 @@ class PrinterEcho : public PrintFlow {
   void typedLine(std::string_view text) override;
 
  private:
+  // The character, and the printer's own line end when it fills the line.
+  void appendCharacter(std::string& bytes, char code);
+
   PrinterPort& printer_;
   int column_ = 0;  // printable characters on the current paper line
 };

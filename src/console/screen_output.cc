@@ -131,7 +131,12 @@ std::string formatNumberField(float value, int integerPlaces, int decimals) {
 Console::Console(Display& display, KeySource& keys) : display_(display), keys_(keys) {}
 
 void Console::putCharacter(uint8_t code) {
-  if (column_ > kPrintWidth) lineBreak();
+  // A full row wraps here on the screen only: the printer has already
+  // started its new line by itself after 80 characters.
+  if (column_ > kPrintWidth) {
+    display_.lineBreak();
+    advanceRow();
+  }
   display_.putCell(row_, column_, code);
   display_.character(code);
   if (printerEcho_ && echo_ != nullptr) echo_->character(code);

@@ -34,7 +34,8 @@ class SpeciesCatalogue {
 
   // "*WOULD YOU LIKE PROBABILITIES FOR ONE OF THE STRAINS*?" and, on yes,
   // the numbered list, then the reference values of chosen species until the
-  // user declines "*ANOTHER #?".
+  // user declines "*ANOTHER #?". A typed number is rounded half to even; one
+  // outside 1..N is asked for again with "? " at the start of a row.
   void offerSpeciesProbabilities(Console& console, const ReferenceDatabase& database);
 
   const std::string& lastSpeciesName() const { return lastSpeciesName_; }

@@ -1,0 +1,149 @@
+#include "database/species_catalogue.h"
+
+#include <cmath>
+#include <optional>
+
+#include "console/fatal_error.h"
+#include "console/screen_output.h"
+#include "database/field_reader.h"
+#include "dialogue/keyboard.h"
+
+namespace korvid {
+namespace {
+
+// Program lines of the catalogue's statements, for the error report.
+constexpr int kListQuestionLine = 580;
+constexpr int kListOpenLine = 590;
+constexpr int kListReadLine = 610;
+constexpr int kListPauseLine = 620;
+constexpr int kListPrintLine = 630;
+constexpr int kChoiceQuestionLine = 2500;
+constexpr int kChoiceHeadingLine = 2510;
+constexpr int kChoiceListOpenLine = 2520;
+constexpr int kChoiceListReadLine = 2540;
+constexpr int kChoiceListPrintLine = 2550;
+constexpr int kChoiceListPauseLine = 2560;
+constexpr int kChoiceLine = 2600;
+constexpr int kReferenceValuesLine = 2650;
+constexpr int kAnotherChoiceLine = 2680;
+
+constexpr int kLinesPerPage = 20;
+
+// Opens the loaded group's name file at the line of the opening statement.
+DatabaseFieldReader& openNameFile(std::optional<DatabaseFieldReader>& reader,
+                                  const ReferenceDatabase& database, int line) {
+  StatementLine statement(line);
+  return reader.emplace(database.directory, database.group.nameFile);
+}
+
+// Asks for a species number until the typed number rounds (a half to the
+// even neighbour) to one of the listed species 1..N. A refused number is
+// asked for again on a row of its own, as a line that is no number is.
+int16_t readSpeciesChoice(Console& console, int16_t speciesCount) {
+  StatementLine statement(kChoiceLine);
+  console.printText("*WHICH # DO YOU WANT*");
+  for (;;) {
+    double choice = std::nearbyint(static_cast<double>(readNumberLine(console, "")));
+    if (choice >= 1 && choice <= speciesCount) return static_cast<int16_t>(choice);
+    if (console.cursorColumn() != 1) console.endLine();
+  }
+}
+
+}  // namespace
+
+std::string SpeciesCatalogue::lookupSpeciesName(const ReferenceDatabase& database, int16_t n,
+                                                LookupLines lines) {
+  std::optional<DatabaseFieldReader> reader;
+  DatabaseFieldReader& names = openNameFile(reader, database, lines.open);
+  StatementLine statement(lines.read);
+  for (int i = 1; i <= n; ++i) lastSpeciesName_ = names.readStringField();
+  names.close();
+  return lastSpeciesName_;
+}
+
+void SpeciesCatalogue::offerSpeciesList(Console& console, const ReferenceDatabase& database) {
+  int16_t speciesCount = database.speciesCount();
+  {
+    StatementLine statement(kListQuestionLine);
+    console.endLine();
+    if (!askYesNo(console, {"*WOULD YOU LIKE A LIST OF", speciesCount, "SPECIES IN DATA BASE*? "}, true)) {
+      return;
+    }
+    console.endLine();
+  }
+  std::optional<DatabaseFieldReader> reader;
+  DatabaseFieldReader& names = openNameFile(reader, database, kListOpenLine);
+  for (int k = 1; k <= speciesCount; ++k) {
+    {
+      StatementLine statement(kListReadLine);
+      lastSpeciesName_ = names.readStringField();
+    }
+    if (k % kLinesPerPage == 0) {  // before the 20th, 40th, ... line
+      StatementLine statement(kListPauseLine);
+      console.printText("HIT ANY KEY CONTINUE...", Separator::endOfLine);
+      waitForKey(console);
+    }
+    StatementLine statement(kListPrintLine);
+    console.printInteger(static_cast<int16_t>(k));
+    console.printSpaces(2);
+    console.printText(lastSpeciesName_, Separator::endOfLine);
+  }
+  names.close();
+}
+
+void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const ReferenceDatabase& database) {
+  int16_t speciesCount = database.speciesCount();
+  {
+    StatementLine statement(kChoiceQuestionLine);
+    console.endLine();
+    if (!askYesNo(console, "*WOULD YOU LIKE PROBABILITIES FOR ONE OF THE STRAINS*?", true)) return;
+  }
+  {
+    StatementLine statement(kChoiceHeadingLine);
+    console.endLine();
+    console.printText("*LISTED BELOW ARE ALL");
+    console.printInteger(speciesCount);
+    console.printText("SPECIES BY #(CHOOSE YOUR #)*", Separator::endOfLine);
+  }
+  {
+    std::optional<DatabaseFieldReader> reader;
+    DatabaseFieldReader& names = openNameFile(reader, database, kChoiceListOpenLine);
+    for (int i = 1; i <= speciesCount; ++i) {
+      {
+        StatementLine statement(kChoiceListReadLine);
+        lastSpeciesName_ = names.readStringField();
+      }
+      {
+        StatementLine statement(kChoiceListPrintLine);
+        console.printInteger(static_cast<int16_t>(i));
+        console.printText("-->");
+        console.printText(lastSpeciesName_, Separator::endOfLine);
+      }
+      if (i % kLinesPerPage == 0) {  // after the 20th, 40th, ... line
+        StatementLine statement(kChoiceListPauseLine);
+        console.printText("ANY KEY TO CONTINUE...", Separator::endOfLine);
+        readKeyAnswer(console);
+      }
+    }
+    names.close();
+  }
+  for (;;) {
+    int16_t species = readSpeciesChoice(console, speciesCount);
+    std::string name = lookupSpeciesName(database, species, kChosenSpeciesLookup);
+    {
+      StatementLine statement(kReferenceValuesLine);
+      console.endLine();
+      console.printText(name, Separator::endOfLine);
+      for (int test = 1; test <= database.testCount(); ++test) {
+        console.printSpaces(1);
+        console.printText(database.testName(test));
+        console.printSpaces(1);
+        console.printUsing("#.###", {static_cast<float>(database.percent.at(species, test)) / 100.0f});
+      }
+    }
+    StatementLine statement(kAnotherChoiceLine);
+    if (!askYesNo(console, "*ANOTHER #?", false)) return;
+  }
+}
+
+}  // namespace korvid

@@ -1,0 +1,245 @@
+#include "dialogue/main_dialogue.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "console/hardcopy.h"
+#include "console/screen_output.h"
+#include "database/reference_database.h"
+#include "database/species_catalogue.h"
+#include "dialogue/keyboard.h"
+#include "dialogue/screens.h"
+#include "identify/diagnosis_report.h"
+#include "identify/missing_tests.h"
+#include "identify/result_entry.h"
+#include "identify/scoring.h"
+
+namespace korvid {
+namespace {
+
+// Program lines of the dialogue's statements, as the error report names
+// them (a printer that stops while echoing fails at one of these).
+namespace line {
+constexpr int title = 100;
+constexpr int runStart = 200;
+constexpr int groupPrompt = 300;
+constexpr int groupKey = 330;
+constexpr int databaseLoad = 460;
+constexpr int speciesList = 580;
+constexpr int options = 700;
+constexpr int strain = 800;
+constexpr int resultEntry = 850;
+constexpr int identification = 900;
+constexpr int completion = 2400;
+constexpr int probabilities = 2500;
+constexpr int anotherIsolate = 2800;
+constexpr int nextIsolate = 2900;
+constexpr int runEnd = 3000;
+}  // namespace line
+
+struct GroupOptions {
+  bool evaluateMissingTests = false;
+  EntryMode entryMode = EntryMode::promptedEntry;
+};
+
+// Everything the run keeps from one step to the next.
+struct RunState {
+  const GroupRow* group = nullptr;
+  ReferenceDatabase database;
+  GroupOptions options;
+  std::string strainLabel;
+  TestResults results;
+  CandidateList candidates;
+  std::string bestSpeciesName;
+  SpeciesCatalogue catalogue;
+};
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+std::string twoDigits(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", value);
+  return text;
+}
+
+DialogueState chooseGroup(Console& console, RunState& run) {
+  StatementLine at(line::groupPrompt);
+  console.endLine();
+  console.printText("*ENTER TYPE OF ORGANISM:  1) Streptomyces, 2) Mycobacterium,", Separator::endOfLine);
+  console.printText("3) Coryneform (animal isolate), 4) Coryneform (plant isolate)");
+  StatementLine key(line::groupKey);
+  std::string answer = readKeyAnswer(console);
+  if (answer[0] < '1' || answer[0] > '4') {
+    console.printText("*PLEASE ENTER A NUMBER FROM 1-4", Separator::endOfLine);
+    return DialogueState::groupChoice;
+  }
+  run.group = &selectGroupRow(answer[0] - '0');
+  return DialogueState::databaseLoad;
+}
+
+void closingLine(Console& console, Clock& clock) {
+  DateAndTime now = formatDateAndTime(clock.now());
+  console.endLine();
+  console.printSpaces(25);
+  console.printText("PERFORMED ON ");
+  console.printText(now.date, Separator::nextZone);
+  console.printText(now.time, Separator::endOfLine);
+}
+
+}  // namespace
+
+DateAndTime formatDateAndTime(const ClockReading& reading) {
+  ClockReading r = reading;
+  if (r.hundredths >= 50 && ++r.second == 60) {
+    r.second = 0;
+    if (++r.minute == 60) {
+      r.minute = 0;
+      if (++r.hour == 24) {
+        r.hour = 0;
+        if (++r.day > daysInMonth(r.year, r.month)) {
+          r.day = 1;
+          if (++r.month > 12) r.month = 1, ++r.year;
+        }
+      }
+    }
+  }
+  char year[8];
+  std::snprintf(year, sizeof year, "%04d", r.year % 10000);
+  return DateAndTime{twoDigits(r.month) + "-" + twoDigits(r.day) + "-" + year,
+                     twoDigits(r.hour) + ":" + twoDigits(r.minute) + ":" + twoDigits(r.second)};
+}
+
+void runDialogue(Console& console, Machine& machine) {
+  auto run = std::make_unique<RunState>();
+  DialogueState state = DialogueState::titleScreen;
+  for (;;) {
+    switch (state) {
+      case DialogueState::titleScreen: {
+        StatementLine at(line::title);
+        showTitleScreen(console);
+        state = DialogueState::runStart;
+        break;
+      }
+      case DialogueState::runStart: {
+        StatementLine at(line::runStart);
+        offerHardcopy(console, machine.printer);
+        console.endLine();
+        if (askYesNo(console, "*INSTRUCTIONS IN THE USE OF THIS SYSTEM*? ", true)) showInstructions(console);
+        state = DialogueState::groupChoice;
+        break;
+      }
+      case DialogueState::groupChoice:
+        state = chooseGroup(console, *run);
+        break;
+      case DialogueState::databaseLoad: {
+        StatementLine at(line::databaseLoad);
+        loadReferenceDatabase(console, machine.data, *run->group, run->database);
+        state = DialogueState::speciesListOffer;
+        break;
+      }
+      case DialogueState::speciesListOffer: {
+        StatementLine at(line::speciesList);
+        run->catalogue.offerSpeciesList(console, run->database);
+        state = DialogueState::optionQuestions;
+        break;
+      }
+      case DialogueState::optionQuestions: {
+        StatementLine at(line::options);
+        console.endLine();
+        run->options.evaluateMissingTests =
+            askYesNo(console, "*WOULD YOU LIKE AN EVALUATION OF YOUR MISSING TESTS*? ", true);
+        console.endLine();
+        run->options.entryMode = askYesNo(console, "*DO YOU WISH TESTS PRINTED VERTICALLY*? ", true)
+                                     ? EntryMode::columnEntry
+                                     : EntryMode::promptedEntry;
+        state = DialogueState::strainQuestion;
+        break;
+      }
+      case DialogueState::strainQuestion: {
+        StatementLine at(line::strain);
+        console.endLine();
+        console.printText("*WHAT IS YOUR STRAIN NUMBER* ");
+        run->strainLabel = readTextLine(console, "");
+        state = DialogueState::resultEntry;
+        break;
+      }
+      case DialogueState::resultEntry: {
+        StatementLine at(line::resultEntry);
+        enterTestResults(console, run->database, run->options.entryMode, run->results);
+        state = DialogueState::identification;
+        break;
+      }
+      case DialogueState::identification: {
+        StatementLine at(line::identification);
+        scoreSpecies(run->database, run->results, run->candidates);
+        printDiagnosis(console, run->catalogue, run->database, run->results, run->candidates,
+                       run->bestSpeciesName);
+        if (run->options.evaluateMissingTests && run->candidates.count >= 2)
+          printMissingTests(console, run->catalogue, run->database, run->results, run->candidates,
+                            run->bestSpeciesName);
+        state = DialogueState::completion;
+        break;
+      }
+      case DialogueState::completion: {
+        StatementLine at(line::completion);
+        console.endLine();
+        console.printText("*COMPUTER ANALYSIS COMPLETED FOR STRAIN # ");
+        console.printText(run->strainLabel, Separator::endOfLine);
+        StatementLine probabilities(line::probabilities);
+        run->catalogue.offerSpeciesProbabilities(console, run->database);
+        state = DialogueState::anotherIsolateQuestion;
+        break;
+      }
+      case DialogueState::anotherIsolateQuestion: {
+        StatementLine at(line::anotherIsolate);
+        console.endLine();
+        state = askYesNo(console, "*ANOTHER ISOLATE IDENTIFICATION*?", false) ? DialogueState::nextIsolate
+                                                                              : DialogueState::runEnd;
+        break;
+      }
+      case DialogueState::nextIsolate: {
+        StatementLine at(line::nextIsolate);
+        console.printText(std::string(65, '*'), Separator::endOfLine);
+        console.endLine();
+        offerHardcopy(console, machine.printer);
+        console.endLine();
+        state = askYesNo(console, "*SAME MICROBIAL GROUP*?", true) ? DialogueState::strainQuestion
+                                                                   : DialogueState::groupChoice;
+        break;
+      }
+      case DialogueState::runEnd: {
+        StatementLine at(line::runEnd);
+        closingLine(console, machine.clock);
+        return;
+      }
+    }
+  }
+}
+
+int runProgram(Machine& machine) {
+  Console console(machine.display, machine.keys);
+  PrinterEcho echo(machine.printer);
+  console.setEchoSink(&echo);
+  int status = kExitNormal;
+  try {
+    try {
+      runDialogue(console, machine);
+    } catch (const std::bad_alloc&) {
+      throw RunTimeError(ErrorCode::outOfMemory);
+    }
+  } catch (const RunTimeError& error) {
+    status = fatalError(console, machine.facts, error);
+  } catch (const BreakRequest&) {
+    status = reportBreak(console, machine.facts);
+  }
+  machine.display.flush();
+  return status;
+}
+
+}  // namespace korvid

@@ -1,0 +1,81 @@
+#include "identify/diagnosis_report.h"
+
+#include "console/screen_output.h"
+#include "dialogue/keyboard.h"
+#include "identify/report_lines.h"
+
+namespace korvid {
+namespace {
+
+constexpr int kScoreColumn = 50;
+// On the best species' percentage P: a "+" result conflicts when P < 26, a
+// "-" result when P > 75. The bounds are deliberately not mirror images.
+constexpr int kPositiveConflictBelow = 26;
+constexpr int kNegativeConflictAbove = 75;
+
+void printHeader(Console& console) {
+  console.beep();
+  console.endLine();
+  console.printSpaces(3);
+  console.printText("**COMPUTER DIAGNOSIS**");
+  console.printSpaces(15);
+  console.printText("**IDENTIFICATION SCORE**", Separator::endOfLine);
+}
+
+// Each name is looked up on its own, in list order, as its line is printed.
+void printCandidates(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,
+                     const CandidateList& candidates, std::string& bestSpeciesName) {
+  for (int row = 1; row <= candidates.count; ++row) {
+    std::string name = catalogue.lookupSpeciesName(database, candidates.species(row), kDiagnosisLookup);
+    if (row == 1) bestSpeciesName = name;
+    console.printText(name);
+    console.tabTo(kScoreColumn);
+    console.printUsing("#.###", {candidates.score(row)});
+  }
+}
+
+void pause(Console& console) {
+  console.endLine();
+  console.printText("Hit any key to continue ...", Separator::endOfLine);
+  waitForKey(console);
+  console.endLine();
+}
+
+void printConflictingResults(Console& console, const ReferenceDatabase& database, const TestResults& results,
+                             int bestSpecies, std::string_view bestSpeciesName) {
+  console.printText("*ISOLATE TEST RESULTS AGAINST ");
+  console.printText(bestSpeciesName);
+  console.printText("*", Separator::endOfLine);
+  int lines = 0;
+  for (int test = 1; test <= database.testCount(); ++test) {
+    const char result = results.at(test);
+    const int16_t percent = database.percent.at(bestSpecies, test);
+    const bool conflicts = (result == '-' && percent > kNegativeConflictAbove) ||
+                           (result == '+' && percent < kPositiveConflictBelow);
+    if (conflicts) {
+      printTestValueLine(console, database.testName(test), static_cast<float>(percent) / 100.0f, result);
+      ++lines;
+    }
+  }
+  if (lines == 0) printNoneLine(console);
+}
+
+}  // namespace
+
+void printDiagnosis(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,
+                    const TestResults& results, const CandidateList& candidates,
+                    std::string& bestSpeciesName) {
+  bestSpeciesName.clear();
+  printHeader(console);
+  printCandidates(console, catalogue, database, candidates, bestSpeciesName);
+  pause(console);
+  if (candidates.count == 0) {
+    // No best species to compare with: say so rather than compare with row
+    // 1, which holds no candidate.
+    console.printText("*NO SPECIES REACHED AN IDENTIFICATION SCORE OF 0.010*", Separator::endOfLine);
+    return;
+  }
+  printConflictingResults(console, database, results, candidates.species(1), bestSpeciesName);
+}
+
+}  // namespace korvid

@@ -1,0 +1,49 @@
+#include "identify/missing_tests.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "console/screen_output.h"
+#include "identify/report_lines.h"
+
+namespace korvid {
+namespace {
+
+// Percentage points by which the best species and a runner-up must differ
+// (more than this, either way) for a test not done to separate them.
+constexpr int kSignificantDifference = 60;
+
+}  // namespace
+
+void printMissingTests(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,
+                       const TestResults& results, const CandidateList& candidates,
+                       std::string_view bestSpeciesName) {
+  const int best = candidates.species(1);
+  for (int row = 2; row <= candidates.count; ++row) {
+    const int16_t runnerUp = candidates.species(row);
+    console.endLine();
+    console.printText("*SIGNIFICANT TESTS NOT DONE TO DIFFERENTIATE ");
+    console.printText(bestSpeciesName);
+    console.printSpaces(1);
+    std::string runnerUpName =
+        catalogue.lookupSpeciesName(database, runnerUp, kMissingTestLookup);
+    console.printText("FROM ");
+    console.printText(runnerUpName);
+    console.printText("*", Separator::endOfLine);
+
+    int lines = 0;
+    for (int test = 1; test <= database.testCount(); ++test) {
+      if (results.at(test) != '0') continue;
+      const int difference = database.percent.at(best, test) - database.percent.at(runnerUp, test);
+      if (std::abs(difference) > kSignificantDifference) {
+        // The sign is the result the best species shows more often.
+        printTestValueLine(console, database.testName(test), static_cast<float>(std::abs(difference)) / 10.0f,
+                           difference > 0 ? '+' : '-');
+        ++lines;
+      }
+    }
+    if (lines == 0) printNoneLine(console);
+  }
+}
+
+}  // namespace korvid

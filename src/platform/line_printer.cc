@@ -1,0 +1,192 @@
+#include "platform/line_printer.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <linux/major.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "console/fatal_error.h"
+#include "platform/cp437.h"
+
+namespace korvid {
+namespace {
+
+constexpr uint8_t kNotBusy = 0x80;
+constexpr uint8_t kPaperEnd = 0x20;
+
+// How long a printer may refuse data before the echo gives up. The
+// line-printer driver offers no poll(), so a busy printer is asked again
+// after a short sleep.
+constexpr std::chrono::seconds kPrinterTimeout{20};
+constexpr std::chrono::milliseconds kRetryInterval{20};
+
+constexpr int kDeviceOpenFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kFileOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+
+bool noDeviceBehind(int error) { return error == ENOENT || error == ENXIO || error == ENODEV; }
+
+ErrorCode deviceWriteError(int error) {
+  if (error == ENOSPC) return ErrorCode::outOfPaper;
+  if (error == EIO) return ErrorCode::deviceFault;  // the driver's report of an off-line or failing printer
+  if (noDeviceBehind(error)) return ErrorCode::deviceUnavailable;
+  return ErrorCode::deviceIoError;
+}
+
+// Which drivers answer LPGETSTATUS, and in which form. Other devices are not
+// sent the ioctl at all.
+std::optional<StatusSource> statusSourceOf(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return std::nullopt;
+  if (major(info.st_rdev) == LP_MAJOR) return StatusSource::parallelPort;
+  if (major(info.st_rdev) == USB_CHAR_MAJOR) return StatusSource::usbPrinter;
+  return std::nullopt;
+}
+
+uint8_t readStatus(int fd) {
+  std::optional<StatusSource> source = statusSourceOf(fd);
+  int lpStatus = 0;
+  if (!source || ioctl(fd, LPGETSTATUS, &lpStatus) != 0) return kNotBusy;  // no status to read: ready
+  return adapterStatus(lpStatus, *source);
+}
+
+// Echoed text for a file: each code as its glyph in UTF-8, but CR and LF
+// kept as the line ends they are.
+std::string fileText(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char byte : bytes) {
+    if (byte == '\r' || byte == '\n')
+      text += byte;
+    else
+      appendUtf8(text, cp437ToUnicode(static_cast<uint8_t>(byte)));
+  }
+  return text;
+}
+
+}  // namespace
+
+uint8_t adapterStatus(int lpStatus, StatusSource source) {
+  uint8_t status = 0;
+  switch (source) {
+    case StatusSource::parallelPort:
+      // The status register as the PC adapter has it: LP_PBUSY is the
+      // inverted busy line, set when the printer can take data.
+      if (lpStatus & LP_PBUSY) status |= kNotBusy;
+      break;
+    case StatusSource::usbPrinter:
+      // A USB printer's port status has no busy line: it can take data when
+      // it is selected and reports no error (LP_PERRORP is active low).
+      if ((lpStatus & LP_PSELECD) && (lpStatus & LP_PERRORP)) status |= kNotBusy;
+      break;
+  }
+  if (lpStatus & LP_POUTPA) status |= kPaperEnd;
+  return status;
+}
+
+LinePrinter::LinePrinter(std::string_view setting)
+    : path_(setting.empty() ? kFirstParallelPrinter : setting) {}
+
+LinePrinter::~LinePrinter() {
+  if (fd_ >= 0) close(fd_);
+}
+
+LinePrinter::Kind LinePrinter::kind() const {
+  struct stat info;
+  if (stat(path_.c_str(), &info) == 0) {
+    if (S_ISCHR(info.st_mode)) return Kind::device;
+    if (S_ISREG(info.st_mode)) return Kind::file;
+    return Kind::absent;  // a directory, a pipe, ...: nothing to print on
+  }
+  // A missing device node is a printer that is not there (never a file made
+  // in its place); any other missing path is a file still to be made.
+  if (errno != ENOENT || path_.starts_with("/dev/")) return Kind::absent;
+  return Kind::file;
+}
+
+bool LinePrinter::adapterPresent() {
+  if (fd_ >= 0) return true;
+  switch (kind()) {
+    case Kind::absent:
+      return false;
+    case Kind::file:
+      return true;
+    case Kind::device:
+      break;
+  }
+  // A device node may stand without a printer port behind it.
+  int fd = ::open(path_.c_str(), kDeviceOpenFlags);
+  if (fd < 0) return !noDeviceBehind(errno);
+  close(fd);
+  return true;
+}
+
+uint8_t LinePrinter::status() {
+  if (fd_ >= 0) return openKind_ == Kind::file ? kNotBusy : readStatus(fd_);
+  if (kind() != Kind::device) return kNotBusy;
+  // The line-printer driver admits one opener at a time: a printer that
+  // cannot be opened now is in use elsewhere (or barred to us), so busy.
+  int fd = ::open(path_.c_str(), kDeviceOpenFlags);
+  if (fd < 0) return 0;
+  uint8_t status = readStatus(fd);
+  close(fd);
+  return status;
+}
+
+void LinePrinter::open() {
+  Kind target = kind();
+  if (target == Kind::device)
+    fd_ = ::open(path_.c_str(), kDeviceOpenFlags);
+  else if (target == Kind::file)
+    fd_ = ::open(path_.c_str(), kFileOpenFlags, 0666);
+  if (fd_ < 0) throw RunTimeError(ErrorCode::deviceUnavailable);
+  openKind_ = target;
+}
+
+void LinePrinter::send(std::string_view bytes) {
+  if (fd_ < 0) open();
+  if (openKind_ == Kind::file)
+    writeToFile(fileText(bytes));
+  else
+    writeToDevice(bytes);
+}
+
+void LinePrinter::writeToDevice(std::string_view bytes) {
+  auto deadline = std::chrono::steady_clock::now() + kPrinterTimeout;
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      deadline = std::chrono::steady_clock::now() + kPrinterTimeout;
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (std::chrono::steady_clock::now() >= deadline) throw RunTimeError(ErrorCode::deviceTimeout);
+      std::this_thread::sleep_for(kRetryInterval);
+      continue;
+    }
+    throw RunTimeError(deviceWriteError(errno));
+  }
+}
+
+void LinePrinter::writeToFile(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    throw RunTimeError(ErrorCode::deviceIoError);
+  }
+}
+
+}  // namespace korvid

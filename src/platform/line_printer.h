@@ -1,0 +1,60 @@
+// The printer on Linux. The first parallel printer is the line-printer device
+// /dev/lp0: the device's presence is the adapter's presence and its status
+// byte comes from the LPGETSTATUS ioctl. The setting KORVID_PRINTER names
+// another printer instead: a character device (a USB printer's /dev/usb/lp0,
+// status through the same ioctl where the device has it, ready otherwise),
+// or a regular file, created if missing and appended to, which is always a
+// ready printer. A device is sent code page 437, a file UTF-8.
+#ifndef KORVID_PLATFORM_LINE_PRINTER_H_
+#define KORVID_PLATFORM_LINE_PRINTER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/printer_port.h"
+
+namespace korvid {
+
+inline constexpr std::string_view kFirstParallelPrinter = "/dev/lp0";
+
+// Where an LPGETSTATUS byte comes from: the parallel port's status register,
+// or a USB printer's port status (paper empty, selected, no error; no busy
+// line).
+enum class StatusSource { parallelPort, usbPrinter };
+
+// The adapter status of the program (bit 7 set when the printer can take
+// data, bit 5 set at paper end, nothing else) from an LPGETSTATUS byte.
+uint8_t adapterStatus(int lpStatus, StatusSource source);
+
+class LinePrinter : public PrinterPort {
+ public:
+  // `setting` is the value of KORVID_PRINTER; empty for the first parallel
+  // printer.
+  explicit LinePrinter(std::string_view setting);
+  ~LinePrinter() override;
+  LinePrinter(const LinePrinter&) = delete;
+  LinePrinter& operator=(const LinePrinter&) = delete;
+
+  bool adapterPresent() override;
+  uint8_t status() override;
+  // Opens the printer on first use and keeps it open for the run.
+  void send(std::string_view bytes) override;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  enum class Kind { absent, device, file };
+  Kind kind() const;
+  void open();
+  void writeToDevice(std::string_view bytes);
+  void writeToFile(std::string_view bytes);
+
+  std::string path_;
+  int fd_ = -1;
+  Kind openKind_ = Kind::absent;
+};
+
+}  // namespace korvid
+
+#endif  // KORVID_PLATFORM_LINE_PRINTER_H_

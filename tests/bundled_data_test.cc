@@ -1,0 +1,134 @@
+// Checks of the data base files that come with the program, read through the
+// program's own loader and scored by its own scoring.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "console/screen_output.h"
+#include "database/field_reader.h"
+#include "database/reference_database.h"
+#include "identify/scoring.h"
+#include "platform/scripted_keys.h"
+
+namespace korvid {
+namespace {
+
+const DataDirectory& bundled() {
+  static const DataDirectory directory(std::filesystem::path(KORVID_SOURCE_DIR) / "data");
+  return directory;
+}
+
+ReferenceDatabase load(OrganismGroup group) {
+  Display quiet;
+  ScriptedKeys keys;
+  Console console(quiet, keys);
+  ReferenceDatabase database;
+  loadReferenceDatabase(console, bundled(), selectGroupRow(group), database);
+  return database;
+}
+
+std::vector<std::string> speciesNames(const GroupRow& row) {
+  DatabaseFieldReader reader(bundled(), row.nameFile);
+  std::vector<std::string> names;
+  for (int s = 1; s <= row.speciesCount; ++s) names.push_back(reader.readStringField());
+  return names;
+}
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+bool printableAscii(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 32 || c > 126) return false;
+  return true;
+}
+
+// The rank of species s when the isolate shows its median pattern: 1 when
+// no other species scores higher (a tie counts as first).
+int medianPatternRank(const ReferenceDatabase& database, int s) {
+  TestResults results;
+  for (int t = 1; t <= database.testCount(); ++t) results.set(t, database.percent.at(s, t) >= 50 ? '+' : '-');
+  CandidateList candidates;
+  scoreSpecies(database, results, candidates);
+  for (int row = 1; row <= candidates.count; ++row)
+    if (candidates.species(row) == s) {
+      int rank = 1;
+      while (rank < row && candidates.score(rank) > candidates.score(row)) ++rank;
+      return rank;
+    }
+  return 0;  // not even a candidate
+}
+
+class BundledDataTest : public testing::TestWithParam<OrganismGroup> {};
+
+TEST_P(BundledDataTest, NamesArePrintableDistinctAndFitTheReport) {
+  const GroupRow& row = selectGroupRow(GetParam());
+  std::set<std::string> seen;
+  for (const std::string& name : speciesNames(row)) {
+    EXPECT_TRUE(printableAscii(name)) << name;
+    EXPECT_FALSE(name.empty());
+    EXPECT_LE(name.size(), 49u) << name << ": its score would move to the next row";
+    EXPECT_TRUE(seen.insert(name).second) << "species twice: " << name;
+  }
+  ReferenceDatabase database = load(GetParam());
+  std::set<std::string> tests, heads;
+  for (int t = 1; t <= database.testCount(); ++t) {
+    std::string name = trimmed(database.testName(t));
+    EXPECT_TRUE(printableAscii(name)) << name;
+    EXPECT_TRUE(tests.insert(name).second) << "test twice: " << name;
+    EXPECT_TRUE(heads.insert(database.testName(t).substr(0, 4)).second)
+        << "the conflict lines show only four characters: " << name;
+  }
+}
+
+TEST_P(BundledDataTest, EveryPercentageAllowsBothResults) {
+  ReferenceDatabase database = load(GetParam());
+  for (int s = 1; s <= database.speciesCount(); ++s)
+    for (int t = 1; t <= database.testCount(); ++t) {
+      int p = database.percent.at(s, t);
+      EXPECT_TRUE(p >= 1 && p <= 99) << "species " << s << " test " << t << ": " << p;
+    }
+}
+
+TEST_P(BundledDataTest, FilesKeepTheirCrLfLineEnds) {
+  const GroupRow& row = selectGroupRow(GetParam());
+  for (std::string_view name : {row.nameFile, row.testFile, row.matrixFile}) {
+    std::ifstream in(bundled().path() / name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << name;
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << name;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bool lineFeedAfterCr = bytes[i] != '\n' || (i > 0 && bytes[i - 1] == '\r');
+      bool crBeforeLineFeed = bytes[i] != '\r' || (i + 1 < bytes.size() && bytes[i + 1] == '\n');
+      ASSERT_TRUE(lineFeedAfterCr && crBeforeLineFeed) << name << " byte " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllGroups, BundledDataTest, testing::Values(1, 2, 3, 4));
+
+TEST(BundledDataSelfIdentificationTest, EverySpeciesOfTheSmallGroupsIdentifiesItself) {
+  for (OrganismGroup group : {2, 3, 4}) {
+    ReferenceDatabase database = load(group);
+    std::vector<std::string> names = speciesNames(database.group);
+    for (int s = 1; s <= database.speciesCount(); ++s)
+      EXPECT_EQ(medianPatternRank(database, s), 1) << "group " << group << ": " << names[static_cast<std::size_t>(s - 1)];
+  }
+}
+
+TEST(BundledDataSelfIdentificationTest, StreptomycesShareIsTheOneItsNotesState) {
+  ReferenceDatabase database = load(1);
+  int identified = 0;
+  for (int s = 1; s <= database.speciesCount(); ++s) identified += medianPatternRank(database, s) == 1;
+  std::printf("group 1: %d of %d species identify themselves by their median pattern\n", identified,
+              database.speciesCount());
+  EXPECT_EQ(identified, 29) << "data/SOURCES.md and data/tables/SMY.md state 29 of 463";
+}
+
+}  // namespace
+}  // namespace korvid
