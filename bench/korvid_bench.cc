@@ -1,20 +1,24 @@
 // Benchmarks of an identification in the largest group (Streptomyces, 463
 // species by 23 tests) on the bundled data: scoring, its lower bound,
-// loading, a name lookup and a 100-candidate report.
+// loading, a name lookup and a 100-candidate report; and the scoring with its
+// lower bound on a matrix of the same size whose rows never repeat.
 //
 //   korvid_bench [benchmark flags]   runs the benchmarks
 //   korvid_bench --candidates        prints the candidate lists of the two
 //                                    scored isolates (for the NumPy peer's check)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "console/screen_output.h"
 #include "database/data_directory.h"
@@ -61,6 +65,26 @@ const ReferenceDatabase& largestGroup() {
   return *loaded;
 }
 
+// The largest group's size with every row its own: seeded percentages 1..99,
+// so that no species repeats the row of the species before it, as most
+// species of the bundled group do.
+const ReferenceDatabase& distinctRows() {
+  static const ReferenceDatabase* const made = [] {
+    auto* database = new ReferenceDatabase;
+    database->group = selectGroupRow(kLargestGroup);
+    std::mt19937 random(463);
+    for (int species = 1; species <= database->speciesCount(); ++species) {
+      for (int test = 1; test <= database->testCount(); ++test) {
+        database->percent.set(species, test, static_cast<int16_t>(random() % 99 + 1));
+      }
+    }
+    return database;
+  }();
+  return *made;
+}
+
+using Matrix = const ReferenceDatabase& (*)();
+
 int matrixCells(const ReferenceDatabase& database) { return database.speciesCount() * database.testCount(); }
 
 TestResults resultsOf(std::string_view codes) {
@@ -75,8 +99,8 @@ void perCell(benchmark::State& state, const ReferenceDatabase& database) {
                                                     benchmark::Counter::kInvert);
 }
 
-void BM_scoreSpecies(benchmark::State& state, Isolate isolate) {
-  const ReferenceDatabase& database = largestGroup();
+void BM_scoreSpecies(benchmark::State& state, Matrix matrix, Isolate isolate) {
+  const ReferenceDatabase& database = matrix();
   const TestResults results = resultsOf(isolate.codes);
   CandidateList candidates;
   for (auto _ : state) {
@@ -89,9 +113,11 @@ void BM_scoreSpecies(benchmark::State& state, Isolate isolate) {
 
 // What the machine allows for the scoring's pass over the matrix: every
 // percentage read once and one double, looked up in a table of the test's
-// terms by that percentage, added per cell into its species' sum.
-void BM_lowerBound(benchmark::State& state) {
-  const ReferenceDatabase& database = largestGroup();
+// terms by that percentage, added per cell into its species' sum; eight
+// species side by side, so that the additions overlap.
+void BM_lowerBound(benchmark::State& state, Matrix matrix) {
+  constexpr int kSideBySide = 8;
+  const ReferenceDatabase& database = matrix();
   const TestResults results = resultsOf(kEveryTestDone.codes);
   const int speciesCount = database.speciesCount();
   const int testCount = database.testCount();
@@ -112,14 +138,24 @@ void BM_lowerBound(benchmark::State& state) {
           code == '+' ? std::log(percent) : code == '-' ? std::log(100 - percent) : 0.0;
     }
   }
+  auto sumRows = [&](int first, auto sideBySide, double* sums) {
+    std::array<double, sideBySide> block{};
+    for (int test = 1; test <= testCount; ++test) {
+      const auto& testTerms = terms[static_cast<std::size_t>(test - 1)];
+      for (std::size_t b = 0; b < block.size(); ++b) {
+        block[b] += testTerms[static_cast<std::size_t>(database.percent.at(first + static_cast<int>(b), test))];
+      }
+    }
+    std::copy(block.begin(), block.end(), sums);
+  };
   std::array<double, kSpeciesCapacity> sums{};
   for (auto _ : state) {
-    for (int species = 1; species <= speciesCount; ++species) {
-      double sum = 0.0;
-      for (int test = 1; test <= testCount; ++test) {
-        sum += terms[static_cast<std::size_t>(test - 1)][static_cast<std::size_t>(database.percent.at(species, test))];
-      }
-      sums[static_cast<std::size_t>(species - 1)] = sum;
+    int species = 1;
+    for (; species + kSideBySide - 1 <= speciesCount; species += kSideBySide) {
+      sumRows(species, std::integral_constant<std::size_t, kSideBySide>{}, &sums[static_cast<std::size_t>(species - 1)]);
+    }
+    for (; species <= speciesCount; ++species) {
+      sumRows(species, std::integral_constant<std::size_t, 1>{}, &sums[static_cast<std::size_t>(species - 1)]);
     }
     benchmark::DoNotOptimize(sums.data());
     benchmark::ClobberMemory();
@@ -181,9 +217,11 @@ void BM_printDiagnosis(benchmark::State& state) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_scoreSpecies, everyTestDone, kEveryTestDone);
-BENCHMARK_CAPTURE(BM_scoreSpecies, halfNotDone, kHalfNotDone);
-BENCHMARK(BM_lowerBound);
+BENCHMARK_CAPTURE(BM_scoreSpecies, everyTestDone, largestGroup, kEveryTestDone);
+BENCHMARK_CAPTURE(BM_scoreSpecies, halfNotDone, largestGroup, kHalfNotDone);
+BENCHMARK_CAPTURE(BM_lowerBound, group1, largestGroup);
+BENCHMARK_CAPTURE(BM_scoreSpecies, distinctRows, distinctRows, kEveryTestDone);
+BENCHMARK_CAPTURE(BM_lowerBound, distinctRows, distinctRows);
 BENCHMARK(BM_loadReferenceDatabase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_lookupSpeciesName)->Arg(kSpeciesCapacity)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_printDiagnosis)->Unit(benchmark::kMillisecond);
