@@ -1,1 +1,102 @@
-int main() { return 0; }
+// korvid: wires the real terminal (or the standard streams), the printer
+// and the clock to the program and runs it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "dialogue/main_dialogue.h"
+#include "platform/line_printer.h"
+#include "platform/standard_input_keys.h"
+#include "platform/stream_display.h"
+#include "platform/terminal_display.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_session.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: korvid [--help | --version]\n"
+    "\n"
+    "Identifies a bacterial isolate (Streptomyces, Mycobacterium, coryneforms of\n"
+    "animal or plant origin) by the normalised likelihood of its test results.\n"
+    "\n"
+    "Data: the twelve data base files (SMYORG.DAT, SMYTES.DAT, SMYIDAT.DAT,\n"
+    "MYC*.DAT, CRA*.DAT, CRP*.DAT) are read from the current directory; when it\n"
+    "holds none of them, from the installed share/korvid directory.\n"
+    "\n"
+    "Keys standing in for PC keys:\n"
+    "  Ctrl+P   Ctrl+PrtSc: switches the printer echo on or off\n"
+    "  Ctrl+C   Ctrl+Break: ends the run\n"
+    "  Ctrl+S   Ctrl+NumLock: pauses until the next key\n"
+    "\n"
+    "Scripting: when standard input is not a terminal, each byte is a key (CR,\n"
+    "LF and CR LF are Enter); when standard output is not a terminal, a plain\n"
+    "UTF-8 transcript is written instead of the screen.\n"
+    "\n"
+    "Setting:\n"
+    "  KORVID_PRINTER=PATH   hardcopy printer: a device (default /dev/lp0) or a\n"
+    "                        file to append the echo to\n"
+    "\n"
+    "Exit status: 0 normal end, 1 fatal error, 130 break, 128+N signal N.\n";
+
+// share/korvid beside the installed executable's bin directory.
+std::filesystem::path installedDataDirectory() {
+  std::error_code error;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return executable.parent_path().parent_path() / KORVID_DATA_SUBDIR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::string_view argument = argv[1];
+    if (argc == 2 && argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && argument == "--version") {
+      std::printf("korvid %s\n", KORVID_VERSION);
+      return 0;
+    }
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  using namespace korvid;
+  bool inputIsTerminal = isatty(STDIN_FILENO);
+  bool outputIsTerminal = isatty(STDOUT_FILENO);
+  if (outputIsTerminal) {
+    if (auto message = terminalTooSmall(STDOUT_FILENO)) {
+      std::fprintf(stderr, "korvid: %s\n", message->c_str());
+      return 1;
+    }
+  }
+  addRestoreAction(restoreTerminalOutput);
+  addRestoreAction(restoreTerminalModes);
+  installExitSignalHandlers();
+  installResizeHandler();
+
+  std::unique_ptr<Display> display;
+  if (outputIsTerminal)
+    display = std::make_unique<TerminalDisplay>(STDOUT_FILENO);
+  else
+    display = std::make_unique<StreamDisplay>(STDOUT_FILENO);
+  std::unique_ptr<KeySource> keys = openStandardInputKeys();
+  const char* printerSetting = std::getenv("KORVID_PRINTER");
+  LinePrinter printer(printerSetting != nullptr ? printerSetting : "");
+  SystemClock clock;
+  std::error_code noCurrentDirectory;
+  Machine machine{*display,
+                  *keys,
+                  printer,
+                  clock,
+                  DataDirectory::atStart(std::filesystem::current_path(noCurrentDirectory), installedDataDirectory()),
+                  ProcessFacts{!inputIsTerminal, !outputIsTerminal}};
+  return runProgram(machine);
+}

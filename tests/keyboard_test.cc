@@ -292,6 +292,7 @@ TEST(LineEntryTest, BreakLeavesTheCursorBehindTheTypedText) {
   EXPECT_EQ(vc.cursor(), Cursor(1, 7));
   EXPECT_EQ(vc.console.cursorShape(), CursorShape::hidden);
   EXPECT_EQ(vc.row(1), "Q? abc");
+  EXPECT_EQ(vc.display.transcript(), "Q? abc") << "the typed text stays in a transcript too";
 }
 
 // --- readRawLine and readLine on the screen ---------------------------------

@@ -29,7 +29,12 @@ void Console::acceptKey(KeyPress key) {
 }
 
 void Console::pumpInput(bool wait) {
-  while (auto key = keys_.nextKey(false)) acceptKey(*key);
+  // Keys after a break are left where they are: the break acts first.
+  while (!breakPending_) {
+    std::optional<KeyPress> key = keys_.nextKey(false);
+    if (!key) break;
+    acceptKey(*key);
+  }
   for (;;) {
     if (breakPending_) {
       breakPending_ = false;

@@ -252,10 +252,11 @@ class LineEditor {
     console_.setCursorShape(insert_ ? CursorShape::large : CursorShape::thin);
   }
 
+  // The text typed so far stays as it is shown, also in a transcript.
   void leaveCursorBehindText() {
     auto [row, column] = cursorCell(text_.size());
-    console_.moveCursor(row, column);
     console_.setCursorShape(CursorShape::hidden);
+    console_.finishTypedLine(text_, row, column);
   }
 
   Console& console_;

@@ -8,10 +8,6 @@ namespace korvid {
 namespace {
 
 constexpr int kScoreColumn = 50;
-// On the best species' percentage P: a "+" result conflicts when P < 26, a
-// "-" result when P > 75. The bounds are deliberately not mirror images.
-constexpr int kPositiveConflictBelow = 26;
-constexpr int kNegativeConflictAbove = 75;
 
 void printHeader(Console& console) {
   console.beep();
@@ -50,9 +46,7 @@ void printConflictingResults(Console& console, const ReferenceDatabase& database
   for (int test = 1; test <= database.testCount(); ++test) {
     const char result = results.at(test);
     const int16_t percent = database.percent.at(bestSpecies, test);
-    const bool conflicts = (result == '-' && percent > kNegativeConflictAbove) ||
-                           (result == '+' && percent < kPositiveConflictBelow);
-    if (conflicts) {
+    if (conflictsWithBestSpecies(result, percent)) {
       printTestValueLine(console, database.testName(test), static_cast<float>(percent) / 100.0f, result);
       ++lines;
     }
@@ -61,6 +55,10 @@ void printConflictingResults(Console& console, const ReferenceDatabase& database
 }
 
 }  // namespace
+
+bool conflictsWithBestSpecies(char result, int16_t percent) {
+  return (result == '+' && percent < 26) || (result == '-' && percent > 75);
+}
 
 void printDiagnosis(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,
                     const TestResults& results, const CandidateList& candidates,

@@ -12,6 +12,11 @@ namespace korvid {
 
 class Console;
 
+// Whether an isolate's result contradicts the best species' percentage P: a
+// "+" result when P is 25 or less, a "-" result when P is 76 or more (the
+// bounds are deliberately not mirror images); "0" never does.
+bool conflictsWithBestSpecies(char result, int16_t percent);
+
 // Prints the report and sets bestSpeciesName to the name of row 1 (left
 // empty when the list is empty).
 void printDiagnosis(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,

@@ -1,0 +1,63 @@
+// Comma-separated values as RFC 4180 describes them: records of fields
+// separated by commas, fields that hold a comma, a double quote or a line
+// break enclosed in double quotes, a double quote inside them doubled.
+// Spreadsheets write the line ends as CR LF, LF or CR; all three end a
+// record here, and the writer uses CR LF.
+#ifndef KORVID_MATRIX_CSV_H_
+#define KORVID_MATRIX_CSV_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvid {
+
+struct CsvRecord {
+  std::vector<std::string> fields;
+  int line = 0;  // the line of the text on which the record starts
+  // Why the record is malformed, or empty when it is well formed. A
+  // malformed record holds the fields read before the fault.
+  std::string error;
+};
+
+class CsvReader {
+ public:
+  // A UTF-8 byte order mark at the start of the text is skipped.
+  explicit CsvReader(std::string_view text);
+
+  // The next record, or nothing at the end of the text. A line end at the
+  // very end of the text does not start another record. After a malformed
+  // record, reading resumes at the start of the next line.
+  std::optional<CsvRecord> next();
+
+ private:
+  bool atEnd() const { return position_ >= text_.size(); }
+  char peek() const { return text_[position_]; }
+  bool atLineEnd() const { return !atEnd() && (peek() == '\r' || peek() == '\n'); }
+  // Consumes a CR LF, LF or CR.
+  void consumeLineEnd();
+  void skipRestOfLine();
+  // Reads a quoted field whose opening quote is at the current position;
+  // false (with `error` set) for an unclosed field or text after its quote.
+  bool readQuotedField(std::string& field, std::string& error);
+
+  std::string_view text_;
+  std::size_t position_ = 0;
+  int line_ = 1;
+};
+
+// The whole text's records.
+std::vector<CsvRecord> readCsv(std::string_view text);
+
+// A field as written: enclosed in double quotes when it holds a comma, a
+// double quote, a line break or a blank at either end (which spreadsheets
+// might otherwise trim), its double quotes doubled.
+std::string csvField(std::string_view text);
+
+// The fields joined by commas, ended by CR LF.
+std::string csvRow(const std::vector<std::string>& fields);
+
+}  // namespace korvid
+
+#endif  // KORVID_MATRIX_CSV_H_

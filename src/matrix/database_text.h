@@ -1,0 +1,68 @@
+// A group's data base as the companion tool handles it, the text of its
+// three files, and writing them so that a failure never leaves a partial
+// file behind.
+#ifndef KORVID_MATRIX_DATABASE_TEXT_H_
+#define KORVID_MATRIX_DATABASE_TEXT_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvid {
+
+// Names in code page 437, percentages as read: percent[s - 1][t - 1] is
+// P(s, t).
+struct GroupMatrix {
+  std::vector<std::string> speciesNames;
+  std::vector<std::string> testNames;
+  std::vector<std::vector<int16_t>> percent;
+};
+
+// UTF-8 text turned into code page 437, or why it cannot be: a byte
+// sequence that is not UTF-8, or a character the code page lacks.
+struct Cp437Text {
+  std::string text;
+  std::string error;  // empty when the text converted
+};
+Cp437Text utf8ToCp437(std::string_view utf8);
+
+// The longest name a data base file may hold, in characters.
+inline constexpr std::size_t kLongestName = 255;
+
+// Why a species or test name (code page 437) cannot go into a data base
+// file, or nothing: it is empty or too long, or it holds a double quote
+// (the format has no way to write one inside a name) or a control code
+// (line ends, Ctrl-Z and NUL have meanings in the file, and the screen
+// shows none of them).
+std::optional<std::string> nameFault(std::string_view name);
+
+// A name as a field of a name or test file: between double quotes when it
+// holds a comma or a blank at either end, which the reader would otherwise
+// split on or trim.
+std::string databaseNameField(std::string_view name);
+
+// One field per line, lines ended by CR LF.
+std::string nameFileText(const std::vector<std::string>& names);
+// One species per line, its percentages separated by commas, CR LF.
+std::string matrixFileText(const std::vector<std::vector<int16_t>>& percent);
+
+struct FileText {
+  std::filesystem::path path;
+  std::string text;
+};
+
+// Writes every file under a temporary name in its directory and, only when
+// all of them are written and flushed, renames each over its old file, whose
+// permissions the new one keeps. Every file is thus either old or new and
+// whole. On a failure before the renames the temporary files are removed and
+// nothing has changed; a rename that fails (which a directory that took the
+// temporary files hardly allows) is reported with the files already
+// replaced. Throws std::runtime_error naming the file.
+void replaceFiles(const std::vector<FileText>& files);
+
+}  // namespace korvid
+
+#endif  // KORVID_MATRIX_DATABASE_TEXT_H_

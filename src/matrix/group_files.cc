@@ -1,0 +1,144 @@
+#include "matrix/group_files.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/screen_output.h"
+#include "database/field_reader.h"
+#include "platform/cp437.h"
+#include "platform/display.h"
+#include "platform/scripted_keys.h"
+
+namespace korvid {
+namespace {
+
+constexpr std::array<std::string_view, kGroupCount> kGroupTitles = {
+    "Streptomyces", "Mycobacterium", "Coryneform, animal isolate", "Coryneform, plant isolate"};
+
+constexpr int kOpenNameFileLine = 470;
+constexpr int kOpenMatrixFileLine = 490;
+constexpr int kReadMatrixValueLine = 530;
+
+// The file that the statement at this line reads, or nothing for a
+// statement that reads none.
+std::optional<std::string_view> fileOfLine(const GroupRow& group, int line) {
+  if (line == kTestFileLines.open || line == kTestFileLines.read) return group.testFile;
+  if (line == kOpenMatrixFileLine || line == kReadMatrixValueLine) return group.matrixFile;
+  for (LookupLines lookup : {kNameListLines, kDiagnosisLookup, kMissingTestLookup, kChosenSpeciesLookup})
+    if (line == lookup.open || line == lookup.read) return group.nameFile;
+  if (line == kOpenNameFileLine) return group.nameFile;
+  return std::nullopt;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+}  // namespace
+
+std::string_view groupTitle(OrganismGroup group) { return kGroupTitles[static_cast<std::size_t>(group - 1)]; }
+
+std::string_view groupCode(OrganismGroup group) { return selectGroupRow(group).nameFile.substr(0, 3); }
+
+std::optional<OrganismGroup> parseGroup(std::string_view text) {
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group)
+    if (text == std::to_string(group) || equalIgnoringCase(text, groupCode(group))) return group;
+  return std::nullopt;
+}
+
+ToolGroup builtInGroup(OrganismGroup group) {
+  return {selectGroupRow(group), "Group " + std::to_string(group) + " " + std::string(groupTitle(group))};
+}
+
+std::filesystem::path databaseFilePath(const DataDirectory& directory, std::string_view fileName) {
+  return directory.find(fileName).value_or(directory.path() / fileName);
+}
+
+std::string describeFailure(const DataDirectory& directory, const GroupRow& group, const RunTimeError& error) {
+  std::optional<std::string_view> file = fileOfLine(group, error.lineNumber());
+  if (!file) return errorReport(error);
+  return databaseFilePath(directory, *file).string() + ": " + errorReport(error);
+}
+
+std::string quotedName(std::string_view cp437) { return "\"" + cp437ToUtf8(cp437) + "\""; }
+
+std::optional<std::string> unscorableMatrix(const ToolGroup& group, const ReferenceDatabase& database) {
+  for (int species = 1; species <= database.speciesCount(); ++species)
+    for (int test = 1; test <= database.testCount(); ++test) {
+      int16_t value = database.percent.at(species, test);
+      if (value < 0 || value > 100)
+        return group.label + " holds values outside 0..100, which cannot be scored; korvid-matrix check lists them";
+    }
+  return std::nullopt;
+}
+
+TextFields readTextFields(const DataDirectory& directory, std::string_view fileName, int count,
+                          LookupLines lines) {
+  std::optional<DatabaseFieldReader> reader;
+  {
+    StatementLine statement(lines.open);
+    reader.emplace(directory, fileName);
+  }
+  StatementLine statement(lines.read);
+  TextFields result;
+  try {
+    while (result.fields.size() < static_cast<std::size_t>(count)) result.fields.push_back(reader->readStringField());
+    reader->readStringField();
+    result.moreFields = true;
+  } catch (const RunTimeError& error) {
+    if (error.code() != ErrorCode::inputPastEndOfFile) throw;
+  }
+  return result;
+}
+
+MatrixFieldCount countMatrixFields(const DataDirectory& directory, const GroupRow& group) {
+  StatementLine statement(kReadMatrixValueLine);
+  DatabaseFieldReader reader(directory, group.matrixFile);
+  MatrixFieldCount count;
+  try {
+    for (; count.values < group.speciesCount * group.testCount; ++count.values) reader.readIntegerField();
+  } catch (const RunTimeError&) {
+    return count;
+  }
+  try {
+    reader.readIntegerField();
+  } catch (const RunTimeError& error) {
+    // A field that does not read as a number is a field all the same.
+    count.moreFields = error.code() != ErrorCode::inputPastEndOfFile;
+    return count;
+  }
+  count.moreFields = true;
+  return count;
+}
+
+void loadSilently(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into) {
+  Display nowhere;
+  ScriptedKeys noKeys;
+  Console console(nowhere, noKeys);
+  loadReferenceDatabase(console, directory, group, into);
+}
+
+std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const GroupRow& row) {
+  auto loaded = std::make_unique<LoadedGroup>();
+  try {
+    loadSilently(directory, row, loaded->database);
+    loaded->matrix.testNames = readTextFields(directory, row.testFile, row.testCount, kTestFileLines).fields;
+    loaded->matrix.speciesNames = readTextFields(directory, row.nameFile, row.speciesCount, kNameListLines).fields;
+  } catch (const RunTimeError& error) {
+    throw GroupReadError(describeFailure(directory, row, error));
+  }
+  std::size_t names = loaded->matrix.speciesNames.size();
+  if (names < static_cast<std::size_t>(row.speciesCount))
+    throw GroupReadError(describeFailure(directory, row, RunTimeError(ErrorCode::inputPastEndOfFile, kNameListLines.read)) +
+                         " (the file holds " + std::to_string(names) + " of the group's " +
+                         std::to_string(row.speciesCount) + " names)");
+  for (int species = 1; species <= row.speciesCount; ++species) {
+    std::vector<int16_t>& values = loaded->matrix.percent.emplace_back();
+    for (int test = 1; test <= row.testCount; ++test) values.push_back(loaded->database.percent.at(species, test));
+  }
+  return loaded;
+}
+
+}  // namespace korvid

@@ -1,0 +1,102 @@
+// A group's data base files read the way the program reads them: the load
+// of the group (test names and percent matrix) and the name file read name
+// by name with the same field reader. Failures are the program's own
+// run-time errors, reported with the file they concern.
+#ifndef KORVID_MATRIX_GROUP_FILES_H_
+#define KORVID_MATRIX_GROUP_FILES_H_
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/fatal_error.h"
+#include "database/data_directory.h"
+#include "database/group_table.h"
+#include "database/reference_database.h"
+#include "database/species_catalogue.h"
+#include "matrix/database_text.h"
+
+namespace korvid {
+
+// The group as the program's group prompt names it, e.g. "Mycobacterium".
+std::string_view groupTitle(OrganismGroup group);
+// The common start of the group's file names, e.g. "MYC".
+std::string_view groupCode(OrganismGroup group);
+// "1".."4" or a group code in either case; nothing for anything else.
+std::optional<OrganismGroup> parseGroup(std::string_view text);
+
+// The group a command works on: its row of the group table (in tests, a
+// row of their own) and the name the tool's messages give it.
+struct ToolGroup {
+  GroupRow row;
+  std::string label;  // e.g. "Group 2 Mycobacterium"
+};
+ToolGroup builtInGroup(OrganismGroup group);
+
+// The lines at which the tool reads a name file through, as the program's
+// species list does.
+inline constexpr LookupLines kNameListLines{590, 610};
+
+// The lines of the program's load that open and read the test file; the
+// tool reads the test names again at them (without the load's padding), so
+// that a failure is reported as the load would report it.
+inline constexpr LookupLines kTestFileLines{480, 513};
+
+// Where a data base file of the group is, or would be when it is missing.
+std::filesystem::path databaseFilePath(const DataDirectory& directory, std::string_view fileName);
+
+// "DIR/MYCIDAT.DAT: Input past end of file in line 530 of module ...": the
+// program's report of a run-time error, after the file that the failing
+// statement reads (the bare report for a statement that reads none).
+std::string describeFailure(const DataDirectory& directory, const GroupRow& group, const RunTimeError& error);
+
+// A failed read of a group's files, its message made by describeFailure.
+class GroupReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The first `count` text fields of a file, read at `lines`; fewer when the
+// file ends before. `moreFields` tells whether any field follows them.
+struct TextFields {
+  std::vector<std::string> fields;
+  bool moreFields = false;
+};
+TextFields readTextFields(const DataDirectory& directory, std::string_view fileName, int count, LookupLines lines);
+
+// The matrix file's values read in order until its end or a value that
+// fails, at most the group's N x T, and whether any field follows them.
+struct MatrixFieldCount {
+  int values = 0;
+  bool moreFields = false;
+};
+MatrixFieldCount countMatrixFields(const DataDirectory& directory, const GroupRow& group);
+
+// A code page 437 name for the tool's messages: in UTF-8, between double
+// quotes.
+std::string quotedName(std::string_view cp437);
+
+// Why the tool does not score the loaded group, or nothing: the scoring is
+// defined for percentages within 0..100 only.
+std::optional<std::string> unscorableMatrix(const ToolGroup& group, const ReferenceDatabase& database);
+
+// The loaded group and its contents with the names as written in the files
+// (the test names without the padding of the load).
+struct LoadedGroup {
+  ReferenceDatabase database;
+  GroupMatrix matrix;
+};
+
+// Loads the group and reads all N species names. Throws GroupReadError.
+std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const GroupRow& group);
+
+// Loads the group as the program does, its loading message going nowhere.
+// Throws RunTimeError.
+void loadSilently(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into);
+
+}  // namespace korvid
+
+#endif  // KORVID_MATRIX_GROUP_FILES_H_

@@ -1,0 +1,202 @@
+// The tool's command line: the commands, their arguments and their help.
+#include "matrix/matrix_commands.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "matrix/group_files.h"
+
+namespace korvid {
+namespace {
+
+constexpr std::string_view kGroupsHelp =
+    "GROUP is the organism group, by number or by the start of its file names:\n"
+    "  1  SMY  Streptomyces\n"
+    "  2  MYC  Mycobacterium\n"
+    "  3  CRA  Coryneform, animal isolate\n"
+    "  4  CRP  Coryneform, plant isolate\n"
+    "DIR is the directory of the data base files; it defaults to the current\n"
+    "directory.\n";
+
+constexpr std::string_view kToolHelp =
+    "Usage: korvid-matrix COMMAND [ARGUMENT...]\n"
+    "\n"
+    "The companion tool of korvid, for a laboratory's own data base and for\n"
+    "batch identification. It reads the data base files with korvid's own\n"
+    "reader and scores with korvid's own arithmetic: every figure it prints is\n"
+    "the one korvid would show.\n"
+    "\n"
+    "Commands:\n"
+    "  export GROUP [DIR]           the group's data base as CSV on standard output\n"
+    "  import GROUP FILE.csv [DIR]  the group's three data base files from a CSV file\n"
+    "  check [DIR]                  check all twelve data base files\n"
+    "  evaluate GROUP [DIR]         identify each species' median pattern, find the\n"
+    "                               species that no test separates\n"
+    "  identify GROUP [DIR]         identify the isolates of a CSV file on standard\n"
+    "                               input; the candidates as CSV on standard output\n"
+    "  help [COMMAND]               this text, or the help of a command\n"
+    "\n"
+    "`korvid-matrix COMMAND --help` describes a command.\n"
+    "\n"
+    "Exit status: 0 success; 1 the command's findings (see its help); 2 the\n"
+    "command could not run (wrong arguments, unreadable data base or input).\n";
+
+struct Command {
+  std::string_view name;
+  std::string_view arguments;
+  std::size_t fewest;  // arguments
+  std::size_t most;
+  std::string_view help;
+};
+
+constexpr Command kCommands[] = {
+    {"export", "GROUP [DIR]", 1, 2,
+     "Writes the group's data base to standard output as CSV (RFC 4180, UTF-8,\n"
+     "CR LF line ends): a header row, \"species\" and the test names, then one row\n"
+     "per species, its name and its percentages, in the order of the files.\n"
+     "\n"
+     "Exit status: 0 written; 2 the data base files could not be read (the\n"
+     "message is korvid's own error report and the file).\n"},
+    {"import", "GROUP FILE.csv [DIR]", 2, 3,
+     "Writes the group's three data base files (names, tests, matrix) in DIR from\n"
+     "a CSV file laid out as export writes it: a header row, \"species\" and the\n"
+     "test names, then one row per species with its name and one whole number\n"
+     "from 0 to 100 per test. The files get CR LF line ends; names holding a\n"
+     "comma or a blank at either end are put between double quotes.\n"
+     "\n"
+     "The file is refused, and nothing written, when its count of species rows or\n"
+     "of tests differs from the group's, when a value is not a whole number from\n"
+     "0 to 100, or when a name is empty, repeated, longer than 255 characters, or\n"
+     "holds a double quote, a control character or a character that code page\n"
+     "437 lacks. Each fault is given with its row and column. Values 0 and 100\n"
+     "are written with a warning: a \"+\" result against 0, or a \"-\" result\n"
+     "against 100, ends an identification with \"Illegal function call\".\n"
+     "\n"
+     "Each file is written under a temporary name and renamed over the old one\n"
+     "only when all three are written, so a failure leaves no half-written file.\n"
+     "\n"
+     "Exit status: 0 written (warnings or not); 1 refused, nothing written; 2 the\n"
+     "CSV file could not be read or a data base file could not be written.\n"},
+    {"check", "[DIR]", 0, 1,
+     "Reads all twelve data base files exactly as korvid reads them and reports\n"
+     "per group: how many names and values were read, errors (a missing file, a\n"
+     "failing load as korvid reports it, a name file with too few names, a value\n"
+     "outside 1..99, which ends some identification with \"Illegal function\n"
+     "call\"), warnings (empty or repeated names, a species name of 50 or more\n"
+     "characters, which pushes the score of a diagnosis to the next row), and\n"
+     "notes (fields after the last one the group reads, which are never read).\n"
+     "\n"
+     "Exit status: 0 the data base can serve every identification of every\n"
+     "group; 1 it cannot (an error was reported); 2 wrong arguments.\n"},
+    {"evaluate", "GROUP [DIR]", 1, 2,
+     "Measures the group's matrix as identification practice does. Each species'\n"
+     "median pattern (+ in the tests where its percentage is 50 or more, -\n"
+     "elsewhere) is identified as an isolate would be; the report lists each\n"
+     "pattern with the species' own score and rank, the species whose pattern\n"
+     "does not identify them (ranked first), and the pairs of species that no\n"
+     "test separates by more than 60 points.\n"
+     "\n"
+     "Exit status: 0 every species identifies itself and every pair is\n"
+     "separated; 1 otherwise; 2 the data base could not be read or holds values\n"
+     "outside 0..100.\n"},
+    {"identify", "GROUP [DIR] < isolates.csv", 1, 2,
+     "Identifies a batch of isolates read as CSV from standard input. Each row\n"
+     "holds a designation and the isolate's result in every test of the group,\n"
+     "+, - or 0 (not done): one column per test, or one column of as many\n"
+     "characters as the group has tests, in test order. The first row may be a\n"
+     "header whose columns after the first are the group's test names (export's\n"
+     "header row); empty lines are passed over.\n"
+     "\n"
+     "Standard output is CSV: designation, rank, species number, species, score\n"
+     "(three decimals) and, in the row of rank 1, the tests whose results\n"
+     "contradict the best species, each as its name, the species' percentage / 100\n"
+     "and the result, as korvid lists them (\"Nitrate red 0.900 -; Urease 0.010 +\").\n"
+     "The candidates are those korvid lists, best first: every species scoring\n"
+     "0.010 or more. An isolate without any candidate gets one row with its\n"
+     "designation alone.\n"
+     "\n"
+     "A malformed row, or one whose identification ends in a run-time error, is\n"
+     "reported on standard error with its line number and skipped.\n"
+     "\n"
+     "Exit status: 0 every row identified; 1 a row was skipped; 2 the data base\n"
+     "could not be read or holds values outside 0..100.\n"},
+};
+
+const Command* findCommand(std::string_view name) {
+  for (const Command& command : kCommands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+bool isHelpOption(std::string_view argument) { return argument == "--help" || argument == "-h"; }
+
+void printCommandHelp(const Command& command, std::ostream& out) {
+  out << "Usage: korvid-matrix " << command.name << " " << command.arguments << "\n\n" << command.help;
+  if (command.arguments.find("GROUP") != std::string_view::npos)
+    out << "\n" << kGroupsHelp;
+  else
+    out << "\nDIR is the directory of the data base files; it defaults to the current\ndirectory.\n";
+}
+
+int usageError(std::ostream& err, const std::string& message, std::string_view command = {}) {
+  err << "korvid-matrix: " << message << "\n"
+      << "Try 'korvid-matrix " << (command.empty() ? "" : std::string(command) + " ") << "--help'.\n";
+  return kToolCannotRun;
+}
+
+}  // namespace
+
+int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams) {
+  if (arguments.empty()) return usageError(streams.err, "a command is needed");
+  const std::string& name = arguments.front();
+  if (isHelpOption(name) || name == "help") {
+    if (arguments.size() > 1 && name == "help") {
+      const Command* command = findCommand(arguments[1]);
+      if (!command) return usageError(streams.err, "no command '" + arguments[1] + "'");
+      printCommandHelp(*command, streams.out);
+      return kToolSuccess;
+    }
+    streams.out << kToolHelp << "\n" << kGroupsHelp;
+    return kToolSuccess;
+  }
+  if (name == "--version") {
+    streams.out << "korvid-matrix " << KORVID_VERSION << "\n";
+    return kToolSuccess;
+  }
+  const Command* command = findCommand(name);
+  if (!command) return usageError(streams.err, "no command '" + name + "'");
+
+  std::vector<std::string> operands(arguments.begin() + 1, arguments.end());
+  if (std::any_of(operands.begin(), operands.end(), isHelpOption)) {
+    printCommandHelp(*command, streams.out);
+    return kToolSuccess;
+  }
+  for (const std::string& operand : operands)
+    if (operand.starts_with("-") && operand.size() > 1)
+      return usageError(streams.err, "unknown option '" + operand + "'", command->name);
+  if (operands.size() < command->fewest || operands.size() > command->most)
+    return usageError(streams.err, "usage: korvid-matrix " + std::string(command->name) + " " +
+                                       std::string(command->arguments), command->name);
+
+  std::optional<ToolGroup> group;
+  if (command->name != "check") {
+    if (std::optional<OrganismGroup> number = parseGroup(operands.front())) group = builtInGroup(*number);
+    if (!group)
+      return usageError(streams.err, "no organism group '" + operands.front() + "' (1 to 4, or SMY, MYC, CRA, CRP)",
+                        command->name);
+  }
+  std::size_t directoryArgument = command->most - 1;
+  std::filesystem::path directoryPath = operands.size() > directoryArgument ? operands[directoryArgument] : ".";
+  std::error_code error;
+  if (!std::filesystem::is_directory(directoryPath, error))
+    return usageError(streams.err, "'" + directoryPath.string() + "' is not a directory", command->name);
+  DataDirectory directory(directoryPath);
+
+  if (command->name == "export") return exportGroup(*group, directory, streams);
+  if (command->name == "import") return importGroup(*group, operands[1], directory, streams);
+  if (command->name == "check") return checkDatabase(directory, streams);
+  if (command->name == "evaluate") return evaluateGroup(*group, directory, streams);
+  return identifyIsolates(*group, directory, streams);
+}
+
+}  // namespace korvid

@@ -1,0 +1,125 @@
+// korvid-matrix, the companion tool of the program: a group's data base to
+// and from CSV, a check of all data base files, the evaluation of a group's
+// matrix, and batch identification. It reads the files through the
+// program's own loader and scores through the program's own scoring, so
+// every figure it prints is the program's.
+#ifndef KORVID_MATRIX_MATRIX_COMMANDS_H_
+#define KORVID_MATRIX_MATRIX_COMMANDS_H_
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/data_directory.h"
+#include "database/group_table.h"
+#include "identify/test_results.h"
+#include "matrix/database_text.h"
+
+namespace korvid {
+
+// Exit statuses of the tool.
+inline constexpr int kToolSuccess = 0;
+// The command's own "no": the import refused, the check or the evaluation
+// found faults, identification skipped a row.
+inline constexpr int kToolFindings = 1;
+// The command could not run: wrong arguments, or the data base or the
+// input could not be read.
+inline constexpr int kToolCannotRun = 2;
+
+struct ToolStreams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// Runs the tool on its arguments (the program name left out) and returns
+// its exit status.
+int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams);
+
+struct ToolGroup;
+
+int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
+int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, const DataDirectory& directory,
+                ToolStreams streams);
+// All four groups of the group table.
+int checkDatabase(const DataDirectory& directory, ToolStreams streams);
+int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
+int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
+
+// --- Import -----------------------------------------------------------------
+
+// A fault or a warning about one cell (row and column 1-based, as a
+// spreadsheet counts them) or, with column 0, about a whole row.
+struct CsvFinding {
+  int row;
+  int column;
+  std::string message;
+};
+
+struct ImportedMatrix {
+  GroupMatrix matrix;
+  std::vector<CsvFinding> errors;    // any error: nothing may be written
+  std::vector<CsvFinding> warnings;  // written all the same
+};
+
+// Reads the CSV of a group's data base (a header row "species" and the test
+// names, then one row per species with its percentages) and checks it
+// against the group's counts and the data base format.
+ImportedMatrix parseMatrixCsv(std::string_view csv, const GroupRow& group);
+
+// --- Evaluation -------------------------------------------------------------
+
+// The identification of one species' median pattern ("+" where P >= 50).
+struct SelfIdentification {
+  int species = 0;
+  std::string pattern;         // one '+' or '-' per test
+  int rank = 0;                // its row in the candidate list; 0 when it is no candidate
+  float score = 0.0F;          // its score when rank > 0
+  int identifiedAs = 0;        // the species of row 1; 0 for an empty list
+  float identifiedScore = 0.0F;
+  std::string failure;         // the report of a run-time error of the scoring
+};
+
+// Two species that no test separates by more than 60 points.
+struct InseparablePair {
+  int first = 0;
+  int second = 0;
+  int largestDifference = 0;
+  int test = 0;  // the first test with that difference
+};
+
+struct MatrixEvaluation {
+  std::vector<SelfIdentification> species;
+  std::vector<InseparablePair> pairs;
+};
+
+MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database);
+
+// --- Batch identification ----------------------------------------------------
+
+// The results of one isolate row: a designation and one "+", "-" or "0" per
+// test, or a designation and one field of T such characters. `error` says
+// why the row is malformed.
+struct IsolateRow {
+  std::string designation;
+  TestResults results;
+  std::string error;
+};
+IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount);
+
+// The tests in which the isolate's result contradicts the species: "+"
+// where its percentage is below 26, "-" where it is above 75.
+struct ConflictingTest {
+  int test;
+  char result;
+  float value;  // P / 100
+};
+std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database, const TestResults& results,
+                                              int species);
+
+}  // namespace korvid
+
+#endif  // KORVID_MATRIX_MATRIX_COMMANDS_H_

@@ -1,0 +1,158 @@
+// The evaluation of a group's matrix as identification practice measures
+// it: does each species' most typical organism identify as that species, and
+// which species does no test tell apart.
+#include <algorithm>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+
+#include "console/screen_output.h"
+#include "identify/scoring.h"
+#include "matrix/group_files.h"
+#include "matrix/matrix_commands.h"
+#include "platform/cp437.h"
+
+namespace korvid {
+namespace {
+
+// A species' median organism is positive in the tests in which at least
+// half of its strains are.
+constexpr int kMedianPositive = 50;
+// A test separates two species when their percentages differ by more.
+constexpr int kSeparatingDifference = 60;
+
+std::string scoreText(float score) { return formatNumberField(score, 1, 3); }
+
+std::string speciesLabel(const GroupMatrix& matrix, int species) {
+  return std::to_string(species) + " " + cp437ToUtf8(matrix.speciesNames[static_cast<std::size_t>(species - 1)]);
+}
+
+void printPatterns(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, std::ostream& out) {
+  constexpr std::string_view kHeading = "pattern";
+  std::size_t width = std::max(matrix.testNames.size(), kHeading.size());
+  out << "\nMedian patterns (+ where P >= " << kMedianPositive << ", - otherwise), each identified as an isolate:\n";
+  out << "      #  " << std::left << std::setw(static_cast<int>(width)) << kHeading << std::right
+      << "  score  rank  species\n";
+  for (const SelfIdentification& entry : evaluation.species) {
+    bool listed = entry.failure.empty() && entry.rank > 0;
+    out << std::setw(7) << entry.species << "  " << std::left << std::setw(static_cast<int>(width))
+        << entry.pattern << std::right << std::setw(7) << (listed ? scoreText(entry.score) : "-") << std::setw(6)
+        << (listed ? std::to_string(entry.rank) : "-") << "  "
+        << cp437ToUtf8(matrix.speciesNames[static_cast<std::size_t>(entry.species - 1)]) << "\n";
+  }
+}
+
+// The species that do not identify themselves; their count.
+int printMisidentified(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, std::ostream& out) {
+  std::vector<const SelfIdentification*> misidentified;
+  for (const SelfIdentification& entry : evaluation.species)
+    if (!entry.failure.empty() || entry.rank != 1) misidentified.push_back(&entry);
+  if (misidentified.empty()) {
+    out << "\nEvery species' median pattern identifies that species.\n";
+    return 0;
+  }
+  out << "\nSpecies whose median pattern does not identify them: " << misidentified.size() << "\n";
+  for (const SelfIdentification* entry : misidentified) {
+    out << "  " << speciesLabel(matrix, entry->species) << ": ";
+    if (!entry->failure.empty()) {
+      out << entry->failure << "\n";
+      continue;
+    }
+    if (entry->identifiedAs == 0)
+      out << "no species scores 0.010";
+    else
+      out << "identified as " << speciesLabel(matrix, entry->identifiedAs) << " ("
+          << scoreText(entry->identifiedScore) << ")";
+    if (entry->rank > 0)
+      out << "; its own score " << scoreText(entry->score) << ", rank " << entry->rank << "\n";
+    else
+      out << "; its own score below 0.010\n";
+  }
+  return static_cast<int>(misidentified.size());
+}
+
+void printPairs(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, std::ostream& out) {
+  if (evaluation.pairs.empty()) {
+    out << "\nEvery two species differ by more than " << kSeparatingDifference << " points in some test.\n";
+    return;
+  }
+  out << "\nPairs of species that no test separates by more than " << kSeparatingDifference
+      << " points: " << evaluation.pairs.size() << "\n";
+  for (const InseparablePair& pair : evaluation.pairs)
+    out << "  " << speciesLabel(matrix, pair.first) << " / " << speciesLabel(matrix, pair.second)
+        << ": largest difference " << pair.largestDifference << ", test " << pair.test << " "
+        << quotedName(matrix.testNames[static_cast<std::size_t>(pair.test - 1)]) << "\n";
+}
+
+}  // namespace
+
+MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database) {
+  MatrixEvaluation evaluation;
+  int speciesCount = database.speciesCount();
+  int testCount = database.testCount();
+  CandidateList candidates;
+  for (int species = 1; species <= speciesCount; ++species) {
+    SelfIdentification& entry = evaluation.species.emplace_back();
+    entry.species = species;
+    TestResults results;
+    for (int test = 1; test <= testCount; ++test) {
+      char result = database.percent.at(species, test) >= kMedianPositive ? '+' : '-';
+      results.set(test, result);
+      entry.pattern += result;
+    }
+    try {
+      scoreSpecies(database, results, candidates);
+    } catch (const RunTimeError& error) {
+      entry.failure = errorReport(error);
+      continue;
+    }
+    if (candidates.count > 0) {
+      entry.identifiedAs = candidates.species(1);
+      entry.identifiedScore = candidates.score(1);
+    }
+    for (int row = 1; row <= candidates.count; ++row)
+      if (candidates.species(row) == species) {
+        // Equal scores share a rank: a species tied for first identifies itself.
+        entry.rank = row;
+        while (entry.rank > 1 && candidates.score(entry.rank - 1) == candidates.score(row)) --entry.rank;
+        entry.score = candidates.score(row);
+      }
+  }
+  for (int first = 1; first <= speciesCount; ++first)
+    for (int second = first + 1; second <= speciesCount; ++second) {
+      InseparablePair pair{first, second, -1, 0};
+      for (int test = 1; test <= testCount; ++test) {
+        int difference = std::abs(database.percent.at(first, test) - database.percent.at(second, test));
+        if (difference > pair.largestDifference) {
+          pair.largestDifference = difference;
+          pair.test = test;
+        }
+      }
+      if (pair.largestDifference <= kSeparatingDifference) evaluation.pairs.push_back(pair);
+    }
+  return evaluation;
+}
+
+int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
+  std::unique_ptr<LoadedGroup> loaded;
+  try {
+    loaded = readGroup(directory, group.row);
+  } catch (const GroupReadError& error) {
+    streams.err << "korvid-matrix: " << error.what() << "\n";
+    return kToolCannotRun;
+  }
+  if (std::optional<std::string> why = unscorableMatrix(group, loaded->database)) {
+    streams.err << "korvid-matrix: " << *why << "\n";
+    return kToolCannotRun;
+  }
+  MatrixEvaluation evaluation = evaluateMatrix(loaded->database);
+  const GroupMatrix& matrix = loaded->matrix;
+  streams.out << group.label << ": " << matrix.speciesNames.size()
+              << " species, " << matrix.testNames.size() << " tests\n";
+  printPatterns(evaluation, matrix, streams.out);
+  int misidentified = printMisidentified(evaluation, matrix, streams.out);
+  printPairs(evaluation, matrix, streams.out);
+  return misidentified == 0 && evaluation.pairs.empty() ? kToolSuccess : kToolFindings;
+}
+
+}  // namespace korvid

@@ -1,0 +1,154 @@
+// Batch identification: the isolates of a CSV file scored as the program
+// scores one isolate, the candidates written as CSV.
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "console/screen_output.h"
+#include "identify/diagnosis_report.h"
+#include "identify/scoring.h"
+#include "matrix/csv.h"
+#include "matrix/group_files.h"
+#include "matrix/matrix_commands.h"
+#include "platform/cp437.h"
+
+namespace korvid {
+namespace {
+
+bool isResultCode(char c) { return c == '+' || c == '-' || c == '0'; }
+
+std::string resultFault(std::string_view text) {
+  return "\"" + std::string(text) + "\" is not +, - or 0";
+}
+
+// The first row may name the columns: a designation heading and the
+// group's test names, as the export writes them.
+bool isHeader(const std::vector<std::string>& fields, const std::vector<std::string>& testNames) {
+  if (fields.size() != testNames.size() + 1) return false;
+  for (std::size_t t = 0; t < testNames.size(); ++t)
+    if (fields[t + 1] != cp437ToUtf8(testNames[t])) return false;
+  return true;
+}
+
+std::string conflictText(const std::vector<ConflictingTest>& conflicts, const std::vector<std::string>& testNames) {
+  std::string text;
+  for (const ConflictingTest& conflict : conflicts) {
+    if (!text.empty()) text += "; ";
+    // Name, value, sign: the order of the report's conflicting-result lines.
+    text += cp437ToUtf8(testNames[static_cast<std::size_t>(conflict.test - 1)]) + " " +
+            formatNumberField(conflict.value, 1, 3) + " " + conflict.result;
+  }
+  return text;
+}
+
+}  // namespace
+
+IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount) {
+  IsolateRow row;
+  std::size_t tests = static_cast<std::size_t>(testCount);
+  row.designation = fields.front();
+  if (fields.size() == tests + 1) {
+    for (std::size_t t = 1; t <= tests; ++t) {
+      const std::string& cell = fields[t];
+      if (cell.size() != 1 || !isResultCode(cell[0])) {
+        row.error = "column " + std::to_string(t + 1) + ": " + resultFault(cell);
+        return row;
+      }
+      row.results.set(static_cast<int>(t), cell[0]);
+    }
+    return row;
+  }
+  if (fields.size() == 2) {
+    const std::string& column = fields[1];
+    if (column.size() != tests) {
+      row.error = "column 2 holds " + std::to_string(column.size()) + " characters; the group has " +
+                  std::to_string(tests) + " tests";
+      return row;
+    }
+    for (std::size_t t = 1; t <= tests; ++t) {
+      if (!isResultCode(column[t - 1])) {
+        row.error = "column 2, character " + std::to_string(t) + ": " + resultFault(column.substr(t - 1, 1));
+        return row;
+      }
+      row.results.set(static_cast<int>(t), column[t - 1]);
+    }
+    return row;
+  }
+  row.error = std::to_string(fields.size()) + " columns; a row holds a designation and " + std::to_string(tests) +
+              " results, or a designation and one column of " + std::to_string(tests) + " results";
+  return row;
+}
+
+std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database, const TestResults& results,
+                                              int species) {
+  std::vector<ConflictingTest> conflicts;
+  for (int test = 1; test <= database.testCount(); ++test) {
+    int16_t percent = database.percent.at(species, test);
+    char result = results.at(test);
+    if (conflictsWithBestSpecies(result, percent))
+      conflicts.push_back({test, result, static_cast<float>(percent) / 100.0F});
+  }
+  return conflicts;
+}
+
+int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
+  const GroupRow& row = group.row;
+  auto database = std::make_unique<ReferenceDatabase>();
+  std::vector<std::string> testNames;
+  try {
+    loadSilently(directory, row, *database);
+    testNames = readTextFields(directory, row.testFile, row.testCount, kTestFileLines).fields;
+  } catch (const RunTimeError& error) {
+    streams.err << "korvid-matrix: " << describeFailure(directory, row, error) << "\n";
+    return kToolCannotRun;
+  }
+  if (std::optional<std::string> why = unscorableMatrix(group, *database)) {
+    streams.err << "korvid-matrix: " << *why << "\n";
+    return kToolCannotRun;
+  }
+  std::string input(std::istreambuf_iterator<char>(streams.in), {});
+
+  streams.out << csvRow({"designation", "rank", "species number", "species", "score", "conflicting tests"});
+  SpeciesCatalogue catalogue;
+  CandidateList candidates;
+  bool skipped = false;
+  auto skip = [&](int line, const std::string& why) {
+    streams.err << "korvid-matrix: line " << line << ": " << why << "; row skipped\n";
+    skipped = true;
+  };
+  CsvReader reader(input);
+  for (bool first = true; std::optional<CsvRecord> record = reader.next(); first = false) {
+    if (!record->error.empty()) {
+      skip(record->line, record->error);
+      continue;
+    }
+    if (record->fields.size() == 1 && record->fields.front().empty()) continue;  // an empty line
+    if (first && isHeader(record->fields, testNames)) continue;
+    IsolateRow isolate = parseIsolateRow(record->fields, row.testCount);
+    if (!isolate.error.empty()) {
+      skip(record->line, isolate.error);
+      continue;
+    }
+    std::string rows;
+    try {
+      scoreSpecies(*database, isolate.results, candidates);
+      for (int rank = 1; rank <= candidates.count; ++rank) {
+        int16_t species = candidates.species(rank);
+        std::string name = catalogue.lookupSpeciesName(*database, species, kDiagnosisLookup);
+        std::string conflicts =
+            rank == 1 ? conflictText(conflictingTests(*database, isolate.results, species), testNames) : "";
+        rows += csvRow({isolate.designation, std::to_string(rank), std::to_string(species), cp437ToUtf8(name),
+                        formatNumberField(candidates.score(rank), 1, 3), conflicts});
+      }
+    } catch (const RunTimeError& error) {
+      skip(record->line, describeFailure(directory, row, error));
+      continue;
+    }
+    if (candidates.count == 0) rows = csvRow({isolate.designation, "", "", "", "", ""});
+    streams.out << rows;
+  }
+  streams.out.flush();
+  return skipped ? kToolFindings : kToolSuccess;
+}
+
+}  // namespace korvid

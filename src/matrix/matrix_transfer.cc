@@ -1,0 +1,239 @@
+// Export of a group's data base as CSV, and its import back into the three
+// data base files.
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "matrix/csv.h"
+#include "matrix/group_files.h"
+#include "matrix/matrix_commands.h"
+#include "platform/cp437.h"
+
+namespace korvid {
+namespace {
+
+// How many faults an import lists before it only counts the rest.
+constexpr std::size_t kListedErrors = 50;
+
+// The longest name that the diagnosis report prints with its score on the
+// same row: the score stands at column 50.
+constexpr std::size_t kLongestNameBesideScore = 49;
+
+// A whole number 0..100 written in decimal digits alone.
+std::optional<int16_t> parsePercentage(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
+  if (text.size() > 3) return std::nullopt;
+  int value = std::stoi(std::string(text));
+  if (value > 100) return std::nullopt;
+  return static_cast<int16_t>(value);
+}
+
+class MatrixCsvParser {
+ public:
+  MatrixCsvParser(const GroupRow& group, ImportedMatrix& into) : group_(group), into_(into) {}
+
+  void parse(std::string_view csv) {
+    std::vector<CsvRecord> records = readCsv(csv);
+    if (records.empty()) {
+      error(1, 0, "the file is empty: it needs a header row and " + std::to_string(group_.speciesCount) +
+                      " species rows");
+      return;
+    }
+    std::size_t columns = static_cast<std::size_t>(group_.testCount) + 1;
+    parseHeader(records.front(), columns);
+    std::size_t speciesRows = records.size() - 1;
+    if (speciesRows != static_cast<std::size_t>(group_.speciesCount)) {
+      int row = speciesRows > static_cast<std::size_t>(group_.speciesCount) ? group_.speciesCount + 2
+                                                                            : static_cast<int>(records.size()) + 1;
+      error(row, 0, "the file holds " + std::to_string(speciesRows) + " species rows; the group has " +
+                        std::to_string(group_.speciesCount) + " species");
+    }
+    for (std::size_t i = 1; i < records.size(); ++i) parseSpecies(static_cast<int>(i) + 1, records[i], columns);
+  }
+
+ private:
+  void error(int row, int column, std::string message) { into_.errors.push_back({row, column, std::move(message)}); }
+  void warn(int row, int column, std::string message) { into_.warnings.push_back({row, column, std::move(message)}); }
+
+  // False when the record cannot be read cell by cell.
+  bool wellFormed(int row, const CsvRecord& record, std::size_t columns) {
+    if (!record.error.empty()) {
+      error(row, static_cast<int>(record.fields.size()) + 1, record.error);
+      return false;
+    }
+    if (record.fields.size() == columns) return true;
+    int column = static_cast<int>(std::min(record.fields.size(), columns)) + 1;
+    error(row, column,
+          "the row has " + std::to_string(record.fields.size()) + " columns, not " + std::to_string(columns) +
+              " (the species name and " + std::to_string(group_.testCount) + " percentages)");
+    return false;
+  }
+
+  // The cell as a name; nothing (with the fault recorded) when it cannot be one.
+  std::optional<std::string> name(int row, int column, const std::string& cell,
+                                  std::map<std::string, int>& seen, std::string_view kind) {
+    Cp437Text text = utf8ToCp437(cell);
+    if (!text.error.empty()) {
+      error(row, column, text.error);
+      return std::nullopt;
+    }
+    if (std::optional<std::string> fault = nameFault(text.text)) {
+      error(row, column, *fault);
+      return std::nullopt;
+    }
+    auto [first, inserted] = seen.emplace(text.text, row == 1 ? column : row);
+    if (!inserted) {
+      error(row, column, std::string(kind) + " name " + quotedName(text.text) + " is also in " +
+                             (row == 1 ? "column " : "row ") + std::to_string(first->second));
+      return std::nullopt;
+    }
+    return text.text;
+  }
+
+  void parseHeader(const CsvRecord& header, std::size_t columns) {
+    if (!header.error.empty()) {
+      error(1, static_cast<int>(header.fields.size()) + 1, header.error);
+      return;
+    }
+    if (header.fields.front() != "species")
+      error(1, 1, "the header row must begin with \"species\", followed by the test names");
+    std::size_t tests = header.fields.size() - 1;
+    if (tests != static_cast<std::size_t>(group_.testCount)) {
+      error(1, static_cast<int>(std::min(header.fields.size(), columns)) + 1,
+            "the header names " + std::to_string(tests) + " tests; the group has " +
+                std::to_string(group_.testCount));
+    }
+    std::map<std::string, int> seen;
+    for (std::size_t column = 1; column < header.fields.size() && column < columns; ++column) {
+      std::optional<std::string> test = name(1, static_cast<int>(column) + 1, header.fields[column], seen, "the test");
+      into_.matrix.testNames.push_back(test.value_or(""));
+    }
+  }
+
+  void parseSpecies(int row, const CsvRecord& record, std::size_t columns) {
+    if (!wellFormed(row, record, columns)) return;
+    if (std::optional<std::string> species = name(row, 1, record.fields.front(), speciesSeen_, "the species")) {
+      into_.matrix.speciesNames.push_back(*species);
+      if (species->size() > kLongestNameBesideScore)
+        warn(row, 1, "the name has " + std::to_string(species->size()) +
+                         " characters: the diagnosis prints its score on the next row");
+    }
+    std::vector<int16_t>& values = into_.matrix.percent.emplace_back();
+    for (std::size_t column = 1; column < columns; ++column) {
+      const std::string& cell = record.fields[column];
+      std::optional<int16_t> value = parsePercentage(cell);
+      int at = static_cast<int>(column) + 1;
+      if (!value) {
+        error(row, at, "\"" + cell + "\" is not a whole number from 0 to 100");
+        continue;
+      }
+      values.push_back(*value);
+      if (*value == 0 || *value == 100)
+        warn(row, at, std::to_string(*value) + ": a \"" + (*value == 0 ? "+" : "-") +
+                          "\" result in this test ends every identification of the group with "
+                          "\"Illegal function call\"");
+    }
+  }
+
+  const GroupRow& group_;
+  ImportedMatrix& into_;
+  std::map<std::string, int> speciesSeen_;
+};
+
+std::string findingText(const std::string& file, const CsvFinding& finding, bool isWarning) {
+  std::string text = file + ": row " + std::to_string(finding.row);
+  if (finding.column > 0) text += ", column " + std::to_string(finding.column);
+  return text + (isWarning ? ": warning: " : ": ") + finding.message;
+}
+
+// The path to write a data base file to: the file that the program would
+// find, or the file it links to, so that the program reads what was written.
+std::filesystem::path importTarget(const DataDirectory& directory, std::string_view fileName) {
+  std::filesystem::path path = databaseFilePath(directory, fileName);
+  std::error_code error;
+  if (std::filesystem::is_symlink(path, error)) {
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (!error) return target;
+  }
+  return path;
+}
+
+}  // namespace
+
+ImportedMatrix parseMatrixCsv(std::string_view csv, const GroupRow& group) {
+  ImportedMatrix imported;
+  MatrixCsvParser(group, imported).parse(csv);
+  return imported;
+}
+
+int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
+  std::unique_ptr<LoadedGroup> loaded;
+  try {
+    loaded = readGroup(directory, group.row);
+  } catch (const GroupReadError& error) {
+    streams.err << "korvid-matrix: " << error.what() << "\n";
+    return kToolCannotRun;
+  }
+  const GroupMatrix& matrix = loaded->matrix;
+  std::vector<std::string> header{"species"};
+  for (const std::string& test : matrix.testNames) header.push_back(cp437ToUtf8(test));
+  streams.out << csvRow(header);
+  for (std::size_t s = 0; s < matrix.speciesNames.size(); ++s) {
+    std::vector<std::string> row{cp437ToUtf8(matrix.speciesNames[s])};
+    for (int16_t value : matrix.percent[s]) row.push_back(std::to_string(value));
+    streams.out << csvRow(row);
+  }
+  streams.out.flush();
+  return kToolSuccess;
+}
+
+int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, const DataDirectory& directory,
+                ToolStreams streams) {
+  std::ifstream input(csvFile, std::ios::binary);
+  std::stringstream csv;
+  if (!input || !(csv << input.rdbuf())) {
+    streams.err << "korvid-matrix: cannot read " << csvFile.string() << "\n";
+    return kToolCannotRun;
+  }
+  const GroupRow& row = group.row;
+  ImportedMatrix imported = parseMatrixCsv(csv.str(), row);
+  std::string file = csvFile.string();
+  // The warnings and the faults in the order of the file.
+  std::vector<std::pair<CsvFinding, bool>> findings;
+  for (const CsvFinding& warning : imported.warnings) findings.push_back({warning, true});
+  std::size_t listedErrors = 0;
+  for (const CsvFinding& error : imported.errors)
+    if (listedErrors++ < kListedErrors) findings.push_back({error, false});
+  std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.first.row, a.first.column) < std::pair(b.first.row, b.first.column);
+  });
+  for (const auto& [finding, isWarning] : findings) streams.err << findingText(file, finding, isWarning) << "\n";
+  if (!imported.errors.empty()) {
+    if (imported.errors.size() > kListedErrors)
+      streams.err << file << ": " << imported.errors.size() - kListedErrors << " more faults\n";
+    streams.err << "korvid-matrix: " << file << " refused; nothing written\n";
+    return kToolFindings;
+  }
+  const GroupMatrix& matrix = imported.matrix;
+  std::vector<FileText> files{
+      {importTarget(directory, row.nameFile), nameFileText(matrix.speciesNames)},
+      {importTarget(directory, row.testFile), nameFileText(matrix.testNames)},
+      {importTarget(directory, row.matrixFile), matrixFileText(matrix.percent)},
+  };
+  try {
+    replaceFiles(files);
+  } catch (const std::runtime_error& error) {
+    streams.err << "korvid-matrix: " << error.what() << "\n";
+    return kToolCannotRun;
+  }
+  streams.out << group.label << ": wrote " << files[0].path.string() << " ("
+              << matrix.speciesNames.size() << " species), " << files[1].path.string() << " ("
+              << matrix.testNames.size() << " tests), " << files[2].path.string() << " ("
+              << matrix.speciesNames.size() * matrix.testNames.size() << " percentages)\n";
+  return kToolSuccess;
+}
+
+}  // namespace korvid

@@ -1,0 +1,44 @@
+#include "platform/terminal_keys.h"
+
+#include <termios.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace korvid {
+namespace {
+
+// The modes to restore, kept where a signal handler can reach them.
+struct termios savedModes;
+int savedFd = -1;
+volatile std::sig_atomic_t modesSaved = 0;
+
+}  // namespace
+
+void restoreTerminalModes() {
+  if (modesSaved) tcsetattr(savedFd, TCSANOW, &savedModes);
+}
+
+TerminalKeys::TerminalKeys(int fd) : reader_(fd, /*lineFeedIsEnter=*/false) {
+  struct termios modes;
+  if (tcgetattr(fd, &modes) != 0) return;
+  savedModes = modes;
+  savedFd = fd;
+  modesSaved = 1;
+  static const bool restoredAtExit = std::atexit(restoreTerminalModes) == 0;
+  (void)restoredAtExit;
+  // Bytes one by one, unechoed; no signal, flow-control or CR-to-LF keys.
+  // Output processing stays as it was. TCSANOW keeps what was typed ahead.
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &modes);
+}
+
+TerminalKeys::~TerminalKeys() {
+  restoreTerminalModes();
+  modesSaved = 0;
+}
+
+}  // namespace korvid

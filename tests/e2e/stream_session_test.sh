@@ -1,0 +1,84 @@
+# The built program in stream mode: keys from standard input, transcript on
+# standard output; its exits and its command line.
+. "$(dirname "$0")/lib.sh"
+
+data=$(data_copy data)
+opening=' nn'                            # title key, no hardcopy, no instructions
+group4='4nny'                            # group 4, no list, no missing tests, column entry
+isolate='STRAIN 7\n+-0+-0+-0+-0\n n'     # designation, results, report pause, no percentages
+
+# A normal end.
+run_keys "$data" "$opening$group4${isolate}n"
+expect_status 0 "normal end"
+expect_line "*COMPUTER ANALYSIS COMPLETED FOR STRAIN # STRAIN 7" "normal end"
+last=$(tail -n 1 "$WORK/out")
+[[ "$last" =~ ^\ {25}PERFORMED\ ON\ [0-9]{2}-[0-9]{2}-[0-9]{4}\ {8}[0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] ||
+  fail "normal end: last line is '$last'"
+expect_no_text $'\e' "normal end: no escape sequence in a transcript"
+[ ! -s "$WORK/err" ] || fail "normal end: something on standard error"
+
+# Two isolates of the same group, then the other path back to the group prompt.
+run_keys "$data" "$opening$group4${isolate}yny${isolate}ynn${group4}${isolate}n"
+expect_status 0 "three isolates"
+[ "$(grep -c 'LOADING DATA BASES' "$WORK/out")" -eq 2 ] || fail "three isolates: loaded twice"
+
+# A fatal error: a missing data base file, redirected, so no key wait.
+rm "$data/CRPIDAT.DAT"
+run_keys "$data" "$opening$group4"
+expect_status 1 "missing file"
+grep -qE '^File not found in line 490 of module KORVID2  at address [0-9A-F]{4}:[0-9A-F]{4}$' "$WORK/out" ||
+  fail "missing file: no report line"
+expect_no_text "LOADING" "missing file: found before the loading message"
+expect_no_text "Hit any key to return to system" "missing file: redirected runs do not wait"
+cp "$SOURCE_DIR/data/CRPIDAT.DAT" "$data/"
+
+# A break (Ctrl+C) at the group prompt.
+run_keys "$data" "$opening\003"
+expect_status 130 "break"
+expect_line "3) Coryneform (animal isolate), 4) Coryneform (plant isolate)*Break*" "break"
+
+# A break while a line is typed keeps the typed text.
+run_keys "$data" "$opening${group4}abc\003"
+expect_status 130 "break in a line"
+expect_line "*WHAT IS YOUR STRAIN NUMBER* ? abc*Break*" "break in a line"
+
+# The keys end while the program waits.
+run_keys "$data" "$opening"
+expect_status 1 "end of input"
+grep -qE '^Input past end of file in line [0-9]+ of module KORVID2 ' "$WORK/out" || fail "end of input: no report"
+
+# Hardcopy into a file named by KORVID_PRINTER: Ctrl+P switches the echo on.
+paper="$WORK/paper.txt"
+(cd "$data" && printf " y\020n${group4}${isolate}n" | KORVID_PRINTER="$paper" timeout 20 "$KORVID" >"$WORK/out")
+status=$?
+expect_status 0 "hardcopy"
+expect_line "*SIMULTANEOUSLY DEPRESS Ctrl + PrtSc KEYS*" "hardcopy"
+grep -qF "*INSTRUCTIONS IN THE USE OF THIS SYSTEM*?" "$paper" || fail "hardcopy: the echo holds the next question"
+grep -qF "*COMPUTER ANALYSIS COMPLETED FOR STRAIN # STRAIN 7" "$paper" || fail "hardcopy: the echo holds the report"
+! grep -qF "SIMULTANEOUSLY" "$paper" || fail "hardcopy: lines before the key press are not on paper"
+grep -q $'\r$' "$paper" || fail "hardcopy: lines end in CR LF"
+
+# The installed program finds its data from any directory.
+prefix="$WORK/prefix"
+cmake --install "$(dirname "$KORVID")" --prefix "$prefix" >/dev/null || fail "install"
+mkdir -p "$WORK/elsewhere"
+(cd "$WORK/elsewhere" && printf "$opening$group4${isolate}n" | timeout 20 "$prefix/bin/korvid" >"$WORK/out")
+status=$?
+expect_status 0 "installed data"
+
+# A current directory with some of the files uses only them.
+mkdir -p "$WORK/partial" && cp "$SOURCE_DIR/data/SMYORG.DAT" "$WORK/partial/"
+(cd "$WORK/partial" && printf "$opening$group4" | timeout 20 "$prefix/bin/korvid" >"$WORK/out")
+status=$?
+expect_status 1 "partial directory"
+grep -qE '^File not found in line 470 ' "$WORK/out" || fail "partial directory: the current directory is used alone"
+
+# The command line.
+"$KORVID" --help >"$WORK/out" 2>&1 && grep -q "KORVID_PRINTER" "$WORK/out" || fail "--help"
+"$KORVID" --version | grep -qE '^korvid [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
+"$KORVID" --bogus >"$WORK/out" 2>"$WORK/err"
+status=$?
+expect_status 2 "unknown argument"
+grep -q "^usage: korvid" "$WORK/err" || fail "unknown argument: usage on standard error"
+
+finish

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "console/fatal_error.h"
+#include "console/screen_output.h"
+#include "platform/virtual_display.h"
+
+namespace korvid {
+namespace {
+
+// Keys that have all been typed already, as on a terminal where the user
+// types ahead: each is available without waiting.
+class TypedAheadKeys : public KeySource {
+ public:
+  explicit TypedAheadKeys(std::string_view keys) {
+    for (char c : keys) keys_.push_back(characterKey(static_cast<uint8_t>(c)));
+  }
+  std::optional<KeyPress> nextKey(bool wait) override {
+    if (keys_.empty()) {
+      if (wait) throw RunTimeError(ErrorCode::inputPastEndOfFile);
+      return std::nullopt;
+    }
+    KeyPress key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+
+ private:
+  std::deque<KeyPress> keys_;
+};
+
+struct HandlerTest : testing::Test {
+  VirtualDisplay display;
+  std::unique_ptr<TypedAheadKeys> keys;
+  std::unique_ptr<Console> console;
+  void type(std::string_view typed) {
+    keys = std::make_unique<TypedAheadKeys>(typed);
+    console = std::make_unique<Console>(display, *keys);
+  }
+};
+
+TEST_F(HandlerTest, PauseIsEndedBySwallowingTheNextKey) {
+  type("\x13xy");
+  EXPECT_EQ(console->readKey(), characterKey('y'));
+}
+
+TEST_F(HandlerTest, BreakDuringAPause) {
+  type("\x13\x03y");
+  EXPECT_THROW(console->readKey(), BreakRequest);
+}
+
+TEST_F(HandlerTest, BreakDiscardsTheKeysTypedBeforeIt) {
+  type("ab\x03" "c");
+  EXPECT_THROW(console->readKey(), BreakRequest);
+  EXPECT_EQ(console->readKey(), characterKey('c'));
+}
+
+TEST_F(HandlerTest, CtrlPrtScTogglesTheEchoAtOnceAndIsDeliveredAsScanCode114) {
+  type("\x10q\x10");
+  console->flush();
+  EXPECT_FALSE(console->printerEcho()) << "toggled twice by the two presses";
+  EXPECT_EQ(console->pollKey(), scanKey(scan::ctrlPrtSc));
+  EXPECT_EQ(console->pollKey(), characterKey('q'));
+  EXPECT_EQ(console->pollKey(), scanKey(scan::ctrlPrtSc));
+  EXPECT_EQ(console->pollKey(), std::nullopt);
+}
+
+TEST_F(HandlerTest, BreakActsWhileALongStretchIsPrinted) {
+  type("\x03");
+  EXPECT_THROW(
+      for (int i = 0; i < 100; ++i) console->printText(std::string(79, 'x'), Separator::endOfLine),
+      BreakRequest);
+}
+
+TEST_F(HandlerTest, WaitForInputLeavesTheKeyForTheNextRead) {
+  type("k");
+  console->waitForInput();
+  EXPECT_EQ(console->pollKey(), characterKey('k'));
+}
+
+}  // namespace
+}  // namespace korvid

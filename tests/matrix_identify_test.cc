@@ -1,0 +1,164 @@
+// korvid-matrix identify.
+#include <gtest/gtest.h>
+
+#include "matrix/database_text.h"
+#include "matrix_fixture.h"
+
+namespace korvid {
+namespace {
+
+std::string resultsOf(const TestResults& results, int testCount) {
+  std::string codes;
+  for (int t = 1; t <= testCount; ++t) codes += results.at(t);
+  return codes;
+}
+
+TEST(ParseIsolateRowTest, TakesOneResultPerColumnOrOneColumnOfAllResults) {
+  struct Case {
+    std::vector<std::string> fields;
+    std::string results;  // when well formed
+    std::string error;
+  } cases[] = {
+      {{"A1", "+", "-", "0"}, "+-0", ""},
+      {{"A1", "+-0"}, "+-0", ""},
+      {{"", "000"}, "000", ""},
+      {{"A1", "+", "x", "0"}, "", "column 3: \"x\" is not +, - or 0"},
+      {{"A1", "+", "", "0"}, "", "column 3: \"\" is not +, - or 0"},
+      {{"A1", "+", "--", "0"}, "", "column 3: \"--\" is not +, - or 0"},
+      {{"A1", "+", " -", "0"}, "", "column 3: \" -\" is not +, - or 0"},
+      {{"A1", "+-O"}, "", "column 2, character 3: \"O\" is not +, - or 0"},
+      {{"A1", "+-"}, "", "column 2 holds 2 characters; the group has 3 tests"},
+      {{"A1", "+ - 0"}, "", "column 2 holds 5 characters; the group has 3 tests"},
+      {{"A1", "+", "-"}, "", "3 columns; a row holds a designation and 3 results, or a designation and one column "
+                             "of 3 results"},
+      {{"A1"}, "", "1 columns;"},
+  };
+  for (const Case& c : cases) {
+    IsolateRow row = parseIsolateRow(c.fields, 3);
+    if (c.error.empty()) {
+      EXPECT_EQ(row.error, "") << c.fields[1];
+      EXPECT_EQ(row.designation, c.fields[0]);
+      EXPECT_EQ(resultsOf(row.results, 3), c.results);
+    } else {
+      EXPECT_EQ(row.error.rfind(c.error, 0), 0u) << row.error;
+    }
+  }
+}
+
+TEST(ConflictingTestsTest, PositiveBelow26AndNegativeAbove75Conflict) {
+  ReferenceDatabase database;
+  database.group = GroupRow{"X", "Y", "Z", 1, 6};
+  const int16_t percent[] = {25, 26, 76, 75, 0, 100};
+  const char results[] = {'+', '+', '-', '-', '0', '0'};
+  TestResults isolate;
+  for (int t = 1; t <= 6; ++t) {
+    database.percent.set(1, t, percent[t - 1]);
+    isolate.set(t, results[t - 1]);
+  }
+  std::vector<ConflictingTest> conflicts = conflictingTests(database, isolate, 1);
+  ASSERT_EQ(conflicts.size(), 2u);
+  EXPECT_EQ(conflicts[0].test, 1);
+  EXPECT_EQ(conflicts[0].result, '+');
+  EXPECT_EQ(conflicts[0].value, 0.25F);
+  EXPECT_EQ(conflicts[1].test, 3);
+  EXPECT_EQ(conflicts[1].result, '-');
+  EXPECT_EQ(conflicts[1].value, 0.76F);
+}
+
+// Two species with (90, 10, 50) and (20, 80, 50) in three tests.
+struct TwoSpeciesGroup {
+  ToolGroup group{GroupRow{"TWOORG.DAT", "TWOTES.DAT", "TWOIDAT.DAT", 2, 3}, "Group W"};
+  TempDir dir;
+  TwoSpeciesGroup() {
+    dir.write("TWOORG.DAT", nameFileText({"C. first", "C. second, var. b"}));
+    dir.write("TWOTES.DAT", nameFileText({"Motility", "Urease", "Gelatin"}));
+    dir.write("TWOIDAT.DAT", matrixFileText({{90, 10, 50}, {20, 80, 50}}));
+  }
+  ToolRun identify(const std::string& input) {
+    return runCommand([&](ToolStreams s) { return identifyIsolates(group, DataDirectory(dir.path()), s); }, input);
+  }
+};
+
+TEST(IdentifyIsolatesTest, WritesEachIsolatesCandidatesWithTheProgramsScores) {
+  TwoSpeciesGroup fixture;
+  ToolRun run = fixture.identify(
+      "strain,Motility,Urease,Gelatin\r\n"
+      "A1,+,-,0\r\n"
+      "\r\n"
+      "\"A 2, repeat\",++0\r\n");
+  EXPECT_EQ(run.status, kToolSuccess) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "designation,rank,species number,species,score,conflicting tests\r\n"
+            "A1,1,1,C. first,0.953,\r\n"  // 81/85 and 4/85
+            "A1,2,2,\"C. second, var. b\",0.047,\r\n"
+            "\"A 2, repeat\",1,2,\"C. second, var. b\",0.640,Motility 0.200 +\r\n"  // 1600 against 900
+            "\"A 2, repeat\",2,1,C. first,0.360,\r\n");
+}
+
+TEST(IdentifyIsolatesTest, AMalformedRowIsReportedWithItsLineAndSkipped) {
+  TwoSpeciesGroup fixture;
+  ToolRun run = fixture.identify(
+      "A1,+,-,0\n"
+      "A2,+,-\n"
+      "\"A3\nsecond line\",+-x\n"
+      "A4,+,\"-\"0,0\n"
+      "A5,-,+,0\n");
+  EXPECT_EQ(run.status, kToolFindings);
+  EXPECT_EQ(run.err,
+            "korvid-matrix: line 2: 3 columns; a row holds a designation and 3 results, or a designation and one "
+            "column of 3 results; row skipped\n"
+            "korvid-matrix: line 3: column 2, character 3: \"x\" is not +, - or 0; row skipped\n"
+            "korvid-matrix: line 5: text after the closing double quote of a field; row skipped\n");
+  EXPECT_NE(run.out.find("\r\nA1,1,1,"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\r\nA5,1,2,"), std::string::npos) << run.out;
+}
+
+TEST(IdentifyIsolatesTest, ARowWhoseIdentificationEndsInARunTimeErrorIsSkipped) {
+  TwoSpeciesGroup fixture;
+  fixture.dir.write("TWOIDAT.DAT", matrixFileText({{0, 10, 50}, {20, 80, 50}}));
+  ToolRun run = fixture.identify("A1,+,-,0\nA2,-,-,0\n");
+  EXPECT_EQ(run.status, kToolFindings);
+  EXPECT_EQ(run.err.rfind("korvid-matrix: line 1: Illegal function call in line 940 of module KORVID2  at address ", 0),
+            0u)
+      << run.err;
+  EXPECT_NE(run.out.find("\r\nA2,1,"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("A1"), std::string::npos) << run.out;
+
+  // A candidate past the end of the name file fails as the diagnosis's lookup does.
+  fixture.dir.write("TWOIDAT.DAT", matrixFileText({{90, 10, 50}, {20, 80, 50}}));
+  fixture.dir.write("TWOORG.DAT", nameFileText({"C. first"}));
+  run = fixture.identify("A1,+,-,0\n");
+  EXPECT_EQ(run.status, kToolFindings);
+  EXPECT_NE(run.err.find("line 1: " + (fixture.dir.path() / "TWOORG.DAT").string() +
+                         ": Input past end of file in line 1500 of module KORVID2 "),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(IdentifyIsolatesTest, AnIsolateWithoutCandidatesGetsARowOfItsOwn) {
+  // 101 equal species: with every test not done each scores 1/101, below 0.01.
+  ToolGroup group{GroupRow{"MANORG.DAT", "MANTES.DAT", "MANIDAT.DAT", 101, 1}, "Group M"};
+  TempDir dir;
+  std::vector<std::string> names;
+  for (int s = 1; s <= 101; ++s) names.push_back("S" + std::to_string(s));
+  dir.write("MANORG.DAT", nameFileText(names));
+  dir.write("MANTES.DAT", nameFileText({"Only"}));
+  dir.write("MANIDAT.DAT", matrixFileText(std::vector<std::vector<int16_t>>(101, {50})));
+  ToolRun run =
+      runCommand([&](ToolStreams s) { return identifyIsolates(group, DataDirectory(dir.path()), s); }, "none,0\n");
+  EXPECT_EQ(run.status, kToolSuccess);
+  EXPECT_EQ(run.out, "designation,rank,species number,species,score,conflicting tests\r\nnone,,,,,\r\n");
+}
+
+TEST(IdentifyIsolatesTest, ADataBaseThatDoesNotLoadEndsBeforeAnyRow) {
+  TwoSpeciesGroup fixture;
+  std::filesystem::remove(fixture.dir.path() / "TWOTES.DAT");
+  ToolRun run = fixture.identify("A1,+,-,0\n");
+  EXPECT_EQ(run.status, kToolCannotRun);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("TWOTES.DAT: File not found in line 480"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace korvid

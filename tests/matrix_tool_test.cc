@@ -1,0 +1,121 @@
+// korvid-matrix's command line, in process and as the built executable.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "matrix_fixture.h"
+
+namespace korvid {
+namespace {
+
+TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"}, {"-h"}, {"help"}}) {
+    ToolRun run = runTool(arguments);
+    EXPECT_EQ(run.status, kToolSuccess);
+    EXPECT_EQ(run.out.rfind("Usage: korvid-matrix COMMAND [ARGUMENT...]\n", 0), 0u) << run.out;
+    for (std::string_view command : {"export GROUP [DIR]", "import GROUP FILE.csv [DIR]", "check [DIR]",
+                                     "evaluate GROUP [DIR]", "identify GROUP [DIR]"})
+      EXPECT_NE(run.out.find(command), std::string::npos) << command;
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string usage;
+  } cases[] = {
+      {{"export", "--help"}, "Usage: korvid-matrix export GROUP [DIR]\n"},
+      {{"help", "import"}, "Usage: korvid-matrix import GROUP FILE.csv [DIR]\n"},
+      {{"check", "-h"}, "Usage: korvid-matrix check [DIR]\n"},
+      {{"evaluate", "2", "--help"}, "Usage: korvid-matrix evaluate GROUP [DIR]\n"},
+      {{"identify", "--help", "too", "many", "operands"}, "Usage: korvid-matrix identify GROUP [DIR] < isolates.csv\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = runTool(c.arguments);
+    EXPECT_EQ(run.status, kToolSuccess);
+    EXPECT_EQ(run.out.rfind(c.usage, 0), 0u) << run.out;
+  }
+}
+
+TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {
+  TempDir dir;
+  dir.write("file.txt", "");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{}, "korvid-matrix: a command is needed\nTry 'korvid-matrix --help'.\n"},
+      {{"list"}, "korvid-matrix: no command 'list'\n"},
+      {{"help", "list"}, "korvid-matrix: no command 'list'\n"},
+      {{"export"}, "korvid-matrix: usage: korvid-matrix export GROUP [DIR]\nTry 'korvid-matrix export --help'.\n"},
+      {{"import", "2"}, "korvid-matrix: usage: korvid-matrix import GROUP FILE.csv [DIR]\n"},
+      {{"check", ".", "."}, "korvid-matrix: usage: korvid-matrix check [DIR]\n"},
+      {{"export", "5"}, "korvid-matrix: no organism group '5' (1 to 4, or SMY, MYC, CRA, CRP)\n"},
+      {{"evaluate", "--verbose", "2"}, "korvid-matrix: unknown option '--verbose'\n"},
+      {{"evaluate", "2", (dir.path() / "file.txt").string()}, "is not a directory\n"},
+      {{"check", (dir.path() / "none").string()}, "is not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = runTool(c.arguments);
+    EXPECT_EQ(run.status, kToolCannotRun) << c.message;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(MatrixToolTest, AGroupIsNamedByNumberOrByItsFilesPrefixInEitherCase) {
+  TempDir dir;
+  copyBundledData(dir);
+  std::string expected = runTool({"export", "2", dir.path().string()}).out;
+  EXPECT_EQ(expected.rfind("species,Rapid growth,", 0), 0u) << expected;
+  EXPECT_EQ(runTool({"export", "MYC", dir.path().string()}).out, expected);
+  EXPECT_EQ(runTool({"export", "myc", dir.path().string()}).out, expected);
+}
+
+// The executable, run by the shell in `directory`.
+struct ProcessRun {
+  int status = -1;
+  std::string out;
+};
+
+ProcessRun runExecutable(const std::filesystem::path& directory, const std::string& arguments) {
+  std::string command = "cd '" + directory.string() + "' && '" KORVID_MATRIX_BINARY "' " + arguments + " 2>&1";
+  ProcessRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+  int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(MatrixExecutableTest, WorksOnTheCurrentDirectoryAndReadsIsolatesFromStandardInput) {
+  TempDir dir;
+  copyBundledData(dir);
+  ProcessRun exported = runExecutable(dir.path(), "export 4 > crp.csv");
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  ProcessRun imported = runExecutable(dir.path(), "import 4 crp.csv");
+  EXPECT_EQ(imported.status, 0) << imported.out;
+  EXPECT_NE(imported.out.find("Group 4 Coryneform, plant isolate: wrote ./CRPORG.DAT (12 species)"),
+            std::string::npos)
+      << imported.out;
+  EXPECT_EQ(fileBytes(dir.path() / "CRPIDAT.DAT"),
+            fileBytes(std::filesystem::path(KORVID_SOURCE_DIR) / "data" / "CRPIDAT.DAT"));
+
+  dir.write("isolates.csv", "P1,000000000000\r\nP2,+,-\r\n");
+  ProcessRun identified = runExecutable(dir.path(), "identify CRP < isolates.csv");
+  EXPECT_EQ(identified.status, kToolFindings) << identified.out;
+  EXPECT_NE(identified.out.find("designation,rank,species number,species,score,conflicting tests\r\n"
+                                "P1,1,1,"),
+            std::string::npos)
+      << identified.out;
+  EXPECT_NE(identified.out.find("P1,12,12,"), std::string::npos) << identified.out;  // all 12 at 1/12
+  EXPECT_NE(identified.out.find("korvid-matrix: line 2: 3 columns;"), std::string::npos) << identified.out;
+
+  ProcessRun checked = runExecutable(dir.path(), "check");
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  std::filesystem::remove(dir.path() / "MYCORG.DAT");
+  EXPECT_EQ(runExecutable(dir.path(), "check > /dev/null").status, kToolFindings);
+}
+
+}  // namespace
+}  // namespace korvid

@@ -1,0 +1,72 @@
+#include "platform/stream_display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/screen_output.h"
+#include "display_channel.h"
+#include "platform/scripted_keys.h"
+
+namespace korvid {
+namespace {
+
+struct StreamRig {
+  StreamRig() { console.setSoftKeyLine(false); }
+  DisplayChannel channel;
+  StreamDisplay display{channel.writeEnd()};
+  ScriptedKeys keys;
+  Console console{display, keys};
+};
+
+TEST(StreamDisplayTest, BytesOfASmallSessionWithAWrappedLineAndAScroll) {
+  StreamRig rig;
+  Console& c = rig.console;
+  c.clearScreen();  // nothing written yet: no line to end
+  c.locateCursor(std::nullopt, std::nullopt, 0);
+  c.tabTo(3);
+  c.printText(charText(214) + charText(205) + charText(183));
+  c.locateCursor(25, 1);  // the cursor moves off a line with text on it
+  c.printText("Hit any key");
+  c.beep();
+  c.clearScreen();
+  c.clearScreen();  // the line is already ended
+  for (int n = 1; n <= 26; ++n) c.printText("L" + std::to_string(n), Separator::endOfLine);
+  c.printText(std::string(85, 'W'), Separator::endOfLine);
+  c.printText(std::string(80, 'E'), Separator::endOfLine);
+  c.printText("NAME? ");
+  // Line entry draws and erases on the screen; only the finished line counts.
+  c.drawCell(24, 7, 'X');
+  c.drawCell(24, 7, ' ');
+  c.finishTypedLine("ABC", 24, 10);
+  c.endLine();
+  c.printText("DATA " + charText(27) + "[2J" + charText(7) + charText(10) + charText(0) + "|");
+  EXPECT_TRUE(rig.channel.takeWrites().empty()) << "nothing is written before the flush";
+
+  c.flush();
+  std::vector<std::string> writes = rig.channel.takeWrites();
+  ASSERT_EQ(writes.size(), 1u);
+  std::string expected = "  ╓═╖\nHit any key\n";
+  for (int n = 1; n <= 26; ++n) expected += "L" + std::to_string(n) + "\n";
+  expected += std::string(80, 'W') + "\n" + std::string(5, 'W') + "\n" + std::string(80, 'E') + "\n";
+  expected += "NAME? ABC\nDATA ←[2J•◙ |";  // a character 10 is no line break
+  EXPECT_EQ(writes[0], expected);
+
+  c.flush();
+  EXPECT_TRUE(rig.channel.takeWrites().empty()) << "a flush with nothing new writes nothing";
+}
+
+TEST(StreamDisplayTest, TheDestructorWritesWhatIsLeft) {
+  DisplayChannel channel;
+  {
+    StreamDisplay display(channel.writeEnd());
+    display.character('O');
+    display.character('K');
+    display.lineBreak();
+  }
+  EXPECT_EQ(channel.takeBytes(), "OK\n");
+}
+
+}  // namespace
+}  // namespace korvid
