@@ -11,12 +11,15 @@ build=build-bench
 out=$build/results
 mkdir -p "$out"
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVID_BENCHMARKS=ON >/dev/null
+# Warnings are the CI builds' business: GCC 12 at -O3 warns falsely inside libstdc++.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVID_BENCHMARKS=ON -DKORVID_WERROR=OFF >/dev/null
 cmake --build "$build" --target korvid korvid_bench
 
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-"$build/bench/korvid_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json
+# Repetitions interleaved at random, so that a slower spell of the machine
+# does not fall on one benchmark alone; the summary takes each one's best.
+"$build/bench/korvid_bench" --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
+  --benchmark_display_aggregates_only=true --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json
 
 echo "== NumPy peer"
 "$build/bench/korvid_bench" --candidates >"$out/candidates.txt"

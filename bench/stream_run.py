@@ -2,20 +2,25 @@
 """End to end: the built program in stream mode, as a laboratory would script it.
 
 Identifies 100 isolates of the largest group from a generated key file
-(stdin from the file, stdout to a file, run in the data directory), times the
-run, counts its write calls under `strace -c` where strace is installed, and
-times the start-up to the first screen.
+(stdin from the file, stdout to a file, run in the data directory) and times
+the run; counts its write calls under `strace -c` where strace is installed;
+replays the same session one turn at a time to count the writes before each
+wait for the user; and times the start-up to the first screen.
 
 usage: stream_run.py KORVID DATA_DIR WORK_DIR [--json OUT]
 """
 import argparse
+import collections
+import fcntl
 import json
 import os
 import random
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
+import termios
 import time
 
 from group_data import MATRIX_FILE, TEST_COUNT, read_matrix
@@ -25,6 +30,7 @@ SEED = 1983
 TIMED_RUNS = 5
 START_UP_RUNS = 30
 ENTER = "\r"
+TURN_TIMEOUT = 10.0
 
 
 def draw_isolates(matrix, rng):
@@ -35,23 +41,17 @@ def draw_isolates(matrix, rng):
             for _ in range(ISOLATES)]
 
 
-def session_keys(isolates):
-    """The keys of one session and the number of times the program waits for the user.
-
-    A wait is one key answer or pause, or one typed line (however many keys it takes).
-    """
-    keys = [" ", "n", "n"]              # title, hardcopy, instructions
-    keys += ["1", "n", "n", "y"]        # group, species list, missing tests, column entry
-    waits = 7
+def session_turns(isolates):
+    """The user's turns of one session, in order: each what the user types at
+    one wait (a key answer, a pause, or a line with its Enter)."""
+    turns = [" ", "n", "n"]             # title, hardcopy, instructions
+    turns += ["1", "n", "n", "y"]       # group, species list, missing tests, column entry
     for number, results in enumerate(isolates, 1):
         if number > 1:
-            keys += ["y", "n", "y"]     # another isolate, hardcopy, same group
-            waits += 3
-        keys += [f"ISO-{number:03d}" + ENTER, results + ENTER, " ", "n"]  # strain, results, pause, probabilities
-        waits += 4
-    keys += ["n"]                       # another isolate: no, the run ends
-    waits += 1
-    return "".join(keys), waits
+            turns += ["y", "n", "y"]    # another isolate, hardcopy, same group
+        turns += [f"ISO-{number:03d}" + ENTER, results + ENTER, " ", "n"]  # strain, results, pause, probabilities
+    turns += ["n"]                      # another isolate: no, the run ends
+    return turns
 
 
 def run_session(korvid, data_dir, key_file, out_file, prefix=()):
@@ -86,6 +86,54 @@ def write_calls(strace_output):
     return calls
 
 
+def process_field(pid, name, key):
+    with open(f"/proc/{pid}/{name}") as f:
+        text = f.read()
+    if name == "stat":
+        return text.rsplit(")", 1)[1].split()[0]  # the state letter
+    return int(text.split(f"{key}:")[1].split()[0])
+
+
+def unread_bytes(pipe):
+    return struct.unpack("i", fcntl.ioctl(pipe, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+def writes_per_turn(korvid, data_dir, turns, out_file):
+    """Write calls made between one turn and the next wait, turn by turn.
+
+    Each turn is sent only once the program has taken everything sent before
+    and sleeps, which in this program means it waits for a key; the write
+    calls come from /proc/PID/io. The last turn ends the run, so its writes
+    are not counted.
+    """
+    with open(out_file, "wb") as out:
+        process = subprocess.Popen([korvid], cwd=data_dir, stdin=subprocess.PIPE, stdout=out)
+    pipe = process.stdin.fileno()
+
+    def wait_for_the_next_wait():
+        deadline = time.monotonic() + TURN_TIMEOUT
+        while unread_bytes(pipe) > 0 or process_field(process.pid, "stat", None) != "S":
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the program did not come back to a wait for a key")
+            time.sleep(0.0002)
+
+    counts = []
+    try:
+        wait_for_the_next_wait()
+        for turn in turns[:-1]:
+            before = process_field(process.pid, "io", "syscw")
+            os.write(pipe, turn.encode("ascii"))
+            wait_for_the_next_wait()
+            counts.append(process_field(process.pid, "io", "syscw") - before)
+        os.write(pipe, turns[-1].encode("ascii"))
+    finally:
+        process.stdin.close()
+        returncode = process.wait()
+    if returncode != 0:
+        raise RuntimeError(f"the turn-by-turn run ended with exit code {returncode}")
+    return counts
+
+
 def start_up_seconds(korvid, data_dir):
     """Median time from starting the program to its first write: the title screen,
     written whole before the program waits for its first key."""
@@ -111,14 +159,16 @@ def main():
     parser.add_argument("--json")
     args = parser.parse_args()
     korvid = os.path.abspath(args.korvid)
-    os.makedirs(args.work_dir, exist_ok=True)
+    work_dir = os.path.abspath(args.work_dir)  # the program runs in the data directory
+    os.makedirs(work_dir, exist_ok=True)
 
     matrix = read_matrix(os.path.join(args.data_dir, MATRIX_FILE))
     isolates = draw_isolates(matrix, random.Random(SEED))
     assert all(len(i) == TEST_COUNT for i in isolates)
-    keys, waits = session_keys(isolates)
-    key_file = os.path.join(args.work_dir, "keys.txt")
-    out_file = os.path.join(args.work_dir, "session.txt")
+    turns = session_turns(isolates)
+    keys = "".join(turns)
+    key_file = os.path.join(work_dir, "keys.txt")
+    out_file = os.path.join(work_dir, "session.txt")
     with open(key_file, "w", newline="") as f:
         f.write(keys)
 
@@ -131,14 +181,14 @@ def main():
             return 1
         times.append(seconds)
     per_isolate = statistics.median(times) / ISOLATES
-    results = {"isolates": ISOLATES, "keys": len(keys), "waits": waits,
+    results = {"isolates": ISOLATES, "keys": len(keys), "waits": len(turns),
                "seconds_per_isolate": per_isolate, "runs": TIMED_RUNS}
     print(f"stream run: {ISOLATES} isolates, exit 0, {per_isolate * 1e3:.3f} ms per isolate "
           f"(median of {TIMED_RUNS} runs, start-up included)")
 
     if shutil.which("strace"):
-        summary = os.path.join(args.work_dir, "strace.txt")
-        traced_out = os.path.join(args.work_dir, "session-traced.txt")
+        summary = os.path.join(work_dir, "strace.txt")
+        traced_out = os.path.join(work_dir, "session-traced.txt")
         _, returncode = run_session(korvid, args.data_dir, key_file, traced_out,
                                     prefix=("strace", "-f", "-c", "-e", "trace=write,writev,pwrite64",
                                             "-o", summary))
@@ -146,12 +196,25 @@ def main():
         if problem:
             print(f"stream run under strace: {problem}", file=sys.stderr)
             return 1
-        writes = write_calls(summary)
-        results["write_calls"] = writes
-        print(f"stream run: {writes} write calls for {waits} waits for the user "
-              f"({writes / waits:.3f} per wait; {len(keys)} keys)")
+        results["write_calls"] = write_calls(summary)
+        print(f"stream run under strace -c: {results['write_calls']} write calls, {len(turns)} waits "
+              f"for the user, {len(keys)} keys")
     else:
         print("stream run: strace is not installed, write calls not counted")
+
+    paced_out = os.path.join(work_dir, "session-paced.txt")
+    per_turn = writes_per_turn(korvid, args.data_dir, turns, paced_out)
+    problem = check_session(paced_out, 0)
+    if problem:
+        print(f"stream run turn by turn: {problem}", file=sys.stderr)
+        return 1
+    tally = collections.Counter(per_turn)
+    results["writes_per_wait"] = {str(k): v for k, v in sorted(tally.items())}
+    results["most_writes_for_a_wait"] = max(per_turn)
+    results["turns_with_most_writes"] = [turns[i] for i, n in enumerate(per_turn) if n == max(per_turn)]
+    print("stream run turn by turn: writes before a wait -> waits: "
+          + ", ".join(f"{k} -> {v}" for k, v in sorted(tally.items()))
+          + f"; the most ({max(per_turn)}) after the answer(s) {results['turns_with_most_writes']!r}")
 
     results["start_up_seconds"] = start_up_seconds(korvid, args.data_dir)
     print(f"start-up to the first screen: {results['start_up_seconds'] * 1e3:.3f} ms "
