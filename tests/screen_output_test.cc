@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "console/fatal_error.h"
 #include "console_fixture.h"
 
@@ -237,6 +239,8 @@ TEST(PrintUsingTest, Failures) {
       {"_#_#", 1.0f, ErrorCode::illegalFunctionCall},
       {"#.###", std::string_view("text"), ErrorCode::typeMismatch},
       {"\\ \\", 1.0f, ErrorCode::typeMismatch},
+      {"#.###", std::numeric_limits<float>::infinity(), ErrorCode::overflow},
+      {"#.###", std::numeric_limits<float>::quiet_NaN(), ErrorCode::overflow},
   };
   for (const Case& c : cases) {
     VirtualConsole vc;

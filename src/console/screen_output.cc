@@ -1,6 +1,7 @@
 #include "console/screen_output.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +107,8 @@ std::string repeatText(int count, int code) {
 std::string spaceText(int count) { return repeatText(count, ' '); }
 
 std::string formatNumberField(float value, int integerPlaces, int decimals) {
+  // An infinity or NaN has no digits to show.
+  if (!std::isfinite(value)) throw RunTimeError(ErrorCode::overflow);
   double magnitude = std::abs(static_cast<double>(value));
   std::string digits = scaledDigits(magnitude, decimals);
   if (digits.size() < static_cast<std::size_t>(decimals) + 1)

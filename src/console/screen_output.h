@@ -35,7 +35,8 @@ std::string spaceText(int count);
 // The formatted text of a non-negative value in a "#.###"-style number field
 // with `integerPlaces` and `decimals` (exposed for tests and the companion
 // tool): half-up rounding of the value's 16-digit decimal expansion, "%" in
-// front when the integer part needs more places.
+// front when the integer part needs more places. "Overflow" for an infinity
+// or NaN.
 std::string formatNumberField(float value, int integerPlaces, int decimals);
 
 class Console {
