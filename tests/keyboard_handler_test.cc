@@ -16,6 +16,7 @@ class TypedAheadKeys : public KeySource {
   explicit TypedAheadKeys(std::string_view keys) {
     for (char c : keys) keys_.push_back(characterKey(static_cast<uint8_t>(c)));
   }
+  void append(KeyPress key) { keys_.push_back(key); }
   std::optional<KeyPress> nextKey(bool wait) override {
     if (keys_.empty()) {
       if (wait) throw RunTimeError(ErrorCode::inputPastEndOfFile);
@@ -42,6 +43,16 @@ struct HandlerTest : testing::Test {
 
 TEST_F(HandlerTest, PauseIsEndedBySwallowingTheNextKey) {
   type("\x13xy");
+  EXPECT_EQ(console->readKey(), characterKey('y'));
+}
+
+TEST_F(HandlerTest, InsDoesNotEndAPause) {
+  keys = std::make_unique<TypedAheadKeys>("");
+  keys->append(characterKey(19));
+  keys->append(scanKey(scan::insert));
+  keys->append(characterKey('x'));
+  keys->append(characterKey('y'));
+  console = std::make_unique<Console>(display, *keys);
   EXPECT_EQ(console->readKey(), characterKey('y'));
 }
 

@@ -17,7 +17,9 @@ void Console::acceptKey(KeyPress key) {
   if (key == kCtrlBreak) {
     breakPending_ = true;
   } else if (pausePending_) {
-    pausePending_ = false;  // the key that ends a pause is swallowed
+    // The key that ends a pause is swallowed; Ins (a shift state on the PC
+    // keyboard) does not end it.
+    if (key != scanKey(scan::insert)) pausePending_ = false;
   } else if (key == kCtrlNumLock) {
     pausePending_ = true;
   } else if (key == kCtrlPrtSc) {

@@ -1,6 +1,7 @@
 #include "database/reference_database.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "console/fatal_error.h"
@@ -16,6 +17,7 @@ constexpr int kOpenTestFileLine = 480;
 constexpr int kOpenMatrixFileLine = 490;
 constexpr int kLoadingMessageLine = 500;
 constexpr int kReadTestNameLine = 513;
+constexpr int kTestNameWidthLine = 515;
 constexpr int kPadTestNameLine = 520;
 constexpr int kReadMatrixValueLine = 530;
 
@@ -53,6 +55,11 @@ void loadReferenceDatabase(Console& console, const DataDirectory& directory, con
       if (test > kTestCapacity) throw RunTimeError(ErrorCode::subscriptOutOfRange);
       std::string& name = into.testNames[static_cast<std::size_t>(test - 1)];
       name = testFile->readStringField();
+      // The width is a 16-bit integer: a longer name does not fit it.
+      if (name.size() > static_cast<std::size_t>(INT16_MAX)) {
+        StatementLine width(kTestNameWidthLine);
+        throw RunTimeError(ErrorCode::overflow);
+      }
       into.testNameWidth = std::max(into.testNameWidth, static_cast<int16_t>(name.size()));
     }
   }

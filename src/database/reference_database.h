@@ -22,6 +22,8 @@ class PercentMatrix {
  public:
   int16_t at(int species, int test) const { return values_[index(species, test)]; }
   void set(int species, int test, int16_t value) { values_[index(species, test)] = value; }
+  // Species s's values of every test column, contiguous: at(s, t) is row(s)[t - 1].
+  const int16_t* row(int species) const { return &values_[index(species, 1)]; }
 
  private:
   static std::size_t index(int species, int test) {

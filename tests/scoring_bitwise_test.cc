@@ -1,0 +1,204 @@
+// The scoring agrees bit for bit with the plain evaluation of its steps: one
+// species and one test at a time, std::log per term, every stored value
+// rounded to single precision. Whatever the scoring does to be fast (tables
+// of terms, species side by side, runs of repeated rows, the total added in
+// single precision), not one bit of a row or the count may differ.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/fatal_error.h"
+#include "console_fixture.h"
+#include "database/group_table.h"
+#include "identify/scoring.h"
+#include "identify_fixture.h"
+
+namespace korvid {
+namespace {
+
+float stored(double value) { return static_cast<float>(value); }
+
+// The steps as written, for percentages whose scores a common shift brings
+// into the window (within 0..100 it always does).
+CandidateList plainScoring(const ReferenceDatabase& database, const TestResults& results) {
+  const int n = database.speciesCount();
+  CandidateList list;
+  for (int i = 1; i <= n; ++i) {
+    float score = 0.0f;
+    for (int j = 1; j <= database.testCount(); ++j) {
+      const int p = database.percent.at(i, j);
+      if (results.at(j) == '-') {
+        if (100 - p <= 0) throw RunTimeError(ErrorCode::illegalFunctionCall, 960);
+        score = stored(std::log(static_cast<double>(100 - p)) + score);
+      } else if (results.at(j) == '+') {
+        if (p <= 0) throw RunTimeError(ErrorCode::illegalFunctionCall, 940);
+        score = stored(std::log(static_cast<double>(p)) + score);
+      }
+    }
+    list.setRow(i, score, static_cast<float>(i));
+  }
+  for (int steps = 0;; ++steps) {
+    int outside = 0;
+    for (int i = 1; i <= n && outside == 0; ++i) {
+      if (list.score(i) > 80.0f || list.score(i) < -80.0f) outside = i;
+    }
+    if (outside == 0) break;
+    if (steps == 1000) throw std::logic_error("the plain window shift does not end");
+    const double step = list.score(outside) > 80.0f ? -4.0 : 4.0;
+    for (int i = 1; i <= n; ++i) list.setScore(i, stored(list.score(i) + step));
+  }
+  float total = 0.0f;
+  for (int i = 1; i <= n; ++i) {
+    list.setScore(i, stored(std::exp(static_cast<double>(list.score(i)))));
+    total = stored(static_cast<double>(list.score(i)) + total);
+  }
+  for (int i = 1; i <= n; ++i) list.setScore(i, stored(static_cast<double>(list.score(i)) / total));
+  list.count = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (list.score(i) >= 0.01f) {
+      ++list.count;
+      list.setRow(list.count, list.score(i), list.speciesValue(i));
+    }
+  }
+  for (int j = 1; j < list.count; ++j) {
+    for (int i = j + 1; i <= list.count; ++i) {
+      if (list.score(j) < list.score(i)) {
+        const float score = list.score(j);
+        const float species = list.speciesValue(j);
+        list.setRow(j, list.score(i), list.speciesValue(i));
+        list.setRow(i, score, species);
+      }
+    }
+  }
+  return list;
+}
+
+struct Outcome {
+  CandidateList list;
+  std::optional<RunTimeError> error;
+};
+
+template <typename Scoring>
+Outcome outcomeOf(Scoring scoring) {
+  Outcome outcome;
+  try {
+    outcome.list = scoring();
+  } catch (const RunTimeError& error) {
+    outcome.error = error;
+  }
+  return outcome;
+}
+
+// Every row 1..N, the count, and the error if any, bit for bit.
+void expectSameOutcome(const ReferenceDatabase& database, const std::string& codes) {
+  const TestResults results = resultsOf(codes);
+  const Outcome plain = outcomeOf([&] { return plainScoring(database, results); });
+  const Outcome fast = outcomeOf([&] {
+    CandidateList list;
+    scoreSpecies(database, results, list);
+    return list;
+  });
+  ASSERT_EQ(fast.error.has_value(), plain.error.has_value()) << codes;
+  if (plain.error) {
+    ASSERT_EQ(fast.error->code(), plain.error->code()) << codes;
+    ASSERT_EQ(fast.error->lineNumber(), plain.error->lineNumber()) << codes;
+    return;
+  }
+  ASSERT_EQ(fast.list.count, plain.list.count) << codes;
+  for (int row = 1; row <= database.speciesCount(); ++row) {
+    ASSERT_EQ(std::bit_cast<uint32_t>(fast.list.score(row)), std::bit_cast<uint32_t>(plain.list.score(row)))
+        << codes << " row " << row << ": " << fast.list.score(row) << " against " << plain.list.score(row);
+    ASSERT_EQ(std::bit_cast<uint32_t>(fast.list.speciesValue(row)),
+              std::bit_cast<uint32_t>(plain.list.speciesValue(row)))
+        << codes << " row " << row;
+  }
+}
+
+// Mostly a species' profile, a third of the tests not done; now and then
+// codes drawn blindly. Plain modulo keeps the sequence alike everywhere.
+std::string randomIsolate(const ReferenceDatabase& database, std::mt19937& random) {
+  const bool blind = random() % 8 == 0;
+  const int species = static_cast<int>(random() % static_cast<unsigned>(database.speciesCount())) + 1;
+  std::string codes;
+  for (int t = 1; t <= database.testCount(); ++t) {
+    if (blind) {
+      codes += "+-0"[random() % 3];
+    } else if (random() % 3 == 0) {
+      codes += '0';
+    } else {
+      codes += static_cast<int>(random() % 100) < database.percent.at(species, t) ? '+' : '-';
+    }
+  }
+  return codes;
+}
+
+void checkIsolates(const ReferenceDatabase& database, unsigned seed, int isolates) {
+  std::mt19937 random(seed);
+  for (int isolate = 0; isolate < isolates; ++isolate) {
+    expectSameOutcome(database, randomIsolate(database, random));
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Rows drawn from a small pool, so that runs of repeated rows of every length
+// occur, with some species counts that are no multiple of the eight summed
+// side by side.
+PercentRows pooledRows(int species, int tests, int poolSize, int lowest, int highest, std::mt19937& random) {
+  PercentRows pool(static_cast<std::size_t>(poolSize), std::vector<int>(static_cast<std::size_t>(tests)));
+  for (auto& row : pool) {
+    for (int& value : row) value = lowest + static_cast<int>(random() % static_cast<unsigned>(highest - lowest + 1));
+  }
+  PercentRows rows;
+  for (int s = 0; s < species; ++s) {
+    const bool repeat = !rows.empty() && random() % 4 != 0;
+    rows.push_back(repeat ? rows.back() : pool[random() % pool.size()]);
+  }
+  return rows;
+}
+
+TEST(ScoringBitwiseTest, BundledDataOfEveryGroup) {
+  const std::filesystem::path data = std::filesystem::path(KORVID_SOURCE_DIR) / "data";
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
+    SCOPED_TRACE("group " + std::to_string(group));
+    const GroupRow& row = selectGroupRow(group);
+    ASSERT_TRUE(std::filesystem::exists(data / row.matrixFile)) << "the bundled matrix file is missing from " << data;
+    VirtualConsole vc;
+    auto database = std::make_unique<ReferenceDatabase>();
+    loadReferenceDatabase(vc.console, DataDirectory(data), row, *database);
+    checkIsolates(*database, static_cast<unsigned>(group), 2000);
+  }
+}
+
+TEST(ScoringBitwiseTest, RandomMatricesWithRepeatedRows) {
+  struct Case {
+    const char* what;
+    int species, tests, pool, lowest, highest;
+  } cases[] = {
+      {"the largest group's size, every row its own", 463, 23, 463, 1, 99},
+      {"the largest group's size, few distinct rows", 463, 23, 6, 1, 99},
+      {"species count no multiple of eight", 45, 17, 5, 1, 99},
+      {"fewer species than are summed side by side", 5, 12, 3, 1, 99},
+      {"one species, one test", 1, 1, 1, 1, 99},
+      {"percentages outside 0..100 that have logarithms", 200, 23, 20, -40, 140},
+      {"0 and 100 among them: errors from the first failing species and test", 120, 23, 30, 0, 100},
+  };
+  std::mt19937 random(2026);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto database = makeDatabase(pooledRows(c.species, c.tests, c.pool, c.lowest, c.highest, random));
+    checkIsolates(*database, static_cast<unsigned>(c.species), 400);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace korvid
