@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   bool outputIsTerminal = isatty(STDOUT_FILENO);
   if (outputIsTerminal) {
     if (auto message = terminalTooSmall(STDOUT_FILENO)) {
-      std::fprintf(stderr, "korvid: %s\n", message->c_str());
+      std::fprintf(stderr, "%s\n", message->c_str());  // the message names the program
       return 1;
     }
   }

@@ -1,6 +1,6 @@
 # Every way out of the program in a real terminal (a tmux pane): a break at
 # the group prompt and in a line, a missing data file, SIGTERM and SIGHUP,
-# and the normal end. After each, the terminal modes (stty -g) are those of
+# a terminal too small, and the normal end. After each, the terminal modes (stty -g) are those of
 # before the start and the cursor is visible.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tmux_lib.sh"
@@ -82,6 +82,16 @@ kill -HUP "$(korvid_pid)"
 wait_exit
 expect_status 129 "SIGHUP"
 expect_restored "SIGHUP"
+
+# A terminal too small for the screen is refused before anything is drawn.
+for size in 79x25 80x23; do
+  start_korvid "${size%x*}" "${size#*x}" "$data"
+  wait_exit
+  expect_status 1 "terminal of $size"
+  expect_restored "terminal of $size"
+  [ "$(screen | tr '\n' ' ' | tr -s ' ' | sed 's/ *$//')" = "korvid: the terminal is ${size%x*} columns by ${size#*x} rows; korvid needs at least 80 columns and 24 rows. Enlarge the window and start again." ] ||
+    { fail "terminal of $size: the refusal"; show_screen; }
+done
 
 # The normal end writes the closing row and ends at once.
 to_group_prompt "$data"
