@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <string>
 
 #include "console/fatal_error.h"
@@ -202,6 +208,33 @@ TEST(TerminalKeysTest, SequencesAndALoneEsc) {
   EXPECT_EQ(key, characterKey(27));
   pty.type("x");
   EXPECT_EQ(keys.nextKey(true), characterKey('x'));
+}
+
+TEST(TerminalKeysTest, ASignalEndsAWaitWithoutAKey) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ready());
+  TerminalKeys keys(pty.terminal());
+  // A handler without SA_RESTART, like any signal that ends a poll.
+  struct sigaction quiet {}, previous {};
+  quiet.sa_handler = [](int) {};
+  sigemptyset(&quiet.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &quiet, &previous), 0);
+  // The signal is sent until the wait has ended, so it cannot come too early.
+  std::atomic<bool> waitEnded{false};
+  pthread_t waiting = pthread_self();
+  std::thread signaller([&] {
+    while (!waitEnded) {
+      pthread_kill(waiting, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::optional<KeyPress> key = keys.nextKey(true);
+  waitEnded = true;
+  signaller.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_FALSE(key.has_value());
+  pty.type("k");
+  EXPECT_EQ(keys.nextKey(true), characterKey('k')) << "the keys go on after the signal";
 }
 
 TEST(TerminalKeysTest, HangUpEndsTheInput) {

@@ -84,6 +84,31 @@ TEST_F(HandlerTest, BreakActsWhileALongStretchIsPrinted) {
       BreakRequest);
 }
 
+// A terminal whose first wait a resize interrupts before the key comes.
+class InterruptedKeys : public KeySource {
+ public:
+  std::optional<KeyPress> nextKey(bool wait) override {
+    if (!wait) return std::nullopt;
+    if (!interrupted_) {
+      interrupted_ = true;
+      return std::nullopt;
+    }
+    return characterKey('k');
+  }
+
+ private:
+  bool interrupted_ = false;
+};
+
+TEST(InterruptedWaitTest, TheScreenIsShownAgainAndTheWaitGoesOn) {
+  VirtualDisplay display;
+  InterruptedKeys keys;
+  Console console(display, keys);
+  console.printText("question");
+  EXPECT_EQ(console.readKey(), characterKey('k'));
+  EXPECT_EQ(display.flushes(), 3) << "before the read, before its wait, and again after the interruption";
+}
+
 TEST_F(HandlerTest, WaitForInputLeavesTheKeyForTheNextRead) {
   type("k");
   console->waitForInput();

@@ -46,7 +46,9 @@ void Console::pumpInput(bool wait) {
     }
     if (!pausePending_ && (!wait || !typeAhead_.empty())) return;
     display_.flush();
-    acceptKey(*keys_.nextKey(true));
+    // A wait that a signal ended without a key (the terminal was resized)
+    // goes round: the flush redraws the screen before the next wait.
+    if (std::optional<KeyPress> key = keys_.nextKey(true)) acceptKey(*key);
   }
 }
 

@@ -32,8 +32,8 @@ std::optional<KeyPress> DescriptorKeys::next(bool wait) {
     } else if (ready == 0 || errno == EINTR) {
       if (decoder_.holding() && Clock::now() - lastByte_ >= escapeTimeout) {
         decoder_.expire();
-      } else if (!wait) {
-        return std::nullopt;
+      } else if (!wait || ready < 0) {
+        return std::nullopt;  // nothing now, or a signal came first
       }
     } else {
       endInput();

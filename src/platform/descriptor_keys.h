@@ -16,9 +16,9 @@ class DescriptorKeys {
  public:
   DescriptorKeys(int fd, bool lineFeedIsEnter) : fd_(fd), decoder_(lineFeedIsEnter) {}
 
-  // With wait, blocks until a key is decoded, and throws "Input past end of
-  // file" once the input has ended; without, decodes only what has arrived
-  // and never blocks.
+  // With wait, blocks until a key is decoded or a signal interrupts the
+  // wait (nothing then), and throws "Input past end of file" once the input
+  // has ended; without, decodes only what has arrived and never blocks.
   std::optional<KeyPress> next(bool wait);
 
  private:

@@ -36,7 +36,9 @@ inline constexpr uint8_t ctrlPrtSc = 114;
 class KeySource {
  public:
   virtual ~KeySource() = default;
-  // The next key press. With wait, blocks until one arrives; without, returns
+  // The next key press. With wait, blocks until one arrives, or returns
+  // nothing when a signal (a resize of the terminal) interrupted the wait, so
+  // that the caller can redraw before it waits again; without, returns
   // nothing when none is available now. When the input has ended for good,
   // a waiting call throws RunTimeError "Input past end of file" and a
   // non-waiting one returns nothing.

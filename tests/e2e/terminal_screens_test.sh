@@ -1,6 +1,7 @@
 # The built program in a real terminal (a tmux pane): the title box, the
 # instructions, and a full identification in each group and both entry modes,
-# at 80x25, and the 25-row screen placed in terminals of 80x24 and 120x40.
+# at 80x25, and the 25-row screen placed in terminals of 80x24 and 120x40,
+# also when the terminal changes size.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tmux_lib.sh"
 
@@ -72,6 +73,26 @@ for size in 80x25 80x24 120x40; do
   expect_status 130 "$size: break at the hardcopy question"
   expect_restored "$size"
 done
+
+# A resize while the program waits for a key redraws the screen at once, in
+# the new size, without a key.
+start_korvid 80 25 "$data"
+wait_screen '^Hit any key to continue'
+press Space
+for size in 120x40 80x24 80x25; do
+  tm resize-window -t korvid -x "${size%x*}" -y "${size#*x}"
+  {
+    echo '                                 K O R V I D'
+    echo '              ** COMPUTER IDENTIFICATION OF ACTINOMYCETALES  **'
+    echo
+    echo '*DO YOU WANT HARDCOPY FOR THIS SESSION*?'
+    for _ in $(seq 21); do echo; done
+  } | on_terminal "${size#*x}" | expect_screen 1
+done
+press C-c
+press_until_exit Enter
+expect_status 130 "resized"
+expect_restored "resized"
 
 # The instructions: both pauses, then the group prompt.
 start_korvid 80 25 "$data"
