@@ -5,7 +5,7 @@
 # report (the keys running out is "Input past end of file"), or 130 after a
 # break. Some runs go to a terminal (a tmux pane): every cursor position the
 # program writes lies on the 80x25 screen, and the terminal comes back as it
-# was.
+# was; some are typed on the terminal.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tmux_lib.sh"
 
@@ -126,6 +126,25 @@ for entry in "${prompts[@]}"; do
   [ -s "$WORK/moves" ] || fail "terminal, $name: no cursor move in the pane's output"
   awk -F';' '$1 < 1 || $1 > 25 || $2 < 1 || $2 > 80 { print; bad = 1 } END { exit bad }' "$WORK/moves" >"$WORK/off" ||
     fail "terminal, $name: cursor moved off the screen: $(head -3 "$WORK/off" | tr '\n' ' ')"
+done
+
+# Typed on the terminal itself: bursts of random keys through the terminal's
+# raw input at the first prompts, then Ctrl+C until the program has ended
+# (a break, or the key that ends the exit sequence's wait).
+make_keys "$((seed + 2))" 1000 4
+runs=0
+for entry in "${prompts[@]:0:4}"; do
+  name=${entry%%@*} prefix=${entry#*@}
+  runs=$((runs + 1))
+  start_korvid 80 25 "$data" KORVID_PRINTER="$KORVID_PRINTER"
+  wait_screen '^Hit any key to continue'
+  type_text "$(printf "$prefix")"
+  # In chunks, each one write to the terminal.
+  od -An -v -tx1 "$WORK/keys.$runs" | tr -s ' \n' '\n\n' | grep . | xargs -n 200 sh -c \
+    'tmux -u -L "$0" -f /dev/null send-keys -t korvid -H "$@"' "$TMUX_SOCKET"
+  press_until_exit C-c
+  case $status in 0|1|130) ;; *) fail "typed, $name: exit status $status" ;; esac
+  expect_restored "typed, $name"
 done
 
 finish
