@@ -27,7 +27,7 @@ press C-c
   echo 'Hit any key to return to system'
   for _ in $(seq 15); do echo; done
 } | expect_screen 8
-cursor_visible && fail "break: the cursor shows while the exit sequence waits"
+expect_cursor hidden "break: the exit sequence's wait"
 press_until_exit q
 expect_status 130 "break at the group prompt"
 expect_restored "break at the group prompt"
@@ -89,6 +89,7 @@ for size in 79x25 80x23; do
   wait_exit
   expect_status 1 "terminal of $size"
   expect_restored "terminal of $size"
+  wait_screen 'Enlarge the window and start again\.$'
   [ "$(screen | tr '\n' ' ' | tr -s ' ' | sed 's/ *$//')" = "korvid: the terminal is ${size%x*} columns by ${size#*x} rows; korvid needs at least 80 columns and 24 rows. Enlarge the window and start again." ] ||
     { fail "terminal of $size: the refusal"; show_screen; }
 done
@@ -99,7 +100,6 @@ type_text '4nnyS'$'\n''000000000000'$'\n'' nn'
 wait_exit
 expect_status 0 "normal end"
 expect_restored "normal end"
-screen | grep -qE '^ {25}PERFORMED ON [0-9]{2}-[0-9]{2}-[0-9]{4} {8}[0-9]{2}:[0-9]{2}:[0-9]{2}$' ||
-  fail "normal end: the closing row"
+wait_screen '^ {25}PERFORMED ON [0-9]{2}-[0-9]{2}-[0-9]{4} {8}[0-9]{2}:[0-9]{2}:[0-9]{2}$'
 
 finish

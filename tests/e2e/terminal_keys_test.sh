@@ -30,11 +30,11 @@ type_text ' y'
 wait_screen '^\*SIMULTANEOUSLY DEPRESS Ctrl \+ PrtSc KEYS\*$'
 press C-p
 wait_screen '^\*INSTRUCTIONS IN THE USE OF THIS SYSTEM\*\?'
-cursor_visible && fail "the cursor shows at a yes/no question"
+expect_cursor hidden "a yes/no question"
 type_text 'n4nny'
 wait_screen '^\*WHAT IS YOUR STRAIN NUMBER\* \?$'
 edited "" 0
-cursor_visible || fail "no cursor in line entry"
+expect_cursor shown "line entry"
 
 type_text 'abc def'
 edited "abc def" 7
@@ -72,14 +72,14 @@ press Home BSpace
 wait_screen '^\+-0\+-0\+-0\+-0$'
 press Enter
 wait_screen '^Hit any key to continue \.\.\.$'
-cursor_visible && fail "the cursor shows at the report's pause"
+expect_cursor hidden "the report's pause"
 type_text ' n'
 wait_screen '^\*ANOTHER ISOLATE IDENTIFICATION\*\?$'
 press n
 wait_exit
 expect_status 0 "line entry"
 expect_restored "line entry"
-screen | grep -qxF '*COMPUTER ANALYSIS COMPLETED FOR STRAIN # final' || fail "line entry: the label as typed last"
+wait_screen '^\*COMPUTER ANALYSIS COMPLETED FOR STRAIN # final$'
 
 # The echo holds what followed Ctrl+P, each typed line once as finished.
 grep -qF '*INSTRUCTIONS IN THE USE OF THIS SYSTEM*?' "$paper" || fail "echo: the question after Ctrl+P"

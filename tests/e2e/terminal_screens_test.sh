@@ -58,7 +58,7 @@ for size in 80x25 80x24 120x40; do
   columns=${size%x*} rows=${size#*x}
   start_korvid "$columns" "$rows" "$data"
   title_screen | on_terminal "$rows" | expect_screen 1
-  cursor_visible && fail "$size: the cursor shows during the title"
+  expect_cursor hidden "$size: the title"
   press Up
   {
     echo '                                 K O R V I D'
@@ -164,6 +164,22 @@ species_results() {
     awk -F, '{ for (i = 1; i <= NF; i++) printf "%s", ($i > 50 ? "+" : ($i < 50 ? "-" : "0")) }'
 }
 
+# The screen with the closing row's date and time masked.
+masked_screen() { screen | sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4} +[0-9:]{8}$/DATE/'; }
+
+# Waits until the masked screen shows the rows of FILE; WHAT names a mismatch.
+expect_masked_screen() {
+  local deadline=$((SECONDS + WAIT_SECONDS))
+  until [ "$(masked_screen)" = "$(cat "$1")" ]; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      fail "$2 (< expected, > shown):"
+      masked_screen | diff "$1" - >&2
+      return
+    fi
+    sleep 0.05
+  done
+}
+
 # identify GROUP MATRIX SPECIES VERTICAL SIZE: types the whole session at
 # once (the keyboard keeps type-ahead) and compares the final screen with the
 # last rows of the stream transcript of the same keys (which is checked
@@ -197,11 +213,7 @@ identify() {
     tail -n "$shown_rows" "$transcript" | sed 's/ *$//' | sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4} +[0-9:]{8}$/DATE/'
     for _ in $(seq $((rows - shown_rows))); do echo; done
   } >"$WORK/expected"
-  screen | sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4} +[0-9:]{8}$/DATE/' >"$WORK/shown"
-  if ! diff "$WORK/expected" "$WORK/shown" >"$WORK/diff"; then
-    fail "group $group, vertical $vertical, $size: the final screen is not the end of the transcript"
-    cat "$WORK/diff" >&2
-  fi
+  expect_masked_screen "$WORK/expected" "group $group, vertical $vertical, $size: the final screen is not the end of the transcript"
   expect_restored "group $group, vertical $vertical, $size"
 }
 
@@ -222,8 +234,7 @@ start_korvid 80 25 "$data"
 wait_screen '^Hit any key to continue'
 type_text " nn4nnyS7"$'\n'"$(species_results CRPIDAT.DAT 3)"$'\n'" nn"
 wait_exit
-screen | sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4} +[0-9:]{8}$/DATE/' >"$WORK/shown"
-diff - "$WORK/shown" <<'EOF' >&2 || fail "group 4: the final screen"
+cat >"$WORK/expected" <<'EOF'
 loge i acmnt
 iwe pdgtoea
 t  ci ret ch
@@ -250,5 +261,6 @@ Hit any key to continue ...
 
 
 EOF
+expect_masked_screen "$WORK/expected" "group 4: the final screen"
 
 finish

@@ -8,6 +8,7 @@
 #   wait_exit             poll until the program has ended; sets $status
 #   press_until_exit KEY  press KEY until the program has ended; sets $status
 #   expect_screen FIRST < rows   the pane's rows from FIRST on, trailing blanks trimmed
+#   expect_cursor shown|hidden WHAT
 #   expect_restored WHAT  the terminal modes and the visible cursor came back
 command -v tmux >/dev/null || { echo "FAIL: tmux is needed (apt-get install tmux)" >&2; exit 1; }
 
@@ -34,8 +35,9 @@ start_korvid() {
 stty -g >"$WORK/stty.before"
 ${HOLD_START:+until [ -f "$WORK/go" ]; do sleep 0.02; done}
 env $* sh -c 'echo \$\$ >"$WORK/pid"; exec "$KORVID"' $input
-echo \$? >"$WORK/status.new" && mv "$WORK/status.new" "$WORK/status"
+status=\$?
 stty -g >"$WORK/stty.after"
+echo \$status >"$WORK/status.new" && mv "$WORK/status.new" "$WORK/status"
 exec sleep 600
 EOF
   ! tm has-session -t =korvid 2>/dev/null || tm kill-session -t =korvid
@@ -123,11 +125,21 @@ expect_screen() {
 cursor() { tm display -p -t korvid '#{e|+:#{cursor_x},1},#{e|+:#{cursor_y},1}'; }
 cursor_visible() { [ "$(tm display -p -t korvid '#{cursor_flag}')" = 1 ]; }
 
+# expect_cursor shown|hidden WHAT: waits for the cursor to be so (the
+# program's last bytes may still be on their way through tmux).
+expect_cursor() {
+  local deadline=$((SECONDS + WAIT_SECONDS))
+  until { [ "$1" = shown ] && cursor_visible; } || { [ "$1" = hidden ] && ! cursor_visible; }; do
+    [ "$SECONDS" -lt "$deadline" ] || { fail "$2: the cursor is not $1"; return; }
+    sleep 0.05
+  done
+}
+
 expect_restored() {
   [ -s "$WORK/stty.before" ] && [ -s "$WORK/stty.after" ] || fail "$1: terminal modes not recorded"
   [ "$(cat "$WORK/stty.before")" = "$(cat "$WORK/stty.after")" ] ||
     fail "$1: terminal modes changed: $(cat "$WORK/stty.before") -> $(cat "$WORK/stty.after")"
-  cursor_visible || fail "$1: the cursor is hidden after the end"
+  expect_cursor shown "$1: after the end"
 }
 
 korvid_pid() { cat "$WORK/pid"; }
