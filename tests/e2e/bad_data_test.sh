@@ -34,8 +34,7 @@ no_test_done='000000000000'
 # KEYS for one isolate with RESULTS, to the normal end.
 isolate() { printf 'S\\n%s\\n nn' "$1"; }
 
-# case NAME KEYS EXPECTED: EXPECTED is "normal" for a normal end, or the
-# report's message and line as "MESSAGE@LINE". The case's data are in $case_dir.
+# new_case NAME: a fresh data directory $case_dir, the generated matrix in it.
 new_case() {
   case_dir="$WORK/case-$1"
   mkdir -p "$case_dir"
@@ -49,6 +48,9 @@ snapshot() {
   (cd "$case_dir" && find . -printf '%p %y %s %T@ %m\n' | sort && find . -type f -readable -exec md5sum {} + | sort)
 }
 
+# run_case NAME KEYS EXPECTED [RUNNER]: runs the program in $case_dir.
+# EXPECTED is "normal" for a normal end, or the report's message and line as
+# "MESSAGE@LINE"; RUNNER is a command to run the program through.
 run_case() {
   local name=$1 keys=$2 expected=$3 runner=${4:-}
   local before after
