@@ -263,4 +263,39 @@ Hit any key to continue ...
 EOF
 expect_masked_screen "$WORK/expected" "group 4: the final screen"
 
+# And in prompted entry, with a wrong result asked again: the question
+# marks in one column behind the padded names, the message, the "? " alone.
+start_korvid 80 25 "$data"
+wait_screen '^Hit any key to continue'
+type_text " nn4nnnS8"$'\n'"$(printf '%s\n' - - - + - 0 + - - x - + -)"$'\n nn'
+wait_exit
+cat >"$WORK/expected" <<'EOF'
+Slow growth   ? +
+Nitrate red   ? -
+Monocot host  ? -
+Legume host   ? x
+*PLEASE ENTER ONLY A +,-, OR 0(ZERO)*
+? -
+Solanac host  ? +
+Wheat host    ? -
+
+   **COMPUTER DIAGNOSIS**               **IDENTIFICATION SCORE**
+C. sepedonicum                                   0.999
+
+Hit any key to continue ...
+
+*ISOLATE TEST RESULTS AGAINST C. sepedonicum*
+          NONE
+
+*COMPUTER ANALYSIS COMPLETED FOR STRAIN # S8
+
+*WOULD YOU LIKE PROBABILITIES FOR ONE OF THE STRAINS*?
+
+*ANOTHER ISOLATE IDENTIFICATION*?
+                         PERFORMED ON DATE
+
+
+EOF
+expect_masked_screen "$WORK/expected" "group 4, prompted entry: the final screen"
+
 finish
