@@ -141,7 +141,7 @@ for entry in "${prompts[@]:0:4}"; do
   type_text "$(printf "$prefix")"
   # In chunks, each one write to the terminal.
   od -An -v -tx1 "$WORK/keys.$runs" | tr -s ' \n' '\n\n' | grep . | xargs -n 200 sh -c \
-    'tmux -u -L "$0" -f /dev/null send-keys -t korvid -H "$@"' "$TMUX_SOCKET"
+    'tmux -u -S "$0" -f /dev/null send-keys -t korvid -H "$@"' "$TMUX_SOCKET"
   press_until_exit C-c
   case $status in 0|1|130) ;; *) fail "typed, $name: exit status $status" ;; esac
   expect_restored "typed, $name"

@@ -13,8 +13,8 @@
 command -v tmux >/dev/null || { echo "FAIL: tmux is needed (apt-get install tmux)" >&2; exit 1; }
 
 export LC_ALL=C.UTF-8
-TMUX_SOCKET="korvid-e2e-$$"
-tm() { tmux -u -L "$TMUX_SOCKET" -f /dev/null "$@"; }
+TMUX_SOCKET="$WORK/tmux.socket"  # goes with $WORK
+tm() { tmux -u -S "$TMUX_SOCKET" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 WAIT_SECONDS=15
 # A session of its own keeps the server up between the program's sessions.
