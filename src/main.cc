@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -98,5 +99,10 @@ int main(int argc, char** argv) {
                   clock,
                   DataDirectory::atStart(std::filesystem::current_path(noCurrentDirectory), installedDataDirectory()),
                   ProcessFacts{!inputIsTerminal, !outputIsTerminal}};
-  return runProgram(machine);
+  int status = runProgram(machine);
+  if (int error = display->outputError()) {
+    std::fprintf(stderr, "korvid: cannot write to standard output: %s\n", std::strerror(error));
+    return kExitFatalError;
+  }
+  return status;
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -66,6 +71,19 @@ TEST(StreamDisplayTest, TheDestructorWritesWhatIsLeft) {
     display.lineBreak();
   }
   EXPECT_EQ(channel.takeBytes(), "OK\n");
+}
+
+TEST(StreamDisplayTest, AnOutputThatCannotBeWrittenIsReported) {
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0) << "this test needs /dev/full";
+  {
+    StreamDisplay display(full);
+    display.character('x');
+    EXPECT_EQ(display.outputError(), 0);
+    display.flush();
+    EXPECT_EQ(display.outputError(), ENOSPC);
+  }
+  close(full);
 }
 
 }  // namespace

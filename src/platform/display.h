@@ -44,6 +44,8 @@ class Display : public PrintFlow {
   virtual void jump() {}
   // Make everything shown so far visible; called before every wait for a key.
   virtual void flush() {}
+  // The error (an errno value) that kept output from being written, or 0.
+  virtual int outputError() const { return 0; }
 
   void character(uint8_t code) override { (void)code; }
   void lineBreak() override {}

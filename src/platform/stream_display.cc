@@ -1,12 +1,14 @@
 #include "platform/stream_display.h"
 
+#include <cerrno>
+
 #include "platform/fd_output.h"
 
 namespace korvid {
 
 void StreamDisplay::flush() {
   if (transcript_.text().empty()) return;
-  writeFully(fd_, transcript_.take());
+  if (!writeFully(fd_, transcript_.take()) && outputError_ == 0) outputError_ = errno;
 }
 
 }  // namespace korvid

@@ -29,12 +29,14 @@ class StreamDisplay : public Display {
 
   void jump() override { transcript_.jump(); }
   void flush() override;
+  int outputError() const override { return outputError_; }
   void character(uint8_t code) override { transcript_.character(code); }
   void lineBreak() override { transcript_.lineBreak(); }
   void typedLine(std::string_view text) override { transcript_.typedLine(text); }
 
  private:
   int fd_;
+  int outputError_ = 0;
   Transcript transcript_{TranscriptText::utf8};
 };
 

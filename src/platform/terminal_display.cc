@@ -1,5 +1,7 @@
 #include "platform/terminal_display.h"
 
+#include <cerrno>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -301,7 +303,7 @@ void TerminalDisplay::flush() {
   moveTo(terminalRowOf(wantedRow_), std::min(wantedColumn_, size_.columns));
   emitCursorShape();
   if (out_.empty()) return;  // the terminal is as it was, and so is its restore
-  writeFully(fd_, out_);
+  if (!writeFully(fd_, out_) && outputError_ == 0) outputError_ = errno;
   out_.clear();
   publishRestore(fd_, restoreSequence());
 }

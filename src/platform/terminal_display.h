@@ -70,6 +70,7 @@ class TerminalDisplay : public Display {
   void placeCursor(int row, int column, CursorShape shape) override;
   void bell() override { out_ += '\a'; }
   void flush() override;
+  int outputError() const override { return outputError_; }
 
  private:
   // The screen row drawn on terminal row t, or 0 for a row above the screen.
@@ -92,6 +93,7 @@ class TerminalDisplay : public Display {
   std::string restoreSequence() const;
 
   int fd_;
+  int outputError_ = 0;
   SizeQuery querySize_;
   ResizeNotice resized_;
   TerminalSize size_;

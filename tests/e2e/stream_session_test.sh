@@ -73,6 +73,12 @@ status=$?
 expect_status 1 "partial directory"
 grep -qE '^File not found in line 470 ' "$WORK/out" || fail "partial directory: the current directory is used alone"
 
+# A transcript that cannot be written is a failure, not a normal end.
+(cd "$data" && printf "$opening$group4${isolate}n" | timeout 20 "$KORVID" >/dev/full 2>"$WORK/err")
+status=$?
+expect_status 1 "output to a full device"
+grep -q "^korvid: cannot write to standard output: " "$WORK/err" || fail "output to a full device: no message"
+
 # The command line.
 "$KORVID" --help >"$WORK/out" 2>&1 && grep -q "KORVID_PRINTER" "$WORK/out" || fail "--help"
 "$KORVID" --version | grep -qE '^korvid [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
