@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -81,6 +82,11 @@ int main(int argc, char** argv) {
   addRestoreAction(restoreTerminalOutput);
   addRestoreAction(restoreTerminalModes);
   installExitSignalHandlers();
+  // Whatever ends the process, the terminal is given back.
+  std::set_terminate([] {
+    runRestoreActions();
+    std::abort();
+  });
   installResizeHandler();
 
   std::unique_ptr<Display> display;

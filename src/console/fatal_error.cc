@@ -27,11 +27,11 @@ void exitSequence(Console& console, const ProcessFacts& facts) {
     console.flush();
     console.discardTypeAhead();
     console.readKey();
+    console.writeRaw("\r\n");
+    console.flush();
   } catch (const std::exception&) {
     // A break or the end of input at this wait ends it like a key.
   }
-  console.writeRaw("\r\n");
-  console.flush();
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ std::string formatNumberField(float value, int integerPlaces, int decimals) {
 
 Console::Console(Display& display, KeySource& keys) : display_(display), keys_(keys) {}
 
-void Console::putCharacter(uint8_t code) {
+void Console::showCharacter(uint8_t code) {
   // A full row wraps here on the screen only: the printer has already
   // started its new line by itself after 80 characters.
   if (column_ > kPrintWidth) {
@@ -142,8 +142,12 @@ void Console::putCharacter(uint8_t code) {
   }
   display_.putCell(row_, column_, code);
   display_.character(code);
-  if (printerEcho_ && echo_ != nullptr) echo_->character(code);
   ++column_;
+}
+
+void Console::putCharacter(uint8_t code) {
+  showCharacter(code);
+  if (printerEcho_ && echo_ != nullptr) echo_->character(code);
   if (++writtenSinceFlush_ >= kFlushInterval) flush();
 }
 
@@ -293,13 +297,7 @@ void Console::writeRaw(std::string_view text) {
       advanceRow();
       column_ = column;
     } else {
-      if (column_ > kPrintWidth) {
-        display_.lineBreak();
-        advanceRow();
-      }
-      display_.putCell(row_, column_, code);
-      display_.character(code);
-      ++column_;
+      showCharacter(code);
     }
   }
 }

@@ -32,11 +32,11 @@ std::string charText(int code);
 std::string repeatText(int count, int code);
 std::string spaceText(int count);
 
-// The formatted text of a non-negative value in a "#.###"-style number field
-// with `integerPlaces` and `decimals` (exposed for tests and the companion
-// tool): half-up rounding of the value's 16-digit decimal expansion, "%" in
-// front when the integer part needs more places. "Overflow" for an infinity
-// or NaN.
+// The formatted text of a value in a "#.###"-style number field with
+// `integerPlaces` and `decimals` (exposed for tests and the companion tool):
+// half-up rounding of the value's 16-digit decimal expansion, "%" in front
+// when the integer part needs more places, a "-" in front of a negative value
+// (which the program never prints). "Overflow" for an infinity or NaN.
 std::string formatNumberField(float value, int integerPlaces, int decimals);
 
 class Console {
@@ -105,7 +105,8 @@ class Console {
   void flush();
 
  private:
-  void putCharacter(uint8_t code);  // lazy wrap, cell, transcript, echo
+  void showCharacter(uint8_t code);  // lazy wrap, cell, transcript
+  void putCharacter(uint8_t code);   // and the echo
   void lineBreak();                 // a line break of the print layer
   void advanceRow();                // column 1 of the next row, scrolling at row 24
   void fitItem(std::size_t length);

@@ -12,14 +12,14 @@ namespace korvid {
 namespace {
 
 // Program lines of the load's statements, for the error report.
-constexpr int kOpenNameFileLine = 470;
-constexpr int kOpenTestFileLine = 480;
-constexpr int kOpenMatrixFileLine = 490;
+constexpr int kOpenNameFileLine = kLoadLines.openNameFile;
+constexpr int kOpenTestFileLine = kLoadLines.openTestFile;
+constexpr int kOpenMatrixFileLine = kLoadLines.openMatrixFile;
 constexpr int kLoadingMessageLine = 500;
-constexpr int kReadTestNameLine = 513;
+constexpr int kReadTestNameLine = kLoadLines.readTestName;
 constexpr int kTestNameWidthLine = 515;
 constexpr int kPadTestNameLine = 520;
-constexpr int kReadMatrixValueLine = 530;
+constexpr int kReadMatrixValueLine = kLoadLines.readMatrixValue;
 
 void openAt(int line, std::optional<DatabaseFieldReader>& reader, const DataDirectory& directory,
             std::string_view fileName) {

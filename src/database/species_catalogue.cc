@@ -13,8 +13,8 @@ namespace {
 
 // Program lines of the catalogue's statements, for the error report.
 constexpr int kListQuestionLine = 580;
-constexpr int kListOpenLine = 590;
-constexpr int kListReadLine = 610;
+constexpr int kListOpenLine = kSpeciesListLines.open;
+constexpr int kListReadLine = kSpeciesListLines.read;
 constexpr int kListPauseLine = 620;
 constexpr int kListPrintLine = 630;
 constexpr int kChoiceQuestionLine = 2500;

@@ -17,6 +17,7 @@ struct LookupLines {
   int open;
   int read;
 };
+inline constexpr LookupLines kSpeciesListLines{590, 610};
 inline constexpr LookupLines kDiagnosisLookup{1470, 1500};
 inline constexpr LookupLines kMissingTestLookup{1910, 1920};
 inline constexpr LookupLines kChosenSpeciesLookup{2630, 2640};

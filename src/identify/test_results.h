@@ -17,7 +17,13 @@ class TestResults {
   void set(int test, char code) { codes_[static_cast<std::size_t>(test - 1)] = code; }
 
  private:
-  std::array<char, kTestCapacity> codes_{};
+  std::array<char, kTestCapacity> codes_ = filled('0');
+
+  static std::array<char, kTestCapacity> filled(char code) {
+    std::array<char, kTestCapacity> codes;
+    codes.fill(code);
+    return codes;
+  }
 };
 
 // Rows 1..count hold (score, species number) in single precision, best

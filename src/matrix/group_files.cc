@@ -1,5 +1,7 @@
 #include "matrix/group_files.h"
 
+#include <ostream>
+
 #include <algorithm>
 #include <array>
 
@@ -15,9 +17,9 @@ namespace {
 constexpr std::array<std::string_view, kGroupCount> kGroupTitles = {
     "Streptomyces", "Mycobacterium", "Coryneform, animal isolate", "Coryneform, plant isolate"};
 
-constexpr int kOpenNameFileLine = 470;
-constexpr int kOpenMatrixFileLine = 490;
-constexpr int kReadMatrixValueLine = 530;
+constexpr int kOpenNameFileLine = kLoadLines.openNameFile;
+constexpr int kOpenMatrixFileLine = kLoadLines.openMatrixFile;
+constexpr int kReadMatrixValueLine = kLoadLines.readMatrixValue;
 
 // The file that the statement at this line reads, or nothing for a
 // statement that reads none.
@@ -139,6 +141,16 @@ std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const Gro
     for (int test = 1; test <= row.testCount; ++test) values.push_back(loaded->database.percent.at(species, test));
   }
   return loaded;
+}
+
+std::unique_ptr<LoadedGroup> readGroupOrReport(const DataDirectory& directory, const GroupRow& group,
+                                               std::ostream& err) {
+  try {
+    return readGroup(directory, group);
+  } catch (const GroupReadError& error) {
+    err << "korvid-matrix: " << error.what() << "\n";
+    return nullptr;
+  }
 }
 
 }  // namespace korvid

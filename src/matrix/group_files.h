@@ -5,6 +5,7 @@
 #ifndef KORVID_MATRIX_GROUP_FILES_H_
 #define KORVID_MATRIX_GROUP_FILES_H_
 
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -38,12 +39,12 @@ ToolGroup builtInGroup(OrganismGroup group);
 
 // The lines at which the tool reads a name file through, as the program's
 // species list does.
-inline constexpr LookupLines kNameListLines{590, 610};
+inline constexpr LookupLines kNameListLines = kSpeciesListLines;
 
 // The lines of the program's load that open and read the test file; the
 // tool reads the test names again at them (without the load's padding), so
 // that a failure is reported as the load would report it.
-inline constexpr LookupLines kTestFileLines{480, 513};
+inline constexpr LookupLines kTestFileLines{kLoadLines.openTestFile, kLoadLines.readTestName};
 
 // Where a data base file of the group is, or would be when it is missing.
 std::filesystem::path databaseFilePath(const DataDirectory& directory, std::string_view fileName);
@@ -92,6 +93,9 @@ struct LoadedGroup {
 
 // Loads the group and reads all N species names. Throws GroupReadError.
 std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const GroupRow& group);
+// readGroup, or nothing after writing why to `err`.
+std::unique_ptr<LoadedGroup> readGroupOrReport(const DataDirectory& directory, const GroupRow& group,
+                                               std::ostream& err);
 
 // Loads the group as the program does, its loading message going nowhere.
 // Throws RunTimeError.

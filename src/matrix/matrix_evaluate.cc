@@ -134,13 +134,8 @@ MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database) {
 }
 
 int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
-  std::unique_ptr<LoadedGroup> loaded;
-  try {
-    loaded = readGroup(directory, group.row);
-  } catch (const GroupReadError& error) {
-    streams.err << "korvid-matrix: " << error.what() << "\n";
-    return kToolCannotRun;
-  }
+  std::unique_ptr<LoadedGroup> loaded = readGroupOrReport(directory, group.row, streams.err);
+  if (!loaded) return kToolCannotRun;
   if (std::optional<std::string> why = unscorableMatrix(group, loaded->database)) {
     streams.err << "korvid-matrix: " << *why << "\n";
     return kToolCannotRun;

@@ -170,13 +170,8 @@ ImportedMatrix parseMatrixCsv(std::string_view csv, const GroupRow& group) {
 }
 
 int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
-  std::unique_ptr<LoadedGroup> loaded;
-  try {
-    loaded = readGroup(directory, group.row);
-  } catch (const GroupReadError& error) {
-    streams.err << "korvid-matrix: " << error.what() << "\n";
-    return kToolCannotRun;
-  }
+  std::unique_ptr<LoadedGroup> loaded = readGroupOrReport(directory, group.row, streams.err);
+  if (!loaded) return kToolCannotRun;
   const GroupMatrix& matrix = loaded->matrix;
   std::vector<std::string> header{"species"};
   for (const std::string& test : matrix.testNames) header.push_back(cp437ToUtf8(test));

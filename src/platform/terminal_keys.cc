@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 
@@ -11,12 +12,13 @@ namespace {
 // The modes to restore, kept where a signal handler can reach them.
 struct termios savedModes;
 int savedFd = -1;
-volatile std::sig_atomic_t modesSaved = 0;
+std::atomic<bool> modesSaved{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
 void restoreTerminalModes() {
-  if (modesSaved) tcsetattr(savedFd, TCSANOW, &savedModes);
+  if (modesSaved.load()) tcsetattr(savedFd, TCSANOW, &savedModes);
 }
 
 TerminalKeys::TerminalKeys(int fd) : reader_(fd, /*lineFeedIsEnter=*/false) {
@@ -24,7 +26,7 @@ TerminalKeys::TerminalKeys(int fd) : reader_(fd, /*lineFeedIsEnter=*/false) {
   if (tcgetattr(fd, &modes) != 0) return;
   savedModes = modes;
   savedFd = fd;
-  modesSaved = 1;
+  modesSaved.store(true);
   static const bool restoredAtExit = std::atexit(restoreTerminalModes) == 0;
   (void)restoredAtExit;
   // Bytes one by one, unechoed; no signal, flow-control or CR-to-LF keys.
@@ -38,7 +40,7 @@ TerminalKeys::TerminalKeys(int fd) : reader_(fd, /*lineFeedIsEnter=*/false) {
 
 TerminalKeys::~TerminalKeys() {
   restoreTerminalModes();
-  modesSaved = 0;
+  modesSaved.store(false);
 }
 
 }  // namespace korvid

@@ -19,8 +19,9 @@ void runRestoreActions();
 // when the program started (nohup, a background job) stays ignored.
 void installExitSignalHandlers();
 
-// SIGWINCH only sets a flag (system calls restart, so a blocked read of the
-// keyboard goes on); the display reads it with takeTerminalResized.
+// SIGWINCH only sets a flag, which the display reads with
+// takeTerminalResized; a wait for a key in progress returns without a key,
+// so that the screen is redrawn at once.
 void installResizeHandler();
 // True once after each change of the terminal's size.
 bool takeTerminalResized();
