@@ -135,8 +135,8 @@ expect_screen 1 <<'EOF'
                 ###  STRIKE ANY KEY TO CONTINUE  ###
    7).  NOTE:There are 4 Mycobacterium complex's in system.
         See Bergey's Manual (8th edition) to separate these complexes.
-   8).  Coryneform data: a 1974 study of the coryneform bacteria, and
-        Bergey's Manual (8th ed.).  The Corynebacterium spp. are divided into
+   8).  Coryneform data: Cowan & Steel (1974), Manual for the Identification
+        of Medical Bacteria; Bergey's.  Corynebacterium spp. are divided into
         either ANIMAL or PLANT pathogenic spp., so you should know
         where your isolate originated.  If not, try both groups.
    9).  NOTE:Listeria, Kurthia, Rothia, Arachnia, Bacterionema
