@@ -1,29 +1,32 @@
 #include "platform/line_printer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "console/fatal_error.h"
+#include "file_fixture.h"
 
 namespace korvid {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDirectory {
+// Removes a path that the code under test must not create, in every outcome
+// of the test: left behind, it would fail every later run at its first check.
+class RemovedAtEnd {
  public:
-  TempDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "korvid-printer-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+  explicit RemovedAtEnd(fs::path path) : path_(std::move(path)) {}
+  ~RemovedAtEnd() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
   }
-  ~TempDirectory() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
+  RemovedAtEnd(const RemovedAtEnd&) = delete;
+  RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
 
  private:
   fs::path path_;
@@ -50,7 +53,7 @@ TEST(LinePrinterTest, WithoutASettingItIsTheFirstParallelPrinter) {
 }
 
 TEST(LinePrinterTest, AFileIsAReadyPrinterCreatedAtTheFirstCharacterAndGetsUtf8) {
-  TempDirectory dir;
+  TempDir dir;
   fs::path file = dir.path() / "hardcopy.txt";
   LinePrinter printer(file.string());
   EXPECT_TRUE(printer.adapterPresent());
@@ -65,7 +68,7 @@ TEST(LinePrinterTest, AFileIsAReadyPrinterCreatedAtTheFirstCharacterAndGetsUtf8)
 }
 
 TEST(LinePrinterTest, AFileIsAppendedTo) {
-  TempDirectory dir;
+  TempDir dir;
   fs::path file = dir.path() / "hardcopy.txt";
   std::ofstream(file) << "earlier session\r\n";
   LinePrinter printer(file.string());
@@ -74,13 +77,13 @@ TEST(LinePrinterTest, AFileIsAppendedTo) {
 }
 
 TEST(LinePrinterTest, AFileThatCannotBeMadeIsUnavailableAtTheFirstCharacter) {
-  TempDirectory dir;
+  TempDir dir;
   LinePrinter printer((dir.path() / "no-such-directory" / "hardcopy.txt").string());
   EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceUnavailable);
 }
 
 TEST(LinePrinterTest, NeitherFileNorDeviceIsNoAdapter) {
-  TempDirectory dir;
+  TempDir dir;
   LinePrinter printer(dir.path().string());
   EXPECT_FALSE(printer.adapterPresent());
   EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceUnavailable);
@@ -89,6 +92,7 @@ TEST(LinePrinterTest, NeitherFileNorDeviceIsNoAdapter) {
 TEST(LinePrinterTest, AMissingDeviceIsNoAdapterAndNoFileIsMadeForIt) {
   const std::string missing = "/dev/korvid-test-no-such-printer";
   ASSERT_FALSE(fs::exists(missing));
+  RemovedAtEnd cleanup(missing);
   LinePrinter printer(missing);
   EXPECT_FALSE(printer.adapterPresent());
   EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceUnavailable);

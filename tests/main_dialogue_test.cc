@@ -252,6 +252,32 @@ TEST_F(DialogueTest, FatalReportWaitsForAKeyOnAConsole) {
   EXPECT_EQ(m.keys.remaining(), 0u) << "the key was taken";
 }
 
+// The exit sequence waits for a key only on a console: when either stream is
+// redirected, a fatal error and a break end the run at once.
+TEST(ExitSequenceTest, WaitsForAKeyOnlyWhenNeitherStreamIsRedirected) {
+  struct Case {
+    ProcessFacts facts;
+    bool waits;
+  } cases[] = {
+      {{false, false}, true},
+      {{true, false}, false},
+      {{false, true}, false},
+      {{true, true}, false},
+  };
+  for (const Case& c : cases) {
+    for (bool fatal : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "input redirected " << c.facts.inputRedirected << ", output redirected "
+                                      << c.facts.outputRedirected << (fatal ? ", fatal error" : ", break"));
+      DialogueMachine machine;
+      machine.machine.facts = c.facts;
+      machine.keys.type(kOpening).type(fatal ? "2" : "\x03").type("k");  // group 2 has no files here
+      EXPECT_EQ(machine.run(), fatal ? kExitFatalError : kExitBreak);
+      EXPECT_EQ(count(machine.transcript(), "Hit any key to return to system"), c.waits ? 1 : 0);
+      EXPECT_EQ(machine.keys.remaining(), c.waits ? 0u : 1u) << "the key after the report";
+    }
+  }
+}
+
 TEST_F(DialogueTest, BreakAtTheGroupPromptStandsBehindThePrompt) {
   m.machine.facts = ProcessFacts{false, false};
   m.keys.type(kOpening).type("\x03").type("k");
