@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/screen_output.h"
+#include "dialogue/keyboard.h"
 #include "display_channel.h"
 #include "platform/scripted_keys.h"
 
@@ -60,6 +61,38 @@ TEST(StreamDisplayTest, BytesOfASmallSessionWithAWrappedLineAndAScroll) {
 
   c.flush();
   EXPECT_TRUE(rig.channel.takeWrites().empty()) << "a flush with nothing new writes nothing";
+}
+
+// A typed line wraps in the transcript where it wraps on the screen, and a
+// line that ends in column 80 leaves its break pending like printed text.
+TEST(StreamDisplayTest, ATypedLinePastColumnEightyWrapsAsOnTheScreen) {
+  struct Case {
+    std::string prompt;
+    std::size_t typed;
+  };
+  const Case cases[] = {
+      {"*WHAT IS YOUR STRAIN NUMBER* ", 50},  // 31 + 50: one character on the next row
+      {"*WHAT IS YOUR STRAIN NUMBER* ", 49},  // ends in column 80
+      {"*WHICH # DO YOU WANT*", 58},          // ends in column 81
+      {"*WHAT IS YOUR STRAIN NUMBER* ", 255},
+      {std::string(80, '-'), 3},               // the prompt's "? " starts the next row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt + " with " + std::to_string(c.typed) + " characters");
+    StreamRig rig;
+    std::string typed(c.typed, 'x');
+    typed.back() = 'y';
+    rig.keys.type(typed + "\n");
+    EXPECT_EQ(readTextLine(rig.console, c.prompt), typed);
+    rig.console.printText("NEXT", Separator::endOfLine);
+    rig.console.flush();
+    std::string shown = c.prompt + "? " + typed;
+    std::string expected;
+    for (std::size_t at = 0; at < shown.size(); at += kScreenColumns)
+      expected += shown.substr(at, kScreenColumns) + "\n";
+    expected += "NEXT\n";
+    EXPECT_EQ(rig.channel.takeBytes(), expected);
+  }
 }
 
 TEST(StreamDisplayTest, TheDestructorWritesWhatIsLeft) {

@@ -4,7 +4,8 @@
 // Contract (scripted runs and the end-to-end tests rely on it):
 // - every character, in the order written, as the screen shows it (code
 //   page 437 glyphs in UTF-8; control codes as their glyphs, never raw);
-// - one "\n" per line break, including the break of a wrapped line;
+// - one "\n" per line break, including the break of a wrapped line, typed
+//   lines too (a line that ends in column 80 leaves its break pending);
 // - clearing the screen or moving the cursor writes "\n" when the current
 //   output line is not empty, and nothing else;
 // - a line typed in line entry is written once, as finished, when Enter is

@@ -1,6 +1,7 @@
 // The printed flow as plain text: characters in the order written, one "\n"
-// per line break, a typed line once when finished, and a "\n" for a jump
-// (clear or cursor move) only when the current line is not empty. Kept in
+// per line break, a typed line once when finished (wrapped at column 80),
+// and a "\n" for a jump (clear or cursor move) only when the current line is
+// not empty. Kept in
 // code page 437, or as the characters' glyphs in UTF-8 for the stream
 // display (there a character of code 10 shows as its glyph, not as a line
 // break).
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/display.h"
 
 namespace korvid {
 
@@ -27,15 +29,20 @@ class Transcript {
       appendUtf8(text_, cp437ToUnicode(code));
     else
       text_ += static_cast<char>(code);
-    lineEmpty_ = false;
+    ++column_;
   }
-  void lineBreak() { text_ += '\n', lineEmpty_ = true; }
+  void lineBreak() { text_ += '\n', column_ = 0; }
+  // The console breaks printed text itself; a typed line arrives whole and
+  // wraps here, lazily as on the screen: a character that finds the line
+  // full of 80 starts the next one.
   void typedLine(std::string_view line) {
-    text_ += utf8_ ? cp437ToUtf8(line) : std::string(line);
-    if (!line.empty()) lineEmpty_ = false;
+    for (char c : line) {
+      if (column_ >= kScreenColumns) lineBreak();
+      character(static_cast<uint8_t>(c));
+    }
   }
   void jump() {
-    if (!lineEmpty_) lineBreak();
+    if (column_ > 0) lineBreak();
   }
 
   const std::string& text() const { return text_; }
@@ -45,7 +52,7 @@ class Transcript {
  private:
   bool utf8_;
   std::string text_;
-  bool lineEmpty_ = true;
+  int column_ = 0;  // characters on the current line
 };
 
 }  // namespace korvid
