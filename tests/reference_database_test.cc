@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -64,6 +65,36 @@ TEST(LoadReferenceDatabaseTest, LoadsPaddedTestNamesAndTheMatrixAfterTheLoadingM
   EXPECT_EQ(database.testName(1), "GELATIN    ");
   EXPECT_EQ(database.testName(2), "NITRATE RED");
   EXPECT_EQ(matrixOf(database), kSmallMatrix);
+}
+
+// The load announces itself once its three files are open and before it
+// reads any of them, at the loading message's line; a file missing is not
+// announced, a value that fails is.
+TEST(LoadReferenceDatabaseTest, AnnouncesTheLoadBetweenOpeningAndReading) {
+  struct Case {
+    const char* matrix;  // nullptr: no matrix file
+    int announcements;
+  } cases[] = {{"85,0,100,5,12,14", 1}, {nullptr, 0}, {"85,x", 1}};
+  for (const Case& c : cases) {
+    SmallGroupFiles files;
+    if (c.matrix == nullptr)
+      std::filesystem::remove(files.dir.path() / kSmallGroup.matrixFile);
+    else
+      files.dir.write(kSmallGroup.matrixFile, c.matrix);
+    ReferenceDatabase database;
+    database.testNameWidth = -1;
+    int announcements = 0;
+    auto announce = [&] {
+      ++announcements;
+      EXPECT_EQ(StatementLine::current(), 500);
+      EXPECT_EQ(database.testNameWidth, -1) << "test names read before the announcement";
+    };
+    try {
+      loadReferenceDatabase(files.directory(), kSmallGroup, database, announce);
+    } catch (const RunTimeError&) {
+    }
+    EXPECT_EQ(announcements, c.announcements) << (c.matrix ? c.matrix : "no matrix file");
+  }
 }
 
 TEST(LoadReferenceDatabaseTest, EveryLayoutOfTheMatrixFileGivesTheSameMatrix) {

@@ -29,8 +29,8 @@ void openAt(int line, std::optional<DatabaseFieldReader>& reader, const DataDire
 
 }  // namespace
 
-void loadReferenceDatabase(Console& console, const DataDirectory& directory, const GroupRow& group,
-                           ReferenceDatabase& into) {
+void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into,
+                           const std::function<void()>& announce) {
   // The name file is opened only so that a group without one is not loaded;
   // the species catalogue reads it.
   std::optional<DatabaseFieldReader> nameFile, testFile, matrixFile;
@@ -42,10 +42,7 @@ void loadReferenceDatabase(Console& console, const DataDirectory& directory, con
 
   {
     StatementLine statement(kLoadingMessageLine);
-    console.endLine();
-    console.endLine();
-    console.printText("*ONE MOMENT, LOADING DATA BASES*", Separator::endOfLine);
-    console.flush();
+    announce();
   }
 
   {
@@ -84,6 +81,16 @@ void loadReferenceDatabase(Console& console, const DataDirectory& directory, con
   matrixFile->close();
   testFile->close();
   nameFile->close();
+}
+
+void loadReferenceDatabase(Console& console, const DataDirectory& directory, const GroupRow& group,
+                           ReferenceDatabase& into) {
+  loadReferenceDatabase(directory, group, into, [&console] {
+    console.endLine();
+    console.endLine();
+    console.printText("*ONE MOMENT, LOADING DATA BASES*", Separator::endOfLine);
+    console.flush();
+  });
 }
 
 }  // namespace korvid

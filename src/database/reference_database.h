@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "database/data_directory.h"
@@ -55,9 +56,14 @@ struct LoadLines {
 inline constexpr LoadLines kLoadLines{470, 480, 490, 513, 530};
 
 // Loads the group: opens its name, test and matrix files (in that order),
-// writes the loading message, reads the test names (padded to W) and the
-// matrix, closes the files. Every failure is a RunTimeError at the line of
-// the failing statement; `into` is overwritten as the load proceeds.
+// calls `announce` (at the line of the loading message), reads the test
+// names (padded to W) and the matrix, closes the files. Every failure is a
+// RunTimeError at the line of the failing statement; `into` is overwritten
+// as the load proceeds.
+void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into,
+                           const std::function<void()>& announce);
+
+// The program's load: announced by the loading message on the console.
 void loadReferenceDatabase(Console& console, const DataDirectory& directory, const GroupRow& group,
                            ReferenceDatabase& into);
 

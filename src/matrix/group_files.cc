@@ -5,11 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "console/screen_output.h"
 #include "database/field_reader.h"
 #include "platform/cp437.h"
-#include "platform/display.h"
-#include "platform/scripted_keys.h"
 
 namespace korvid {
 namespace {
@@ -116,10 +113,7 @@ MatrixFieldCount countMatrixFields(const DataDirectory& directory, const GroupRo
 }
 
 void loadSilently(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into) {
-  Display nowhere;
-  ScriptedKeys noKeys;
-  Console console(nowhere, noKeys);
-  loadReferenceDatabase(console, directory, group, into);
+  loadReferenceDatabase(directory, group, into, [] {});
 }
 
 std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const GroupRow& row) {

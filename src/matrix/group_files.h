@@ -97,7 +97,7 @@ std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const Gro
 std::unique_ptr<LoadedGroup> readGroupOrReport(const DataDirectory& directory, const GroupRow& group,
                                                std::ostream& err);
 
-// Loads the group as the program does, its loading message going nowhere.
+// Loads the group as the program does, without its loading message.
 // Throws RunTimeError.
 void loadSilently(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into);
 
