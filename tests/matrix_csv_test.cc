@@ -34,6 +34,19 @@ TEST(CsvReaderTest, ReadsQuotedAndUnquotedFieldsWithEveryLineEnd) {
   }
 }
 
+// The reader sees only the bytes it is given: what follows them in memory
+// (here a double quote, which would open a field) is never read.
+TEST(CsvReaderTest, ATrailingCommaAtTheEndOfTheInputEndsTheRecordWithAnEmptyField) {
+  for (std::string buffer : {"x,\"", "a,b\r\nx,\"", "\"q\",\""}) {
+    std::string_view input(buffer.data(), buffer.size() - 1);
+    std::vector<CsvRecord> records = readCsv(input);
+    ASSERT_FALSE(records.empty()) << input;
+    EXPECT_EQ(records.back().error, "") << input;
+    EXPECT_EQ(records.back().fields.back(), "") << input;
+    EXPECT_EQ(records.back().fields.size(), 2u) << input;
+  }
+}
+
 TEST(CsvReaderTest, RecordsStartLinesCountLineBreaksInsideQuotes) {
   std::vector<CsvRecord> records = readCsv("a\r\n\"b\r\nb\nb\",c\r\nd\ne\r\n");
   std::vector<int> lines;

@@ -1,5 +1,8 @@
 // korvid-matrix export and import.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "matrix_fixture.h"
 
@@ -124,12 +127,73 @@ TEST(ImportGroupTest, ARefusedFileWritesNothing) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.dir.path()), {}), 2);  // in.csv, TSTORG.DAT
 }
 
+TEST(ImportGroupTest, AnEmptyFileIsRefusedTheSameWayWhateverItsEncodingMark) {
+  for (std::string text : {"", "\xEF\xBB\xBF"}) {
+    ImportFixture fixture;
+    ToolRun run = fixture.import(text);
+    EXPECT_EQ(run.status, kToolFindings) << run.err;
+    std::string file = fixture.csv.string();
+    EXPECT_EQ(run.err, file + ": row 1: the file is empty: it needs a header row and 3 species rows\n"
+                           "korvid-matrix: " + file + " refused; nothing written\n") << text.size();
+  }
+}
+
+TEST(ImportGroupTest, AFileThatCannotBeReadIsNamedWithTheReason) {
+  ImportFixture fixture;
+  std::filesystem::create_directory(fixture.csv);
+  ToolRun run = runCommand([&](ToolStreams s) {
+    return importGroup(smallGroup(), fixture.csv, DataDirectory(fixture.dir.path()), s);
+  });
+  EXPECT_EQ(run.status, kToolCannotRun);
+  EXPECT_EQ(run.err, "korvid-matrix: cannot read " + fixture.csv.string() + ": Is a directory\n");
+}
+
 TEST(ImportGroupTest, ReplacesTheFileTheProgramFindsWhateverItsCase) {
   ImportFixture fixture;
   fixture.dir.write("tstorg.dat", "old names\r\n");
   ASSERT_EQ(fixture.import(kValidCsv).status, kToolSuccess);
   EXPECT_EQ(fileBytes(fixture.dir.path() / "tstorg.dat"), "S1\r\nS2\r\nS3\r\n");
   EXPECT_FALSE(std::filesystem::exists(fixture.dir.path() / "TSTORG.DAT"));
+}
+
+// Replacing a data base file replaces what its name stands for: only a
+// regular file, or a link to one, may be replaced, and a refusal comes
+// before any file is written.
+TEST(ImportGroupTest, RefusesATargetThatIsNotARegularFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path& dir)> make;  // makes TSTTES.DAT
+    std::string messageEnd;
+  } cases[] = {
+      {"a named pipe", [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "TSTTES.DAT").c_str(), 0644), 0); },
+       "TSTTES.DAT is a named pipe, not a regular file; nothing written"},
+      {"a link to a named pipe",
+       [](const fs::path& dir) {
+         ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+         fs::create_symlink("pipe", dir / "TSTTES.DAT");
+       },
+       "TSTTES.DAT links to " + std::string("{dir}/pipe") + ", a named pipe, not a regular file; nothing written"},
+      {"a directory", [](const fs::path& dir) { fs::create_directory(dir / "TSTTES.DAT"); },
+       "TSTTES.DAT is a directory, not a regular file; nothing written"},
+      {"a link to nothing", [](const fs::path& dir) { fs::create_symlink("gone", dir / "TSTTES.DAT"); },
+       "TSTTES.DAT is a symbolic link to gone, which does not exist; nothing written"},
+  };
+  for (const Case& c : cases) {
+    ImportFixture fixture;
+    fixture.dir.write("TSTORG.DAT", "old names\r\n");
+    c.make(fixture.dir.path());
+    fs::file_type before = fs::symlink_status(fixture.dir.path() / "TSTTES.DAT").type();
+    ToolRun run = fixture.import(kValidCsv);
+    std::string dir = fs::canonical(fixture.dir.path()).string();
+    std::string expected = c.messageEnd;
+    if (std::size_t at = expected.find("{dir}"); at != std::string::npos) expected.replace(at, 5, dir);
+    EXPECT_EQ(run.status, kToolCannotRun) << c.what;
+    EXPECT_EQ(run.err, "korvid-matrix: " + (fixture.dir.path() / expected).string() + "\n") << c.what;
+    EXPECT_EQ(fs::symlink_status(fixture.dir.path() / "TSTTES.DAT").type(), before) << c.what;
+    EXPECT_EQ(fileBytes(fixture.dir.path() / "TSTORG.DAT"), "old names\r\n") << c.what;
+    EXPECT_FALSE(fs::exists(fixture.dir.path() / "TSTIDAT.DAT")) << c.what;
+  }
 }
 
 TEST(ExportGroupTest, WritesTheHeaderAndOneRowPerSpeciesInUtf8) {

@@ -57,7 +57,7 @@ std::optional<CsvRecord> CsvReader::next() {
   record.line = line_;
   while (true) {
     std::string field;
-    if (peek() == '"') {
+    if (!atEnd() && peek() == '"') {  // a comma at the very end leaves nothing to peek at
       if (!readQuotedField(field, record.error)) {
         skipRestOfLine();
         return record;

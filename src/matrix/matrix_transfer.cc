@@ -1,10 +1,13 @@
 // Export of a group's data base as CSV, and its import back into the three
 // data base files.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <map>
-#include <sstream>
 
 #include "matrix/csv.h"
 #include "matrix/group_files.h"
@@ -29,6 +32,26 @@ std::optional<int16_t> parsePercentage(std::string_view text) {
   int value = std::stoi(std::string(text));
   if (value > 100) return std::nullopt;
   return static_cast<int16_t>(value);
+}
+
+// The file's bytes into `text`, or why they cannot be read. An empty file
+// reads as an empty text, which the parser refuses like any other content.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string& text) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  char buffer[65536];
+  ssize_t count;
+  while ((count = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      std::string fault = std::strerror(errno);
+      ::close(fd);
+      return fault;
+    }
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return std::nullopt;
 }
 
 class MatrixCsvParser {
@@ -149,16 +172,49 @@ std::string findingText(const std::string& file, const CsvFinding& finding, bool
   return text + (isWarning ? ": warning: " : ": ") + finding.message;
 }
 
-// The path to write a data base file to: the file that the program would
-// find, or the file it links to, so that the program reads what was written.
-std::filesystem::path importTarget(const DataDirectory& directory, std::string_view fileName) {
-  std::filesystem::path path = databaseFilePath(directory, fileName);
-  std::error_code error;
-  if (std::filesystem::is_symlink(path, error)) {
-    std::filesystem::path target = std::filesystem::canonical(path, error);
-    if (!error) return target;
+std::string_view fileTypeName(std::filesystem::file_type type) {
+  using std::filesystem::file_type;
+  switch (type) {
+    case file_type::directory: return "a directory";
+    case file_type::character: return "a character device";
+    case file_type::block: return "a block device";
+    case file_type::fifo: return "a named pipe";
+    case file_type::socket: return "a socket";
+    default: return "a file of another kind";
   }
-  return path;
+}
+
+// The path to write a data base file to: the file that the program would
+// find, or the regular file it links to, so that the program reads what was
+// written. Throws std::runtime_error naming the file when it is anything
+// else (a device, a directory, a link to nothing): replacing it would
+// replace that.
+std::filesystem::path importTarget(const DataDirectory& directory, std::string_view fileName) {
+  namespace fs = std::filesystem;
+  fs::path path = databaseFilePath(directory, fileName);
+  std::error_code error;
+  fs::file_status entry = fs::symlink_status(path, error);
+  if (entry.type() == fs::file_type::not_found) return path;
+  if (error) throw std::runtime_error("cannot examine " + path.string() + ": " + error.message());
+  if (fs::is_regular_file(entry)) return path;
+  std::string refusal = path.string();
+  fs::path target = path;
+  if (fs::is_symlink(entry)) {
+    target = fs::canonical(path, error);
+    if (error) {
+      std::error_code ignored;
+      throw std::runtime_error(refusal + " is a symbolic link to " + fs::read_symlink(path, ignored).string() +
+                               ", which does not exist; nothing written");
+    }
+    fs::file_status status = fs::status(target, error);
+    if (fs::is_regular_file(status)) return target;
+    refusal += " links to " + target.string() + ",";
+    entry = status;
+  } else {
+    refusal += " is";
+  }
+  throw std::runtime_error(refusal + " " + std::string(fileTypeName(entry.type())) +
+                           ", not a regular file; nothing written");
 }
 
 }  // namespace
@@ -187,14 +243,13 @@ int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStre
 
 int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, const DataDirectory& directory,
                 ToolStreams streams) {
-  std::ifstream input(csvFile, std::ios::binary);
-  std::stringstream csv;
-  if (!input || !(csv << input.rdbuf())) {
-    streams.err << "korvid-matrix: cannot read " << csvFile.string() << "\n";
+  std::string csv;
+  if (std::optional<std::string> fault = readWholeFile(csvFile, csv)) {
+    streams.err << "korvid-matrix: cannot read " << csvFile.string() << ": " << *fault << "\n";
     return kToolCannotRun;
   }
   const GroupRow& row = group.row;
-  ImportedMatrix imported = parseMatrixCsv(csv.str(), row);
+  ImportedMatrix imported = parseMatrixCsv(csv, row);
   std::string file = csvFile.string();
   // The warnings and the faults in the order of the file.
   std::vector<std::pair<CsvFinding, bool>> findings;
@@ -213,12 +268,13 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
     return kToolFindings;
   }
   const GroupMatrix& matrix = imported.matrix;
-  std::vector<FileText> files{
-      {importTarget(directory, row.nameFile), nameFileText(matrix.speciesNames)},
-      {importTarget(directory, row.testFile), nameFileText(matrix.testNames)},
-      {importTarget(directory, row.matrixFile), matrixFileText(matrix.percent)},
-  };
+  std::vector<FileText> files;
   try {
+    files = {
+        {importTarget(directory, row.nameFile), nameFileText(matrix.speciesNames)},
+        {importTarget(directory, row.testFile), nameFileText(matrix.testNames)},
+        {importTarget(directory, row.matrixFile), matrixFileText(matrix.percent)},
+    };
     replaceFiles(files);
   } catch (const std::runtime_error& error) {
     streams.err << "korvid-matrix: " << error.what() << "\n";
