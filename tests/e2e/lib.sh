@@ -43,8 +43,10 @@ expect_no_text() {
 
 finish() {
   if [ "$failures" -ne 0 ]; then
-    echo "--- last transcript ---" >&2
-    tail -n 20 "$WORK/out" >&2
+    if [ -f "$WORK/out" ]; then
+      echo "--- last transcript ---" >&2
+      tail -n 20 "$WORK/out" >&2
+    fi
     exit 1
   fi
   echo "all checks passed"

@@ -1,0 +1,89 @@
+# The Debian package: cpack -G DEB builds korvid_<version>_<arch>.deb with
+# both programs, the data, the manual pages and the guides, and depends on
+# the package of every shared library the programs load. Unpacked with
+# dpkg -x into a scratch root, the installed korvid, started from a
+# directory without data files, finds the installed data and identifies
+# the isolate of docs/session.keys as the built program does on the
+# bundled data.
+#   bash package_test.sh <korvid> <source dir> <build dir> <cpack>
+. "$(dirname "$0")/../e2e/lib.sh"
+BUILD=$(realpath "${3:?build dir}")
+CPACK=${4:?cpack}
+for tool in dpkg-deb dpkg-shlibdeps file ldd man; do
+  command -v "$tool" >/dev/null ||
+    { echo "FAIL: $tool is not installed (.ci/run installs dpkg-dev, file and man-db)" >&2; exit 1; }
+done
+
+(cd "$BUILD" && "$CPACK" -G DEB -B "$WORK/out" >"$WORK/cpack.log" 2>&1) ||
+  { cat "$WORK/cpack.log" >&2; echo "FAIL: cpack -G DEB" >&2; exit 1; }
+version=$("$KORVID" --version | cut -d' ' -f2)
+arch=$(dpkg --print-architecture)
+deb="$WORK/out/korvid_${version}_${arch}.deb"
+[ -f "$deb" ] || { echo "FAIL: no $(basename "$deb"); cpack made: $(ls "$WORK/out")" >&2; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = korvid ] || fail "Package: '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version: '$(field Version)', the program says $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: '$(field Architecture)'"
+[ "$(field Description | wc -l)" -gt 3 ] || fail "Description: no long description: '$(field Description)'"
+
+dpkg-deb -x "$deb" "$WORK/root" || { echo "FAIL: dpkg -x" >&2; exit 1; }
+root="$WORK/root"
+expected="usr/bin/korvid usr/bin/korvid-matrix usr/share/man/man1/korvid.1.gz
+  usr/share/man/man1/korvid-matrix.1.gz usr/share/doc/korvid/README.md"
+for data in "$SOURCE_DIR"/data/*.DAT; do expected="$expected usr/share/korvid/$(basename "$data")"; done
+for path in $expected; do
+  [ -f "$root/$path" ] || fail "the package lacks /$path"
+done
+
+# Depends names the package of every shared library either program loads.
+depends=" $(field Depends | sed 's/([^)]*)//g; s/[,|]/ /g') "
+for program in korvid korvid-matrix; do
+  for library in $(ldd "$root/usr/bin/$program" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }'); do
+    owner=$(dpkg -S "$library" 2>/dev/null || dpkg -S "$(realpath "$library")" 2>/dev/null)
+    owner=${owner%%:*}
+    [ -n "$owner" ] || { fail "$program: no package owns $library"; continue; }
+    [[ "$depends" == *" $owner "* ]] || fail "$program loads $library of $owner; Depends is '$(field Depends)'"
+  done
+done
+
+# The installed program on the installed data, from a directory without data.
+mkdir "$WORK/elsewhere" "$WORK/bundled"
+cp "$SOURCE_DIR"/data/*.DAT "$WORK/bundled/"
+(cd "$WORK/elsewhere" && timeout 20 "$root/usr/bin/korvid" <"$SOURCE_DIR/docs/session.keys" >"$WORK/installed.txt" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "installed korvid: exit status $status: $(tail -n 3 "$WORK/installed.txt")"
+grep -qF "*COMPUTER ANALYSIS COMPLETED FOR STRAIN # Lab 17/312" "$WORK/installed.txt" ||
+  fail "installed korvid: the isolate was not identified"
+(cd "$WORK/bundled" && timeout 20 "$KORVID" <"$SOURCE_DIR/docs/session.keys" >"$WORK/built.txt" 2>&1)
+diff <(grep -v 'PERFORMED ON' "$WORK/built.txt") <(grep -v 'PERFORMED ON' "$WORK/installed.txt") >"$WORK/diff" ||
+  fail "installed korvid on the installed data differs from the built one on the bundled data:
+$(cat "$WORK/diff")"
+
+# Started through a link elsewhere (as by update-alternatives or stow), it
+# still finds the data beside its own installed place.
+mkdir "$WORK/links"
+ln -s "$root/usr/bin/korvid" "$WORK/links/korvid"
+(cd "$WORK/elsewhere" && timeout 20 "$WORK/links/korvid" <"$SOURCE_DIR/docs/session.keys" >"$WORK/linked.txt" 2>&1)
+status=$?
+[ "$status" -eq 0 ] && grep -qF "*COMPUTER ANALYSIS COMPLETED FOR STRAIN # Lab 17/312" "$WORK/linked.txt" ||
+  fail "installed korvid started through a link: exit status $status: $(tail -n 3 "$WORK/linked.txt")"
+
+# Without the installed data the same run fails: the data above were those.
+mv "$root/usr/share/korvid" "$root/usr/share/korvid.away"
+(cd "$WORK/elsewhere" && timeout 20 "$root/usr/bin/korvid" <"$SOURCE_DIR/docs/session.keys" >"$WORK/none.txt" 2>&1)
+status=$?
+[ "$status" -eq 1 ] && grep -q '^File not found' "$WORK/none.txt" ||
+  fail "installed korvid without installed data: exit status $status, $(tail -n 1 "$WORK/none.txt")"
+mv "$root/usr/share/korvid.away" "$root/usr/share/korvid"
+
+"$root/usr/bin/korvid-matrix" check "$root/usr/share/korvid" >"$WORK/check.txt" 2>&1 ||
+  fail "installed korvid-matrix check of the installed data: $(tail -n 2 "$WORK/check.txt")"
+
+# man reads the installed, compressed pages.
+for page in korvid korvid-matrix; do
+  MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.1.gz" 2>"$WORK/man.err" | grep -q "SEE ALSO" ||
+    fail "man -l $page.1.gz: $(cat "$WORK/man.err")"
+done
+
+finish
