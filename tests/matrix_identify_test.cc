@@ -88,12 +88,39 @@ TEST(IdentifyIsolatesTest, WritesEachIsolatesCandidatesWithTheProgramsScores) {
       "\"A 2, repeat\",++0\r\n");
   EXPECT_EQ(run.status, kToolSuccess) << run.err;
   EXPECT_EQ(run.err, "");
+  // The fractions, distances and deviates: (1, 0.1, -1600 / sqrt(2 * 900 *
+  // 6400)) and (1/16, 0.8, 9600 / that root) for A1; for A 2, (1/4, sqrt(0.34),
+  // 3600 / sqrt(2 * 1600 * 3600)) and (1/9, sqrt(0.41), 6400 / the first root).
+  // Gelatin, the only test not done, is 50 in both: nothing to do next.
   EXPECT_EQ(run.out,
-            "designation,rank,species number,species,score,conflicting tests\r\n"
-            "A1,1,1,C. first,0.953,\r\n"  // 81/85 and 4/85
-            "A1,2,2,\"C. second, var. b\",0.047,\r\n"
-            "\"A 2, repeat\",1,2,\"C. second, var. b\",0.640,Motility 0.200 +\r\n"  // 1600 against 900
-            "\"A 2, repeat\",2,1,C. first,0.360,\r\n");
+            "designation,rank,species number,species,score,conflicting tests,modal likelihood fraction,"
+            "taxonomic distance,standard deviate,verdict,tests to do next\r\n"
+            "A1,1,1,C. first,0.953,,1.00,0.100,-0.47,not identified,\r\n"  // 81/85 and 4/85
+            "A1,2,2,\"C. second, var. b\",0.047,,0.0625,0.800,2.83,,\r\n"
+            "\"A 2, repeat\",1,2,\"C. second, var. b\",0.640,Motility 0.200 +,0.250,0.583,1.06,not identified,"
+            "\r\n"  // 1600 against 900
+            "\"A 2, repeat\",2,1,C. first,0.360,,0.111,0.640,1.89,,\r\n");
+}
+
+TEST(IdentifyIsolatesTest, TheVerdictFollowsTheLimitsGiven) {
+  // "+-0" scores 81/85 for the first species, deviate -0.47.
+  TwoSpeciesGroup fixture;
+  struct Case {
+    VerdictLimits limits;
+    std::string verdict;
+  } cases[] = {
+      {{}, "not identified"},
+      {{0.95, 3.0}, "acceptable"},
+      {{0.95, -0.5}, "atypical"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = runCommand(
+        [&](ToolStreams s) { return identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()), s, c.limits); },
+        "A1,+-0\n");
+    EXPECT_EQ(run.status, kToolSuccess) << run.err;
+    EXPECT_NE(run.out.find("\r\nA1,1,1,C. first,0.953,,1.00,0.100,-0.47," + c.verdict + ",\r\n"), std::string::npos)
+        << run.out;
+  }
 }
 
 TEST(IdentifyIsolatesTest, AMalformedRowIsReportedWithItsLineAndSkipped) {
@@ -148,7 +175,10 @@ TEST(IdentifyIsolatesTest, AnIsolateWithoutCandidatesGetsARowOfItsOwn) {
   ToolRun run =
       runCommand([&](ToolStreams s) { return identifyIsolates(group, DataDirectory(dir.path()), s); }, "none,0\n");
   EXPECT_EQ(run.status, kToolSuccess);
-  EXPECT_EQ(run.out, "designation,rank,species number,species,score,conflicting tests\r\nnone,,,,,\r\n");
+  EXPECT_EQ(run.out,
+            "designation,rank,species number,species,score,conflicting tests,modal likelihood fraction,"
+            "taxonomic distance,standard deviate,verdict,tests to do next\r\n"
+            "none,,,,,,,,,not identified,\r\n");
 }
 
 TEST(IdentifyIsolatesTest, ADataBaseThatDoesNotLoadEndsBeforeAnyRow) {

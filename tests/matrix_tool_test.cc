@@ -26,7 +26,8 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
       {{"help", "import"}, "Usage: korvid-matrix import GROUP FILE.csv [DIR]\n"},
       {{"check", "-h"}, "Usage: korvid-matrix check [DIR]\n"},
       {{"evaluate", "2", "--help"}, "Usage: korvid-matrix evaluate GROUP [DIR]\n"},
-      {{"identify", "--help", "too", "many", "operands"}, "Usage: korvid-matrix identify GROUP [DIR] < isolates.csv\n"},
+      {{"identify", "--help", "too", "many", "operands"},
+       "Usage: korvid-matrix identify GROUP [DIR] [--accept LEVEL] [--max-deviate VALUE] < isolates.csv\n"},
   };
   for (const Case& c : cases) {
     ToolRun run = runTool(c.arguments);
@@ -50,6 +51,16 @@ TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {
       {{"check", ".", "."}, "korvid-matrix: usage: korvid-matrix check [DIR]\n"},
       {{"export", "5"}, "korvid-matrix: no organism group '5' (1 to 4, or SMY, MYC, CRA, CRP)\n"},
       {{"evaluate", "--verbose", "2"}, "korvid-matrix: unknown option '--verbose'\n"},
+      {{"evaluate", "2", "--accept", "0.9"}, "korvid-matrix: unknown option '--accept'\n"},
+      {{"identify", "2", "--accept"}, "korvid-matrix: option '--accept' needs a value\n"},
+      {{"identify", "2", "--accept", "0"}, "korvid-matrix: --accept: '0' is not a number above 0 and at most 1\n"},
+      {{"identify", "2", "--accept=1.001"}, "--accept: '1.001' is not a number above 0 and at most 1\n"},
+      {{"identify", "2", "--accept", "0.9x"}, "--accept: '0.9x' is not a number above 0 and at most 1\n"},
+      {{"identify", "--accept", "", "2"}, "--accept: '' is not a number above 0 and at most 1\n"},
+      {{"identify", "2", "--max-deviate", "-1"}, "--max-deviate: '-1' is not a number of 0 or more\n"},
+      {{"identify", "2", "--max-deviate=inf"}, "--max-deviate: 'inf' is not a number of 0 or more\n"},
+      {{"identify", "2", "--max-deviate", "nan"}, "--max-deviate: 'nan' is not a number of 0 or more\n"},
+      {{"identify", "2", "--max-deviate", "1e999"}, "--max-deviate: '1e999' is not a number of 0 or more\n"},
       {{"evaluate", "2", (dir.path() / "file.txt").string()}, "is not a directory\n"},
       {{"check", (dir.path() / "none").string()}, "is not a directory\n"},
   };
@@ -104,12 +115,22 @@ TEST(MatrixExecutableTest, WorksOnTheCurrentDirectoryAndReadsIsolatesFromStandar
   dir.write("isolates.csv", "P1,000000000000\r\nP2,+,-\r\n");
   ProcessRun identified = runExecutable(dir.path(), "identify CRP < isolates.csv");
   EXPECT_EQ(identified.status, kToolFindings) << identified.out;
-  EXPECT_NE(identified.out.find("designation,rank,species number,species,score,conflicting tests\r\n"
+  EXPECT_NE(identified.out.find("designation,rank,species number,species,score,conflicting tests,modal likelihood "
+                                "fraction,taxonomic distance,standard deviate,verdict,tests to do next\r\n"
                                 "P1,1,1,"),
             std::string::npos)
       << identified.out;
   EXPECT_NE(identified.out.find("P1,12,12,"), std::string::npos) << identified.out;  // all 12 at 1/12
   EXPECT_NE(identified.out.find("korvid-matrix: line 2: 3 columns;"), std::string::npos) << identified.out;
+
+  // The limits of the verdict: P3 scores 0.868 with a deviate of 2.28.
+  dir.write("isolates.csv", "P3,+-----+--+--\r\n");
+  for (auto [options, verdict] : {std::pair{"", ",2.28,not identified,"}, {"--accept 0.85", ",2.28,acceptable,"},
+                                  {"--accept=0.85 --max-deviate 2", ",2.28,atypical,"}}) {
+    identified = runExecutable(dir.path(), std::string("identify CRP ") + options + " < isolates.csv");
+    EXPECT_EQ(identified.status, kToolSuccess) << identified.out;
+    EXPECT_NE(identified.out.find(verdict), std::string::npos) << options << "\n" << identified.out;
+  }
 
   ProcessRun checked = runExecutable(dir.path(), "check");
   EXPECT_EQ(checked.status, 0) << checked.out;

@@ -2,7 +2,11 @@
 #include "matrix/matrix_commands.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <map>
 
 #include "matrix/group_files.h"
 
@@ -44,9 +48,11 @@ constexpr std::string_view kToolHelp =
 struct Command {
   std::string_view name;
   std::string_view arguments;
-  std::size_t fewest;  // arguments
+  std::size_t fewest;  // operands
   std::size_t most;
   std::string_view help;
+  // Its options, each taking a value ("--accept 0.99" or "--accept=0.99").
+  std::array<std::string_view, 2> options = {};
 };
 
 constexpr Command kCommands[] = {
@@ -99,7 +105,7 @@ constexpr Command kCommands[] = {
      "Exit status: 0 every species identifies itself and every pair is\n"
      "separated; 1 otherwise; 2 the data base could not be read or holds values\n"
      "outside 0..100.\n"},
-    {"identify", "GROUP [DIR] < isolates.csv", 1, 2,
+    {"identify", "GROUP [DIR] [--accept LEVEL] [--max-deviate VALUE] < isolates.csv", 1, 2,
      "Identifies a batch of isolates read as CSV from standard input. Each row\n"
      "holds a designation and the isolate's result in every test of the group,\n"
      "+, - or 0 (not done): one column per test, or one column of as many\n"
@@ -107,19 +113,32 @@ constexpr Command kCommands[] = {
      "header whose columns after the first are the group's test names (export's\n"
      "header row); empty lines are passed over.\n"
      "\n"
-     "Standard output is CSV: designation, rank, species number, species, score\n"
-     "(three decimals) and, in the row of rank 1, the tests whose results\n"
-     "contradict the best species, each as its name, the species' percentage / 100\n"
-     "and the result, as korvid lists them (\"Nitrate red 0.900 -; Urease 0.010 +\").\n"
-     "The candidates are those korvid lists, best first: every species scoring\n"
-     "0.010 or more. An isolate without any candidate gets one row with its\n"
-     "designation alone.\n"
+     "Standard output is CSV with a header row: designation, rank, species number,\n"
+     "species, score (three decimals) and, in the row of rank 1, the tests whose\n"
+     "results contradict the best species, each as its name, the species'\n"
+     "percentage / 100 and the result, as korvid lists them (\"Nitrate red 0.900 -;\n"
+     "Urease 0.010 +\"). The candidates are those korvid lists, best first: every\n"
+     "species scoring 0.010 or more. An isolate without any candidate gets one row\n"
+     "with its designation alone.\n"
+     "\n"
+     "Then, for each candidate, how typical the isolate is of it: the modal\n"
+     "likelihood fraction, the taxonomic distance and its standard deviate; in\n"
+     "the row of rank 1 the verdict, \"acceptable\" (score at least LEVEL and\n"
+     "deviate at most VALUE), \"atypical\" (the score only) or \"not identified\",\n"
+     "and for an isolate not identified the tests to do next, at most five, each\n"
+     "with the expected change of the scores its result would make.\n"
+     "\n"
+     "  --accept LEVEL       the score of an acceptable identification, above 0\n"
+     "                       and at most 1 (default 0.999)\n"
+     "  --max-deviate VALUE  the largest standard deviate of an acceptable\n"
+     "                       identification, 0 or more (default 3)\n"
      "\n"
      "A malformed row, or one whose identification ends in a run-time error, is\n"
      "reported on standard error with its line number and skipped.\n"
      "\n"
      "Exit status: 0 every row identified; 1 a row was skipped; 2 the data base\n"
-     "could not be read or holds values outside 0..100.\n"},
+     "could not be read or holds values outside 0..100.\n",
+     {"--accept", "--max-deviate"}},
 };
 
 const Command* findCommand(std::string_view name) {
@@ -136,6 +155,15 @@ void printCommandHelp(const Command& command, std::ostream& out) {
     out << "\n" << kGroupsHelp;
   else
     out << "\nDIR is the directory of the data base files; it defaults to the current\ndirectory.\n";
+}
+
+// A finite decimal number, the whole text; nothing for anything else.
+std::optional<double> parseNumber(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789.+-eE") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 int usageError(std::ostream& err, const std::string& message, std::string_view command = {}) {
@@ -166,14 +194,30 @@ int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams
   const Command* command = findCommand(name);
   if (!command) return usageError(streams.err, "no command '" + name + "'");
 
-  std::vector<std::string> operands(arguments.begin() + 1, arguments.end());
-  if (std::any_of(operands.begin(), operands.end(), isHelpOption)) {
+  std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+  if (std::any_of(rest.begin(), rest.end(), isHelpOption)) {
     printCommandHelp(*command, streams.out);
     return kToolSuccess;
   }
-  for (const std::string& operand : operands)
-    if (operand.starts_with("-") && operand.size() > 1)
-      return usageError(streams.err, "unknown option '" + operand + "'", command->name);
+  std::vector<std::string> operands;
+  std::map<std::string_view, std::string> options;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const std::string& argument = rest[i];
+    if (!argument.starts_with("-") || argument.size() == 1) {
+      operands.push_back(argument);
+      continue;
+    }
+    std::string_view name = std::string_view(argument).substr(0, argument.find('='));
+    auto option = std::find(command->options.begin(), command->options.end(), name);
+    if (option == command->options.end())
+      return usageError(streams.err, "unknown option '" + argument + "'", command->name);
+    if (name.size() < argument.size())
+      options[*option] = argument.substr(name.size() + 1);
+    else if (i + 1 < rest.size())
+      options[*option] = rest[++i];
+    else
+      return usageError(streams.err, "option '" + argument + "' needs a value", command->name);
+  }
   if (operands.size() < command->fewest || operands.size() > command->most)
     return usageError(streams.err, "usage: korvid-matrix " + std::string(command->name) + " " +
                                        std::string(command->arguments), command->name);
@@ -196,7 +240,22 @@ int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams
   if (command->name == "import") return importGroup(*group, operands[1], directory, streams);
   if (command->name == "check") return checkDatabase(directory, streams);
   if (command->name == "evaluate") return evaluateGroup(*group, directory, streams);
-  return identifyIsolates(*group, directory, streams);
+  VerdictLimits limits;
+  if (auto level = options.find("--accept"); level != options.end()) {
+    std::optional<double> value = parseNumber(level->second);
+    if (!value || *value <= 0.0 || *value > 1.0)
+      return usageError(streams.err, "--accept: '" + level->second + "' is not a number above 0 and at most 1",
+                        command->name);
+    limits.acceptLevel = *value;
+  }
+  if (auto deviate = options.find("--max-deviate"); deviate != options.end()) {
+    std::optional<double> value = parseNumber(deviate->second);
+    if (!value || *value < 0.0)
+      return usageError(streams.err, "--max-deviate: '" + deviate->second + "' is not a number of 0 or more",
+                        command->name);
+    limits.maxDeviate = *value;
+  }
+  return identifyIsolates(*group, directory, streams, limits);
 }
 
 }  // namespace korvid

@@ -17,6 +17,7 @@
 #include "database/group_table.h"
 #include "identify/test_results.h"
 #include "matrix/database_text.h"
+#include "matrix/identification_statistics.h"
 
 namespace korvid {
 
@@ -47,7 +48,9 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
 // All four groups of the group table.
 int checkDatabase(const DataDirectory& directory, ToolStreams streams);
 int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
-int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
+// The verdict of each isolate against `limits`.
+int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
+                     const VerdictLimits& limits = {});
 
 // --- Import -----------------------------------------------------------------
 

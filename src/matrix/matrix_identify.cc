@@ -9,6 +9,7 @@
 #include "identify/scoring.h"
 #include "matrix/csv.h"
 #include "matrix/group_files.h"
+#include "matrix/identification_statistics.h"
 #include "matrix/matrix_commands.h"
 #include "platform/cp437.h"
 
@@ -91,7 +92,8 @@ std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database,
   return conflicts;
 }
 
-int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
+int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
+                     const VerdictLimits& limits) {
   const GroupRow& row = group.row;
   auto database = std::make_unique<ReferenceDatabase>();
   std::vector<std::string> testNames;
@@ -108,7 +110,9 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   }
   std::string input(std::istreambuf_iterator<char>(streams.in), {});
 
-  streams.out << csvRow({"designation", "rank", "species number", "species", "score", "conflicting tests"});
+  std::vector<std::string> headings{"designation", "rank", "species number", "species", "score", "conflicting tests"};
+  headings.insert(headings.end(), std::begin(kStatisticsHeadings), std::end(kStatisticsHeadings));
+  streams.out << csvRow(headings);
   SpeciesCatalogue catalogue;
   CandidateList candidates;
   bool skipped = false;
@@ -129,6 +133,11 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
       skip(record->line, isolate.error);
       continue;
     }
+    auto appendStatistics = [&](std::vector<std::string>& fields, int rank) {
+      std::vector<std::string> columns =
+          statisticsColumns(*database, isolate.results, candidates, rank, limits, testNames);
+      fields.insert(fields.end(), columns.begin(), columns.end());
+    };
     std::string rows;
     try {
       scoreSpecies(*database, isolate.results, candidates);
@@ -137,14 +146,20 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
         std::string name = catalogue.lookupSpeciesName(*database, species, kDiagnosisLookup);
         std::string conflicts =
             rank == 1 ? conflictText(conflictingTests(*database, isolate.results, species), testNames) : "";
-        rows += csvRow({isolate.designation, std::to_string(rank), std::to_string(species), cp437ToUtf8(name),
-                        formatNumberField(candidates.score(rank), 1, 3), conflicts});
+        std::vector<std::string> fields{isolate.designation, std::to_string(rank), std::to_string(species),
+                                        cp437ToUtf8(name), formatNumberField(candidates.score(rank), 1, 3), conflicts};
+        appendStatistics(fields, rank);
+        rows += csvRow(fields);
       }
     } catch (const RunTimeError& error) {
       skip(record->line, describeFailure(directory, row, error));
       continue;
     }
-    if (candidates.count == 0) rows = csvRow({isolate.designation, "", "", "", "", ""});
+    if (candidates.count == 0) {
+      std::vector<std::string> fields{isolate.designation, "", "", "", "", ""};
+      appendStatistics(fields, 0);
+      rows = csvRow(fields);
+    }
     streams.out << rows;
   }
   streams.out.flush();
