@@ -28,8 +28,8 @@
 #include "identify/diagnosis_report.h"
 #include "identify/scoring.h"
 #include "identify/test_results.h"
-#include "platform/scripted_keys.h"
-#include "platform/virtual_display.h"
+#include "support/scripted_keys.h"
+#include "support/virtual_display.h"
 
 namespace korvid {
 namespace {

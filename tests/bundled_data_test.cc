@@ -11,7 +11,7 @@
 #include "database/field_reader.h"
 #include "database/reference_database.h"
 #include "identify/scoring.h"
-#include "platform/scripted_keys.h"
+#include "support/scripted_keys.h"
 
 namespace korvid {
 namespace {

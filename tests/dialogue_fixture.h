@@ -12,8 +12,8 @@
 #include "database/group_table.h"
 #include "file_fixture.h"
 #include "dialogue/main_dialogue.h"
-#include "platform/scripted_keys.h"
-#include "platform/virtual_display.h"
+#include "support/scripted_keys.h"
+#include "support/virtual_display.h"
 
 namespace korvid {
 

@@ -64,7 +64,7 @@ TEST_F(HardcopyTest, NoReadsNoPortAndLeavesTheEchoAlone) {
   EXPECT_EQ(rows(2), (std::vector<std::string>{kQuestion, ""}));
   EXPECT_EQ(vc.cursor(), std::make_pair(2, 1));
   EXPECT_EQ(printer.presenceChecks + printer.statusReads, 0);
-  EXPECT_FALSE(vc.console.printerEcho());
+  EXPECT_FALSE(echoIsOn(vc.console, &echo));
 }
 
 TEST_F(HardcopyTest, NoAdapterSaysSoWithABeepAndReturns) {
@@ -114,7 +114,7 @@ TEST_F(HardcopyTest, AfterTheFixThePrinterIsCheckedAgain) {
   EXPECT_EQ(printer.presenceChecks, 3);
   EXPECT_EQ(printer.statusReads, 3);
   EXPECT_EQ(vc.display.bells(), 2);
-  EXPECT_TRUE(vc.console.printerEcho());
+  EXPECT_TRUE(echoIsOn(vc.console, &echo));
 }
 
 TEST_F(HardcopyTest, TheEchoRequestIsRepeatedUntilCtrlPrtSc) {
@@ -129,7 +129,7 @@ TEST_F(HardcopyTest, TheEchoRequestIsRepeatedUntilCtrlPrtSc) {
   EXPECT_EQ(rows(14), expected);
   EXPECT_EQ(vc.cursor(), std::make_pair(14, 1));
   EXPECT_EQ(vc.display.bells(), 0);
-  EXPECT_TRUE(vc.console.printerEcho());
+  EXPECT_TRUE(echoIsOn(vc.console, &echo));
   EXPECT_EQ(printer.paper, "") << "the dialogue's own lines are not on paper";
   vc.console.printText("after", Separator::endOfLine);
   EXPECT_EQ(printer.paper, "after\r\n");
@@ -138,13 +138,13 @@ TEST_F(HardcopyTest, TheEchoRequestIsRepeatedUntilCtrlPrtSc) {
 TEST_F(HardcopyTest, CtrlPrtScAtAQuestionAnswersNoAndSwitchesTheEcho) {
   vc.keys.type(kCtrlP);
   offerHardcopy(vc.console, printer);
-  EXPECT_TRUE(vc.console.printerEcho());
+  EXPECT_TRUE(echoIsOn(vc.console, &echo));
   EXPECT_EQ(printer.presenceChecks, 0);
 
   printer.statuses = {0x00};
   vc.keys.type("y").type(kCtrlP);
   offerHardcopy(vc.console, printer);
-  EXPECT_FALSE(vc.console.printerEcho());
+  EXPECT_FALSE(echoIsOn(vc.console, &echo));
   EXPECT_EQ(printer.statusReads, 1);
   // The echo was on up to the key press at "Still want hardcopy ...?".
   EXPECT_EQ(printer.paper, kQuestion + "\r\nPrinter not ready!\r\n\r\n" + kStillWant + "\r\n");
@@ -154,7 +154,7 @@ TEST_F(HardcopyTest, CtrlPrtScWithTheEchoOnTurnsItOff) {
   vc.console.togglePrinterEcho();
   vc.keys.type("y").type(kCtrlP);
   offerHardcopy(vc.console, printer);
-  EXPECT_FALSE(vc.console.printerEcho());
+  EXPECT_FALSE(echoIsOn(vc.console, &echo));
   EXPECT_EQ(printer.paper, kQuestion + "\r\n\r\n" + kEchoRequest + "\r\n");
 }
 

@@ -3,11 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace korvid {
 namespace {
 
 using Keys = std::vector<KeyPress>;
+
+// All keys of `bytes` with the input ended after them.
+Keys decodeKeys(std::string_view bytes, bool lineFeedIsEnter = false) {
+  KeyDecoder decoder(lineFeedIsEnter);
+  for (char c : bytes) decoder.feed(static_cast<uint8_t>(c));
+  decoder.expire();
+  Keys keys;
+  while (auto key = decoder.take()) keys.push_back(*key);
+  return keys;
+}
 
 KeyPress ch(char c) { return characterKey(static_cast<uint8_t>(c)); }
 KeyPress sc(uint8_t code) { return scanKey(code); }

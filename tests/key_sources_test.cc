@@ -18,7 +18,7 @@
 #include "dialogue/keyboard.h"
 #include "platform/stream_keys.h"
 #include "platform/terminal_keys.h"
-#include "platform/virtual_display.h"
+#include "support/virtual_display.h"
 
 namespace korvid {
 namespace {

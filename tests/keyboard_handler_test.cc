@@ -4,7 +4,8 @@
 
 #include "console/fatal_error.h"
 #include "console/screen_output.h"
-#include "platform/virtual_display.h"
+#include "console_fixture.h"
+#include "support/virtual_display.h"
 
 namespace korvid {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(HandlerTest, BreakDiscardsTheKeysTypedBeforeIt) {
 TEST_F(HandlerTest, CtrlPrtScTogglesTheEchoAtOnceAndIsDeliveredAsScanCode114) {
   type("\x10q\x10");
   console->flush();
-  EXPECT_FALSE(console->printerEcho()) << "toggled twice by the two presses";
+  EXPECT_FALSE(echoIsOn(*console)) << "toggled twice by the two presses";
   EXPECT_EQ(console->pollKey(), scanKey(scan::ctrlPrtSc));
   EXPECT_EQ(console->pollKey(), characterKey('q'));
   EXPECT_EQ(console->pollKey(), scanKey(scan::ctrlPrtSc));

@@ -290,7 +290,7 @@ TEST(LineEntryTest, BreakLeavesTheCursorBehindTheTypedText) {
   script(vc, "abc{Home}{^C}");
   EXPECT_THROW(readRawLine(vc.console, ""), BreakRequest);
   EXPECT_EQ(vc.cursor(), Cursor(1, 7));
-  EXPECT_EQ(vc.console.cursorShape(), CursorShape::hidden);
+  EXPECT_EQ(shownCursorShape(vc.console, vc.display), CursorShape::hidden);
   EXPECT_EQ(vc.row(1), "Q? abc");
   EXPECT_EQ(vc.display.transcript(), "Q? abc") << "the typed text stays in a transcript too";
 }
@@ -534,7 +534,7 @@ TEST(AskYesNoTest, CtrlPrtScSwitchesTheEchoAndAnswersNo) {
   VirtualConsole vc;
   script(vc, "{^P}");
   EXPECT_FALSE(askYesNo(vc.console, "*DO YOU WANT HARDCOPY FOR THIS SESSION*?", true));
-  EXPECT_TRUE(vc.console.printerEcho());
+  EXPECT_TRUE(echoIsOn(vc.console));
 }
 
 TEST(WaitForKeyTest, AnyKeyEndsTheWaitAndIsDiscarded) {
@@ -564,7 +564,7 @@ TEST(PollKeyTest, EmptyTextCharacterOrCodeZeroAndScanCode) {
   script(vc, "{^P}a{F1}");
   vc.console.waitForInput();
   EXPECT_EQ(pollKey(vc.console), std::string("\0\x72", 2));
-  EXPECT_TRUE(vc.console.printerEcho());
+  EXPECT_TRUE(echoIsOn(vc.console));
   vc.console.waitForInput();
   EXPECT_EQ(pollKey(vc.console), "a");
   vc.console.waitForInput();

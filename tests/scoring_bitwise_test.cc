@@ -54,14 +54,14 @@ CandidateList plainScoring(const ReferenceDatabase& database, const TestResults&
     if (outside == 0) break;
     if (steps == 1000) throw std::logic_error("the plain window shift does not end");
     const double step = list.score(outside) > 80.0f ? -4.0 : 4.0;
-    for (int i = 1; i <= n; ++i) list.setScore(i, stored(list.score(i) + step));
+    for (int i = 1; i <= n; ++i) list.setRow(i, stored(list.score(i) + step), list.speciesValue(i));
   }
   float total = 0.0f;
   for (int i = 1; i <= n; ++i) {
-    list.setScore(i, stored(std::exp(static_cast<double>(list.score(i)))));
+    list.setRow(i, stored(std::exp(static_cast<double>(list.score(i)))), list.speciesValue(i));
     total = stored(static_cast<double>(list.score(i)) + total);
   }
-  for (int i = 1; i <= n; ++i) list.setScore(i, stored(static_cast<double>(list.score(i)) / total));
+  for (int i = 1; i <= n; ++i) list.setRow(i, stored(static_cast<double>(list.score(i)) / total), list.speciesValue(i));
   list.count = 0;
   for (int i = 1; i <= n; ++i) {
     if (list.score(i) >= 0.01f) {

@@ -72,7 +72,7 @@ TEST(TitleScreenTest, AnyKeyLeavesTheNameAndBannerOnAClearedScreen) {
     EXPECT_EQ(vc.row(2), std::string(14, ' ') + "** COMPUTER IDENTIFICATION OF ACTINOMYCETALES  **");
     for (int r = 3; r <= 25; ++r) EXPECT_EQ(vc.row(r), "") << "row " << r;
     EXPECT_EQ(vc.cursor(), std::make_pair(4, 1));
-    EXPECT_EQ(vc.console.cursorShape(), CursorShape::hidden);
+    EXPECT_EQ(shownCursorShape(vc.console, vc.display), CursorShape::hidden);
     EXPECT_EQ(vc.keys.remaining(), 4u) << "took more than one key";
   }
 }

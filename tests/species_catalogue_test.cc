@@ -51,6 +51,10 @@ struct CatalogueRun {
     loadedUpTo = vc.display.transcript().size();
   }
 
+  // The name the catalogue read last: a lookup of species 0 reads none and
+  // yields it.
+  std::string lastSpeciesName() { return catalogue.lookupSpeciesName(database, 0, kDiagnosisLookup); }
+
   // What the catalogue printed, line by line.
   std::vector<std::string> printed() const { return linesOf(vc.display.transcript().substr(loadedUpTo)); }
 };
@@ -68,7 +72,7 @@ TEST(SpeciesCatalogueTest, SpeciesListPausesBeforeEveryTwentiethLine) {
   EXPECT_EQ(run.printed(), expected);
   EXPECT_EQ(run.vc.keys.remaining(), 0u);
   EXPECT_EQ(run.vc.console.cursorColumn(), 1);
-  EXPECT_EQ(run.catalogue.lastSpeciesName(), "NAME45");
+  EXPECT_EQ(run.lastSpeciesName(), "NAME45");
 }
 
 TEST(SpeciesCatalogueTest, SpeciesListDeclinedPrintsNothingMore) {
@@ -102,7 +106,7 @@ TEST(SpeciesCatalogueTest, ProbabilitiesListPausesAfterEveryTwentiethLineThenSho
   EXPECT_EQ(run.printed(), expected);
   EXPECT_EQ(run.vc.keys.remaining(), 0u);
   EXPECT_EQ(run.vc.console.cursorColumn(), 12);  // behind "*ANOTHER #?"
-  EXPECT_EQ(run.catalogue.lastSpeciesName(), "NAME4");
+  EXPECT_EQ(run.lastSpeciesName(), "NAME4");
 }
 
 TEST(SpeciesCatalogueTest, ANumberOutsideTheListIsAskedForAgainOnARowOfItsOwn) {
@@ -126,7 +130,7 @@ TEST(SpeciesCatalogueTest, LookupReadsTheNameFileAgainAtEveryCall) {
   EXPECT_EQ(run.catalogue.lookupSpeciesName(run.database, 45, kDiagnosisLookup), "NAME45");
   run.dir.write(kGroup.nameFile, nameLines(45, "RENAMED"));
   EXPECT_EQ(run.catalogue.lookupSpeciesName(run.database, 45, kDiagnosisLookup), "RENAMED45");
-  EXPECT_EQ(run.catalogue.lastSpeciesName(), "RENAMED45");
+  EXPECT_EQ(run.lastSpeciesName(), "RENAMED45");
 }
 
 TEST(SpeciesCatalogueTest, LookupOfSpeciesOneReadsOneNameOnly) {

@@ -13,7 +13,7 @@
 #include "console/screen_output.h"
 #include "dialogue/keyboard.h"
 #include "display_channel.h"
-#include "platform/scripted_keys.h"
+#include "support/scripted_keys.h"
 
 namespace korvid {
 namespace {

@@ -13,8 +13,8 @@
 #include "console/screen_output.h"
 #include "display_channel.h"
 #include "platform/cp437.h"
-#include "platform/scripted_keys.h"
-#include "platform/virtual_display.h"
+#include "support/scripted_keys.h"
+#include "support/virtual_display.h"
 
 namespace korvid {
 namespace {

@@ -12,6 +12,12 @@
 
 namespace korvid {
 
+// The run-time errors and their messages. The table is complete: Out of
+// string space, Disk not ready and Disk-media error belong to it although no
+// failure of this platform raises them (texts share the memory that Out of
+// memory reports; a data base file that cannot be read is a Device I/O error),
+// so that every code keeps its own message and none reads as "Unprintable
+// error".
 enum class ErrorCode : int {
   illegalFunctionCall = 5,
   overflow = 6,

@@ -39,8 +39,6 @@ class SpeciesCatalogue {
   // outside 1..N is asked for again with "? " at the start of a row.
   void offerSpeciesProbabilities(Console& console, const ReferenceDatabase& database);
 
-  const std::string& lastSpeciesName() const { return lastSpeciesName_; }
-
  private:
   std::string lastSpeciesName_;
 };

@@ -38,6 +38,23 @@ constexpr int nextIsolate = 2900;
 constexpr int runEnd = 3000;
 }  // namespace line
 
+// The steps of the run, each one switch case of runDialogue.
+enum class DialogueState {
+  titleScreen,
+  runStart,
+  groupChoice,
+  databaseLoad,
+  speciesListOffer,
+  optionQuestions,
+  strainQuestion,
+  resultEntry,
+  identification,
+  completion,
+  anotherIsolateQuestion,
+  nextIsolate,
+  runEnd,
+};
+
 struct GroupOptions {
   bool evaluateMissingTests = false;
   EntryMode entryMode = EntryMode::promptedEntry;

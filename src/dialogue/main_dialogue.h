@@ -26,22 +26,6 @@ struct Machine {
   ProcessFacts facts;
 };
 
-enum class DialogueState {
-  titleScreen,
-  runStart,
-  groupChoice,
-  databaseLoad,
-  speciesListOffer,
-  optionQuestions,
-  strainQuestion,
-  resultEntry,
-  identification,
-  completion,
-  anotherIsolateQuestion,
-  nextIsolate,
-  runEnd,
-};
-
 // The dialogue from the title to the closing line. Leaves only by returning
 // (a normal end) or by RunTimeError or BreakRequest.
 void runDialogue(Console& console, Machine& machine);

@@ -34,7 +34,6 @@ class CandidateList {
   float speciesValue(int row) const { return rows_[index(row)][1]; }
   // The species number of a row: its float column rounded to the nearest whole number.
   int16_t species(int row) const { return static_cast<int16_t>(std::nearbyint(speciesValue(row))); }
-  void setScore(int row, float score) { rows_[index(row)][0] = score; }
   void setRow(int row, float score, float species) { rows_[index(row)] = {score, species}; }
 
   int16_t count = 0;

@@ -1,6 +1,8 @@
 #include "platform/key_decoder.h"
 
 #include <array>
+#include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -366,15 +368,6 @@ void KeyDecoder::expire() {
   state_ = State::ground;
   altCharacter_ = false;
   doubledEscape_ = false;
-}
-
-std::vector<KeyPress> decodeKeys(std::string_view bytes, bool lineFeedIsEnter) {
-  KeyDecoder decoder(lineFeedIsEnter);
-  for (char c : bytes) decoder.feed(static_cast<uint8_t>(c));
-  decoder.expire();
-  std::vector<KeyPress> keys;
-  while (auto key = decoder.take()) keys.push_back(*key);
-  return keys;
 }
 
 }  // namespace korvid

@@ -9,8 +9,6 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/key_source.h"
 
@@ -68,9 +66,6 @@ class KeyDecoder {
   bool altSequence_ = false;    // the sequence being read followed ESC ESC
   std::deque<KeyPress> keys_;
 };
-
-// All keys of `bytes` with the input ended after them (for tests and tools).
-std::vector<KeyPress> decodeKeys(std::string_view bytes, bool lineFeedIsEnter = false);
 
 }  // namespace korvid
 

@@ -17,7 +17,7 @@
 #include "console/fatal_error.h"
 #include "console/screen_output.h"
 #include "fuzz_check.h"
-#include "platform/scripted_keys.h"
+#include "support/scripted_keys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/virtual_display.h"
+#include "support/virtual_display.h"
 
 namespace korvid {
 

@@ -1,8 +1,8 @@
 // Key presses prepared by a test. Like a byte stream, it hands a key over
 // only when the program waits for one; when the script is used up, a wait
 // ends with "Input past end of file".
-#ifndef KORVID_PLATFORM_SCRIPTED_KEYS_H_
-#define KORVID_PLATFORM_SCRIPTED_KEYS_H_
+#ifndef KORVID_TESTS_SUPPORT_SCRIPTED_KEYS_H_
+#define KORVID_TESTS_SUPPORT_SCRIPTED_KEYS_H_
 
 #include <deque>
 #include <string_view>
@@ -27,4 +27,4 @@ class ScriptedKeys : public KeySource {
 
 }  // namespace korvid
 
-#endif  // KORVID_PLATFORM_SCRIPTED_KEYS_H_
+#endif  // KORVID_TESTS_SUPPORT_SCRIPTED_KEYS_H_

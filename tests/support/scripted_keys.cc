@@ -1,4 +1,4 @@
-#include "platform/scripted_keys.h"
+#include "support/scripted_keys.h"
 
 #include "console/fatal_error.h"
 

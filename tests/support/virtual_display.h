@@ -1,7 +1,7 @@
 // The display of tests: the 25 by 80 grid, the cursor, the bells, and the
 // transcript of the printed flow, all readable.
-#ifndef KORVID_PLATFORM_VIRTUAL_DISPLAY_H_
-#define KORVID_PLATFORM_VIRTUAL_DISPLAY_H_
+#ifndef KORVID_TESTS_SUPPORT_VIRTUAL_DISPLAY_H_
+#define KORVID_TESTS_SUPPORT_VIRTUAL_DISPLAY_H_
 
 #include <string>
 #include <vector>
@@ -49,4 +49,4 @@ class VirtualDisplay : public Display {
 
 }  // namespace korvid
 
-#endif  // KORVID_PLATFORM_VIRTUAL_DISPLAY_H_
+#endif  // KORVID_TESTS_SUPPORT_VIRTUAL_DISPLAY_H_
