@@ -30,7 +30,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 dpkg-deb -x "$deb" "$WORK/root" || { echo "FAIL: dpkg -x" >&2; exit 1; }
 root="$WORK/root"
 expected="usr/bin/korvid usr/bin/korvid-matrix usr/share/man/man1/korvid.1.gz
-  usr/share/man/man1/korvid-matrix.1.gz usr/share/doc/korvid/README.md"
+  usr/share/man/man1/korvid-matrix.1.gz usr/share/doc/korvid/README.md
+  usr/share/doc/korvid/data/SOURCES.md usr/share/doc/korvid/docs/korvid-matrix.md"
 for data in "$SOURCE_DIR"/data/*.DAT; do expected="$expected usr/share/korvid/$(basename "$data")"; done
 for path in $expected; do
   [ -f "$root/$path" ] || fail "the package lacks /$path"
