@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "console/fatal_error.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 

@@ -13,8 +13,8 @@
 #include <optional>
 #include <thread>
 
-#include "console/fatal_error.h"
 #include "platform/cp437.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

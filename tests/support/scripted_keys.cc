@@ -1,6 +1,6 @@
 #include "support/scripted_keys.h"
 
-#include "console/fatal_error.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 

@@ -1,4 +1,4 @@
-#include "console/fatal_error.h"
+#include "platform/run_time_error.h"
 
 #include <gtest/gtest.h>
 
