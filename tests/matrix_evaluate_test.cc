@@ -95,7 +95,21 @@ TEST(EvaluateGroupTest, ReportsPatternsSpeciesThatDoNotIdentifyThemselvesAndInse
             "Every species' median pattern identifies that species.\n"
             "\n"
             "Pairs of species that no test separates by more than 60 points: 1\n"
-            "  1 Alpha / 2 Beta: largest difference 0, test 1 \"Gelatin\"\n");
+            "  1 Alpha / 2 Beta: largest difference 0, test 1 \"Gelatin\"\n"
+            "\n"
+            // Each test: 0, 80 and 80 points between the pairs.
+            "Tests by separation value, best first: the mean difference over all 3 pairs of species, and the pairs "
+            "the test separates by more than 60 points:\n"
+            "      #   mean  pairs  test\n"
+            "      1   53.3      2  Gelatin\n"
+            "      2   53.3      2  Nitrate\n"
+            "\n"
+            "Each species' values 50 (\"not known\"), its nearest neighbour (distance from 0, alike, to 1) and the "
+            "tests that separate the two by more than 60 points:\n"
+            "  1 Alpha: 0 of 2 not known (0%); nearest 2 Beta, distance 0.000; no test separates them\n"
+            "  2 Beta: 0 of 2 not known (0%); nearest 1 Alpha, distance 0.000; no test separates them\n"
+            "  3 Gamma: 0 of 2 not known (0%); nearest 1 Alpha, distance 0.800; diagnostic: Gelatin (10/90), "
+            "Nitrate (90/10)\n");
 }
 
 TEST(EvaluateGroupTest, EndsWithSuccessOnlyWhenEverySpeciesIdentifiesItselfAndEveryPairIsSeparated) {

@@ -102,6 +102,12 @@ constexpr Command kCommands[] = {
      "does not identify them (ranked first), and the pairs of species that no\n"
      "test separates by more than 60 points.\n"
      "\n"
+     "Then each test's separation value, best first: the mean difference of its\n"
+     "percentages over all pairs of species, and the count of pairs it separates\n"
+     "by more than 60 points; and for each species its values 50 (not known),\n"
+     "its nearest neighbour and the tests that separate the two by more than 60\n"
+     "points.\n"
+     "\n"
      "Exit status: 0 every species identifies itself and every pair is\n"
      "separated; 1 otherwise; 2 the data base could not be read or holds values\n"
      "outside 0..100.\n"},

@@ -10,6 +10,7 @@
 #include "identify/scoring.h"
 #include "matrix/group_files.h"
 #include "matrix/matrix_commands.h"
+#include "matrix/matrix_separation.h"
 #include "platform/cp437.h"
 
 namespace korvid {
@@ -18,8 +19,6 @@ namespace {
 // A species' median organism is positive in the tests in which at least
 // half of its strains are.
 constexpr int kMedianPositive = 50;
-// A test separates two species when their percentages differ by more.
-constexpr int kSeparatingDifference = 60;
 
 std::string scoreText(float score) { return formatNumberField(score, 1, 3); }
 
@@ -147,6 +146,7 @@ int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolSt
   printPatterns(evaluation, matrix, streams.out);
   int misidentified = printMisidentified(evaluation, matrix, streams.out);
   printPairs(evaluation, matrix, streams.out);
+  printSeparationReport(loaded->database, matrix, streams.out);
   return misidentified == 0 && evaluation.pairs.empty() ? kToolSuccess : kToolFindings;
 }
 

@@ -1,0 +1,124 @@
+// The separation of a group's species by its tests, and the report of it.
+#include "matrix/matrix_separation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace korvid {
+namespace {
+
+int difference(const ReferenceDatabase& database, int first, int second, int test) {
+  return std::abs(database.percent.at(first, test) - database.percent.at(second, test));
+}
+
+std::string fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string name(const std::vector<std::string>& names, int number) {
+  return cp437ToUtf8(names[static_cast<std::size_t>(number - 1)]);
+}
+
+}  // namespace
+
+std::vector<TestSeparation> testSeparations(const ReferenceDatabase& database) {
+  int speciesCount = database.speciesCount();
+  double pairs = speciesCount * (speciesCount - 1) / 2.0;
+  std::vector<TestSeparation> tests;
+  for (int test = 1; test <= database.testCount(); ++test) {
+    TestSeparation& separation = tests.emplace_back();
+    separation.test = test;
+    long total = 0;
+    for (int first = 1; first <= speciesCount; ++first)
+      for (int second = first + 1; second <= speciesCount; ++second) {
+        int points = difference(database, first, second, test);
+        total += points;
+        if (points > kSeparatingDifference) ++separation.separatedPairs;
+      }
+    separation.meanDifference = pairs > 0 ? static_cast<double>(total) / pairs : 0.0;
+  }
+  std::stable_sort(tests.begin(), tests.end(), [](const TestSeparation& a, const TestSeparation& b) {
+    if (a.meanDifference != b.meanDifference) return a.meanDifference > b.meanDifference;
+    return a.separatedPairs > b.separatedPairs;
+  });
+  return tests;
+}
+
+double speciesDistance(const ReferenceDatabase& database, int first, int second) {
+  long squares = 0;  // in whole points, exact
+  for (int test = 1; test <= database.testCount(); ++test) {
+    long points = difference(database, first, second, test);
+    squares += points * points;
+  }
+  return std::sqrt(static_cast<double>(squares) / database.testCount()) / 100.0;
+}
+
+std::vector<SpeciesSeparation> speciesSeparations(const ReferenceDatabase& database) {
+  std::vector<SpeciesSeparation> table;
+  for (int species = 1; species <= database.speciesCount(); ++species) {
+    SpeciesSeparation& entry = table.emplace_back();
+    entry.species = species;
+    for (int test = 1; test <= database.testCount(); ++test)
+      if (database.percent.at(species, test) == kUnknownPercent) ++entry.unknownValues;
+    for (int other = 1; other <= database.speciesCount(); ++other) {
+      if (other == species) continue;
+      double distance = speciesDistance(database, species, other);
+      if (entry.nearest == 0 || distance < entry.distance) {
+        entry.nearest = other;
+        entry.distance = distance;
+      }
+    }
+    if (entry.nearest == 0) continue;
+    for (int test = 1; test <= database.testCount(); ++test)
+      if (difference(database, species, entry.nearest, test) > kSeparatingDifference)
+        entry.diagnosticTests.push_back(test);
+    std::stable_sort(entry.diagnosticTests.begin(), entry.diagnosticTests.end(), [&](int a, int b) {
+      return difference(database, species, entry.nearest, a) > difference(database, species, entry.nearest, b);
+    });
+  }
+  return table;
+}
+
+void printSeparationReport(const ReferenceDatabase& database, const GroupMatrix& matrix, std::ostream& out) {
+  int speciesCount = database.speciesCount();
+  out << "\nTests by separation value, best first: the mean difference over all " << speciesCount * (speciesCount - 1) / 2
+      << " pairs of species, and the pairs the test separates by more than " << kSeparatingDifference
+      << " points:\n";
+  out << "      #   mean  pairs  test\n";
+  for (const TestSeparation& separation : testSeparations(database))
+    out << std::setw(7) << separation.test << std::setw(7) << fixed(separation.meanDifference, 1) << std::setw(7)
+        << separation.separatedPairs << "  " << name(matrix.testNames, separation.test) << "\n";
+
+  out << "\nEach species' values 50 (\"not known\"), its nearest neighbour (distance from 0, alike, to 1) and the "
+         "tests that separate the two by more than "
+      << kSeparatingDifference << " points:\n";
+  for (const SpeciesSeparation& entry : speciesSeparations(database)) {
+    int tests = database.testCount();
+    out << "  " << entry.species << " " << name(matrix.speciesNames, entry.species) << ": " << entry.unknownValues
+        << " of " << tests << " not known (" << fixed(100.0 * entry.unknownValues / tests, 0) << "%)";
+    if (entry.nearest == 0) {
+      out << "; no other species\n";
+      continue;
+    }
+    out << "; nearest " << entry.nearest << " " << name(matrix.speciesNames, entry.nearest) << ", distance "
+        << fixed(entry.distance, 3) << "; ";
+    if (entry.diagnosticTests.empty()) out << "no test separates them";
+    for (std::size_t k = 0; k < entry.diagnosticTests.size(); ++k) {
+      int test = entry.diagnosticTests[k];
+      out << (k == 0 ? "diagnostic: " : ", ") << name(matrix.testNames, test) << " ("
+          << database.percent.at(entry.species, test) << "/" << database.percent.at(entry.nearest, test) << ")";
+    }
+    out << "\n";
+  }
+}
+
+}  // namespace korvid

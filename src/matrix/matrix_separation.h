@@ -1,0 +1,54 @@
+// How well a group's matrix separates its species, test by test and
+// species by species, and where it is blind: the figures of evaluate's
+// separation report, computed from the stored percentages P (0..100).
+#ifndef KORVID_MATRIX_MATRIX_SEPARATION_H_
+#define KORVID_MATRIX_MATRIX_SEPARATION_H_
+
+#include <iosfwd>
+#include <vector>
+
+#include "database/reference_database.h"
+#include "matrix/database_text.h"
+
+namespace korvid {
+
+// A test separates two species when their percentages differ by more.
+inline constexpr int kSeparatingDifference = 60;
+// The percentage that stands for "not known".
+inline constexpr int kUnknownPercent = 50;
+
+// One test over all pairs of species: the mean of |P_i - P_k| (0 with
+// fewer than two species) and the number of pairs it separates.
+struct TestSeparation {
+  int test = 0;
+  double meanDifference = 0.0;
+  int separatedPairs = 0;
+};
+// Every test, best first: the larger mean, then the more pairs, then test
+// order.
+std::vector<TestSeparation> testSeparations(const ReferenceDatabase& database);
+
+// The distance of two species: sqrt((1/T) * sum over the tests of
+// (p_a - p_b)^2), p = P / 100; 0 for equal rows, 1 for opposite 0/100 rows.
+double speciesDistance(const ReferenceDatabase& database, int first, int second);
+
+// One species against its nearest neighbour (the other species at the
+// smallest distance, the first in species order where equal; 0 for a group
+// of one species): the tests that separate the two, largest difference
+// first (tests in their order where equal), and the number of the species'
+// values that are 50.
+struct SpeciesSeparation {
+  int species = 0;
+  int unknownValues = 0;
+  int nearest = 0;
+  double distance = 0.0;
+  std::vector<int> diagnosticTests;
+};
+std::vector<SpeciesSeparation> speciesSeparations(const ReferenceDatabase& database);
+
+// The two tables of the separation report, under their headings.
+void printSeparationReport(const ReferenceDatabase& database, const GroupMatrix& matrix, std::ostream& out);
+
+}  // namespace korvid
+
+#endif  // KORVID_MATRIX_MATRIX_SEPARATION_H_
