@@ -7,11 +7,9 @@
 #include <iterator>
 #include <set>
 
-#include "console/screen_output.h"
 #include "database/field_reader.h"
 #include "database/reference_database.h"
 #include "identify/scoring.h"
-#include "support/scripted_keys.h"
 
 namespace korvid {
 namespace {
@@ -22,11 +20,8 @@ const DataDirectory& bundled() {
 }
 
 ReferenceDatabase load(OrganismGroup group) {
-  Display quiet;
-  ScriptedKeys keys;
-  Console console(quiet, keys);
   ReferenceDatabase database;
-  loadReferenceDatabase(console, bundled(), selectGroupRow(group), database);
+  loadReferenceDatabase(bundled(), selectGroupRow(group), database, [] {});
   return database;
 }
 

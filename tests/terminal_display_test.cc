@@ -19,7 +19,7 @@
 namespace korvid {
 namespace {
 
-// Forwards every cell operation to the display under test and to a virtual
+// Forwards every operation to the display under test and to a virtual
 // display that keeps the screen to compare with.
 class TeeDisplay : public Display {
  public:
@@ -34,6 +34,10 @@ class TeeDisplay : public Display {
   }
   void bell() override { first_.bell(), second_.bell(); }
   void flush() override { first_.flush(), second_.flush(); }
+  void jump() override { first_.jump(), second_.jump(); }
+  void character(uint8_t code) override { first_.character(code), second_.character(code); }
+  void lineBreak() override { first_.lineBreak(), second_.lineBreak(); }
+  void typedLine(std::string_view text) override { first_.typedLine(text), second_.typedLine(text); }
 
  private:
   Display& first_;

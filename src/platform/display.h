@@ -1,8 +1,7 @@
 // The screen the console layer writes to. The console keeps the cursor and
 // decides every cell; a display only shows what it is told, either as a
 // screen of 25 rows by 80 columns (cell operations) or as a transcript of the
-// printed flow (PrintFlow operations). Each display uses the half it needs and
-// ignores the other.
+// printed flow (PrintFlow operations).
 #ifndef KORVID_PLATFORM_DISPLAY_H_
 #define KORVID_PLATFORM_DISPLAY_H_
 
@@ -29,27 +28,27 @@ class PrintFlow {
   virtual void typedLine(std::string_view text) = 0;
 };
 
+// Every operation is one that each display must answer, if only by ignoring
+// it: a screen display ignores the printed flow, a transcript display the
+// cells.
 class Display : public PrintFlow {
  public:
   // Cell (row 1..25, column 1..80) now holds the code page 437 character.
-  virtual void putCell(int row, int column, uint8_t code) { (void)row, (void)column, (void)code; }
+  virtual void putCell(int row, int column, uint8_t code) = 0;
   // Rows 1..24 move up by one, row 24 becomes blank, row 25 stays.
-  virtual void scrollUp() {}
+  virtual void scrollUp() = 0;
   // All 25 rows blank.
-  virtual void clearAll() {}
+  virtual void clearAll() = 0;
   // The text cursor stands at (row, column 1..80) with this shape.
-  virtual void placeCursor(int row, int column, CursorShape shape) { (void)row, (void)column, (void)shape; }
-  virtual void bell() {}
+  virtual void placeCursor(int row, int column, CursorShape shape) = 0;
+  virtual void bell() = 0;
   // The cursor jumped (the screen was cleared or the cursor moved elsewhere).
-  virtual void jump() {}
+  virtual void jump() = 0;
   // Make everything shown so far visible; called before every wait for a key.
-  virtual void flush() {}
-  // The error (an errno value) that kept output from being written, or 0.
+  virtual void flush() = 0;
+  // The error (an errno value) that kept output from being written, or 0;
+  // a display that writes nowhere never has one.
   virtual int outputError() const { return 0; }
-
-  void character(uint8_t code) override { (void)code; }
-  void lineBreak() override {}
-  void typedLine(std::string_view text) override { (void)text; }
 };
 
 }  // namespace korvid

@@ -34,6 +34,12 @@ class StreamDisplay : public Display {
   void character(uint8_t code) override { transcript_.character(code); }
   void lineBreak() override { transcript_.lineBreak(); }
   void typedLine(std::string_view text) override { transcript_.typedLine(text); }
+  // The transcript is the printed flow; cells, cursor and bell show nothing.
+  void putCell(int, int, uint8_t) override {}
+  void scrollUp() override {}
+  void clearAll() override {}
+  void placeCursor(int, int, CursorShape) override {}
+  void bell() override {}
 
  private:
   int fd_;

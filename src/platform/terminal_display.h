@@ -71,6 +71,11 @@ class TerminalDisplay : public Display {
   void bell() override { out_ += '\a'; }
   void flush() override;
   int outputError() const override { return outputError_; }
+  // The screen shows the cells; the printed flow is not its concern.
+  void jump() override {}
+  void character(uint8_t) override {}
+  void lineBreak() override {}
+  void typedLine(std::string_view) override {}
 
  private:
   // The screen row drawn on terminal row t, or 0 for a row above the screen.

@@ -26,6 +26,14 @@ class CountingDisplay : public korvid::Display {
  public:
   void character(uint8_t) override { ++characters; }
   void lineBreak() override { ++lineBreaks; }
+  void typedLine(std::string_view) override {}
+  void putCell(int, int, uint8_t) override {}
+  void scrollUp() override {}
+  void clearAll() override {}
+  void placeCursor(int, int, korvid::CursorShape) override {}
+  void bell() override {}
+  void jump() override {}
+  void flush() override {}
   std::size_t characters = 0;
   std::size_t lineBreaks = 0;
 };
