@@ -7,13 +7,6 @@
 #include "identify/report_lines.h"
 
 namespace korvid {
-namespace {
-
-// Percentage points by which the best species and a runner-up must differ
-// (more than this, either way) for a test not done to separate them.
-constexpr int kSignificantDifference = 60;
-
-}  // namespace
 
 void printMissingTests(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,
                        const TestResults& results, const CandidateList& candidates,
@@ -35,7 +28,7 @@ void printMissingTests(Console& console, SpeciesCatalogue& catalogue, const Refe
     for (int test = 1; test <= database.testCount(); ++test) {
       if (results.at(test) != '0') continue;
       const int difference = database.percent.at(best, test) - database.percent.at(runnerUp, test);
-      if (std::abs(difference) > kSignificantDifference) {
+      if (std::abs(difference) > kSeparatingDifference) {
         // The sign is the result the best species shows more often.
         printTestValueLine(console, database.testName(test), static_cast<float>(std::abs(difference)) / 10.0f,
                            difference > 0 ? '+' : '-');

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "database/reference_database.h"
+#include "identify/missing_tests.h"
 #include "matrix/database_text.h"
 
 namespace korvid {
 
-// A test separates two species when their percentages differ by more.
-inline constexpr int kSeparatingDifference = 60;
 // The percentage that stands for "not known".
 inline constexpr int kUnknownPercent = 50;
 
