@@ -7,8 +7,6 @@
 namespace korvid {
 namespace {
 
-constexpr int kScoreColumn = 50;
-
 void printHeader(Console& console) {
   console.beep();
   console.endLine();

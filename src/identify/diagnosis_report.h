@@ -3,6 +3,7 @@
 #ifndef KORVID_IDENTIFY_DIAGNOSIS_REPORT_H_
 #define KORVID_IDENTIFY_DIAGNOSIS_REPORT_H_
 
+#include <cstddef>
 #include <string>
 
 #include "database/species_catalogue.h"
@@ -11,6 +12,11 @@
 namespace korvid {
 
 class Console;
+
+// The column of a candidate's score, behind its name; a longer name than
+// kLongestNameBesideScore pushes the score to the next row.
+inline constexpr int kScoreColumn = 50;
+inline constexpr std::size_t kLongestNameBesideScore = kScoreColumn - 1;
 
 // Whether an isolate's result contradicts the best species' percentage P: a
 // "+" result when P is 25 or less, a "-" result when P is 76 or more (the

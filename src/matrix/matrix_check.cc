@@ -3,16 +3,13 @@
 #include <map>
 #include <set>
 
+#include "identify/diagnosis_report.h"
 #include "matrix/group_files.h"
 #include "matrix/matrix_commands.h"
 #include "platform/cp437.h"
 
 namespace korvid {
 namespace {
-
-// A name of this many characters or more pushes the score of a diagnosis
-// line, printed at column 50, to the next row.
-constexpr std::size_t kNameReachingScoreColumn = 50;
 
 std::string nameOf(const std::vector<std::string>& names, int number) {
   std::size_t index = static_cast<std::size_t>(number - 1);
@@ -115,7 +112,7 @@ class GroupCheck {
       if (!inserted && !name.empty())
         warning(label + " has the name of " + std::string(kind) + " " + std::to_string(earlier->second) + ", " +
                 quotedName(name));
-      if (printedBesideScore && name.size() >= kNameReachingScoreColumn)
+      if (printedBesideScore && name.size() > kLongestNameBesideScore)
         warning(label + " " + quotedName(name) + " has " + std::to_string(name.size()) +
                 " characters: the diagnosis prints its score on the next row");
     }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 
+#include "identify/diagnosis_report.h"
 #include "matrix/csv.h"
 #include "matrix/group_files.h"
 #include "matrix/matrix_commands.h"
@@ -19,10 +20,6 @@ namespace {
 
 // How many faults an import lists before it only counts the rest.
 constexpr std::size_t kListedErrors = 50;
-
-// The longest name that the diagnosis report prints with its score on the
-// same row: the score stands at column 50.
-constexpr std::size_t kLongestNameBesideScore = 49;
 
 // A whole number 0..100 written in decimal digits alone.
 std::optional<int16_t> parsePercentage(std::string_view text) {
