@@ -2,6 +2,7 @@
 // program's own loader and scored by its own scoring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -59,6 +60,18 @@ int medianPatternRank(const ReferenceDatabase& database, int s) {
   return 0;  // not even a candidate
 }
 
+// The species that score as high as species s on its median pattern.
+std::set<int> tiedWith(const ReferenceDatabase& database, int s) {
+  TestResults results;
+  for (int t = 1; t <= database.testCount(); ++t) results.set(t, database.percent.at(s, t) >= 50 ? '+' : '-');
+  CandidateList candidates;
+  scoreSpecies(database, results, candidates);
+  std::set<int> tied;
+  for (int row = 1; row <= candidates.count && candidates.score(row) == candidates.score(1); ++row)
+    if (candidates.species(row) != s) tied.insert(candidates.species(row));
+  return tied;
+}
+
 class BundledDataTest : public testing::TestWithParam<OrganismGroup> {};
 
 TEST_P(BundledDataTest, NamesArePrintableDistinctAndFitTheReport) {
@@ -107,12 +120,20 @@ TEST_P(BundledDataTest, FilesKeepTheirCrLfLineEnds) {
 
 INSTANTIATE_TEST_SUITE_P(AllGroups, BundledDataTest, testing::Values(1, 2, 3, 4));
 
-TEST(BundledDataSelfIdentificationTest, EverySpeciesOfTheSmallGroupsIdentifiesItself) {
+TEST(BundledDataSelfIdentificationTest, EverySpeciesOfTheSmallGroupsIdentifiesItselfWithTheTiesItsNotesState) {
+  // The pairs that tie at the top on their median patterns, as the group
+  // notes under data/tables/ state them: none at present.
+  const std::set<std::pair<std::string, std::string>> statedTies;
   for (OrganismGroup group : {2, 3, 4}) {
     ReferenceDatabase database = load(group);
     std::vector<std::string> names = speciesNames(database.group);
-    for (int s = 1; s <= database.speciesCount(); ++s)
-      EXPECT_EQ(medianPatternRank(database, s), 1) << "group " << group << ": " << names[static_cast<std::size_t>(s - 1)];
+    auto name = [&](int s) { return names[static_cast<std::size_t>(s - 1)]; };
+    for (int s = 1; s <= database.speciesCount(); ++s) {
+      EXPECT_EQ(medianPatternRank(database, s), 1) << "group " << group << ": " << name(s);
+      for (int other : tiedWith(database, s))
+        EXPECT_TRUE(statedTies.count({name(std::min(s, other)), name(std::max(s, other))}))
+            << "group " << group << ": " << name(s) << " ties with " << name(other);
+    }
   }
 }
 
@@ -122,7 +143,7 @@ TEST(BundledDataSelfIdentificationTest, StreptomycesShareIsTheOneItsNotesState) 
   for (int s = 1; s <= database.speciesCount(); ++s) identified += medianPatternRank(database, s) == 1;
   std::printf("group 1: %d of %d species identify themselves by their median pattern\n", identified,
               database.speciesCount());
-  EXPECT_EQ(identified, 29) << "data/SOURCES.md and data/tables/SMY.md state 29 of 463";
+  EXPECT_EQ(identified, 53) << "data/SOURCES.md and data/tables/SMY.md state 53 of 463";
 }
 
 }  // namespace

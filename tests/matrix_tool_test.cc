@@ -123,10 +123,10 @@ TEST(MatrixExecutableTest, WorksOnTheCurrentDirectoryAndReadsIsolatesFromStandar
   EXPECT_NE(identified.out.find("P1,12,12,"), std::string::npos) << identified.out;  // all 12 at 1/12
   EXPECT_NE(identified.out.find("korvid-matrix: line 2: 3 columns;"), std::string::npos) << identified.out;
 
-  // The limits of the verdict: P3 scores 0.868 with a deviate of 2.28.
+  // The limits of the verdict: P3 scores 0.970 with a deviate of 1.94.
   dir.write("isolates.csv", "P3,+-----+--+--\r\n");
-  for (auto [options, verdict] : {std::pair{"", ",2.28,not identified,"}, {"--accept 0.85", ",2.28,acceptable,"},
-                                  {"--accept=0.85 --max-deviate 2", ",2.28,atypical,"}}) {
+  for (auto [options, verdict] : {std::pair{"", ",1.94,not identified,"}, {"--accept 0.85", ",1.94,acceptable,"},
+                                  {"--accept=0.85 --max-deviate 1.5", ",1.94,atypical,"}}) {
     identified = runExecutable(dir.path(), std::string("identify CRP ") + options + " < isolates.csv");
     EXPECT_EQ(identified.status, kToolSuccess) << identified.out;
     EXPECT_NE(identified.out.find(verdict), std::string::npos) << options << "\n" << identified.out;

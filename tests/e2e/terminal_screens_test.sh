@@ -245,7 +245,7 @@ yccogco  h o
     t   t t
 ---+-0+---+-
    **COMPUTER DIAGNOSIS**               **IDENTIFICATION SCORE**
-C. sepedonicum                                   0.999
+C. sepedonicum                                   0.993
 
 Hit any key to continue ...
 
@@ -280,7 +280,7 @@ Solanac host  ? +
 Wheat host    ? -
 
    **COMPUTER DIAGNOSIS**               **IDENTIFICATION SCORE**
-C. sepedonicum                                   0.999
+C. sepedonicum                                   0.993
 
 Hit any key to continue ...
 
