@@ -55,7 +55,8 @@ void printConflictingResults(Console& console, const ReferenceDatabase& database
 }  // namespace
 
 bool conflictsWithBestSpecies(char result, int16_t percent) {
-  return (result == '+' && percent < 26) || (result == '-' && percent > 75);
+  return (result == '+' && percent < kPositiveConflictBelow) ||
+         (result == '-' && percent > kNegativeConflictAbove);
 }
 
 void printDiagnosis(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,

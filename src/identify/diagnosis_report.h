@@ -4,6 +4,7 @@
 #define KORVID_IDENTIFY_DIAGNOSIS_REPORT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "database/species_catalogue.h"
@@ -19,8 +20,11 @@ inline constexpr int kScoreColumn = 50;
 inline constexpr std::size_t kLongestNameBesideScore = kScoreColumn - 1;
 
 // Whether an isolate's result contradicts the best species' percentage P: a
-// "+" result when P is 25 or less, a "-" result when P is 76 or more (the
-// bounds are deliberately not mirror images); "0" never does.
+// "+" result when P is below kPositiveConflictBelow, a "-" result when P is
+// above kNegativeConflictAbove (the bounds are deliberately not mirror
+// images); "0" never does.
+inline constexpr int16_t kPositiveConflictBelow = 26;
+inline constexpr int16_t kNegativeConflictAbove = 75;
 bool conflictsWithBestSpecies(char result, int16_t percent);
 
 // Prints the report and sets bestSpeciesName to the name of row 1 (left

@@ -113,8 +113,8 @@ struct IsolateRow {
 };
 IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount);
 
-// The tests in which the isolate's result contradicts the species: "+"
-// where its percentage is below 26, "-" where it is above 75.
+// The tests in which the isolate's result contradicts the species, as the
+// diagnosis report finds them (conflictsWithBestSpecies).
 struct ConflictingTest {
   int test;
   char result;
