@@ -9,8 +9,6 @@
 namespace korvid {
 namespace {
 
-bool isResultCode(char code) { return code == '+' || code == '-' || code == '0'; }
-
 // One test per line: the padded name, two blanks and readLine's "? ", so the
 // question marks of all tests stand in column W + 3. A wrong value is asked
 // again on the line below the message, without the name.

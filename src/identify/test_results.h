@@ -10,7 +10,10 @@
 
 namespace korvid {
 
-// One code per test: '+', '-' or '0' (not done).
+// Whether a character is a result code: '+', '-' or '0' (not done).
+constexpr bool isResultCode(char code) { return code == '+' || code == '-' || code == '0'; }
+
+// One code per test, each a result code.
 class TestResults {
  public:
   char at(int test) const { return codes_[static_cast<std::size_t>(test - 1)]; }

@@ -16,8 +16,6 @@
 namespace korvid {
 namespace {
 
-bool isResultCode(char c) { return c == '+' || c == '-' || c == '0'; }
-
 std::string resultFault(std::string_view text) {
   return "\"" + std::string(text) + "\" is not +, - or 0";
 }
