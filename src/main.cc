@@ -71,6 +71,13 @@ int main(int argc, char** argv) {
   }
 
   using namespace korvid;
+  std::error_code noCurrentDirectory;
+  DataDirectory directory =
+      DataDirectory::atStart(std::filesystem::current_path(noCurrentDirectory), installedDataDirectory());
+  if (std::optional<std::string> unfinished = directory.unfinishedImport()) {
+    std::fprintf(stderr, "korvid: %s\n", unfinished->c_str());
+    return kExitFatalError;
+  }
   bool inputIsTerminal = isatty(STDIN_FILENO);
   bool outputIsTerminal = isatty(STDOUT_FILENO);
   if (outputIsTerminal) {
@@ -98,12 +105,11 @@ int main(int argc, char** argv) {
   const char* printerSetting = std::getenv("KORVID_PRINTER");
   LinePrinter printer(printerSetting != nullptr ? printerSetting : "");
   SystemClock clock;
-  std::error_code noCurrentDirectory;
   Machine machine{*display,
                   *keys,
                   printer,
                   clock,
-                  DataDirectory::atStart(std::filesystem::current_path(noCurrentDirectory), installedDataDirectory()),
+                  directory,
                   ProcessFacts{!inputIsTerminal, !outputIsTerminal}};
   int status = runProgram(machine);
   if (int error = display->outputError()) {

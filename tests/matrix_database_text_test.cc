@@ -1,7 +1,6 @@
 #include "matrix/database_text.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -17,13 +16,6 @@ std::string contents(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<std::string> entries(const std::filesystem::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(Utf8ToCp437Test, ConvertsWhatTheCodePageHoldsAndSaysWhyNot) {
@@ -88,28 +80,6 @@ TEST(DatabaseTextTest, NamesAndPercentagesReadBackThroughTheProgramsReader) {
   DatabaseFieldReader matrixReader(directory, "MATRIX.DAT");
   for (const auto& row : percent)
     for (int16_t value : row) EXPECT_EQ(matrixReader.readIntegerField(), value);
-}
-
-TEST(ReplaceFilesTest, ReplacesEveryFileKeepingItsPermissionsAndLeavesNoTemporaryFile) {
-  TempDir dir;
-  dir.write("A.DAT", "old a");
-  ::chmod((dir.path() / "A.DAT").c_str(), 0444);
-  replaceFiles({{dir.path() / "A.DAT", "new a"}, {dir.path() / "B.DAT", "new b"}});
-  EXPECT_EQ(contents(dir.path() / "A.DAT"), "new a");
-  EXPECT_EQ(contents(dir.path() / "B.DAT"), "new b");
-  struct stat status {};
-  ASSERT_EQ(::stat((dir.path() / "A.DAT").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0444u);
-  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"A.DAT", "B.DAT"}));
-}
-
-TEST(ReplaceFilesTest, AFileThatCannotBeWrittenLeavesEveryOldFileAsItWas) {
-  TempDir dir;
-  dir.write("A.DAT", "old a");
-  EXPECT_THROW(replaceFiles({{dir.path() / "A.DAT", "new a"}, {dir.path() / "missing" / "B.DAT", "new b"}}),
-               std::runtime_error);
-  EXPECT_EQ(contents(dir.path() / "A.DAT"), "old a");
-  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"A.DAT"}));
 }
 
 }  // namespace

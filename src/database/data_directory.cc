@@ -55,4 +55,12 @@ std::optional<std::filesystem::path> DataDirectory::find(std::string_view fileNa
   return path_ / *std::min_element(matches.begin(), matches.end());
 }
 
+std::optional<std::string> DataDirectory::unfinishedImport() const {
+  std::filesystem::path record = path_ / kImportRecordName;
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(record, error))) return std::nullopt;
+  return record.string() + ": an import of data base files did not finish, and the files of a group may be "
+         "partly old and partly new; 'korvid-matrix check " + path_.string() + "' finishes it";
+}
+
 }  // namespace korvid

@@ -6,9 +6,15 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace korvid {
+
+// The record that korvid-matrix import keeps in the data directory while
+// it puts a group's new files in place. While it exists, the files of a
+// group may be partly old and partly new.
+inline constexpr std::string_view kImportRecordName = ".korvid-import";
 
 class DataDirectory {
  public:
@@ -22,6 +28,10 @@ class DataDirectory {
 
   // The path of the file with this name, or nothing when there is none.
   std::optional<std::filesystem::path> find(std::string_view fileName) const;
+
+  // Why the files cannot be read as one data base (the record of an import
+  // that did not finish), or nothing.
+  std::optional<std::string> unfinishedImport() const;
 
   const std::filesystem::path& path() const { return path_; }
 

@@ -1,13 +1,11 @@
 #include "matrix/database_text.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
 #include "platform/cp437.h"
 
@@ -37,33 +35,6 @@ std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& position)
   if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
   position += static_cast<std::size_t>(length);
   return c;
-}
-
-std::runtime_error fileError(const std::filesystem::path& path, std::string_view what) {
-  return std::runtime_error("cannot " + std::string(what) + " " + path.string() + ": " + std::strerror(errno));
-}
-
-// Creates a new file beside `target` that no other file has the name of.
-std::pair<int, std::filesystem::path> createTemporary(const std::filesystem::path& target) {
-  for (int attempt = 0;; ++attempt) {
-    std::filesystem::path path = target;
-    path.replace_filename("." + target.filename().string() + ".new-" + std::to_string(getpid()) + "-" +
-                          std::to_string(attempt));
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return {fd, path};
-    if (errno != EEXIST) throw fileError(path, "create");
-  }
-}
-
-void writeAll(int fd, const std::filesystem::path& path, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throw fileError(path, "write");
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 }  // namespace
@@ -130,41 +101,22 @@ std::string matrixFileText(const std::vector<std::vector<int16_t>>& percent) {
   return text;
 }
 
-void replaceFiles(const std::vector<FileText>& files) {
-  std::vector<std::filesystem::path> temporaries;
-  try {
-    for (const FileText& file : files) {
-      auto [fd, temporary] = createTemporary(file.path);
-      temporaries.push_back(temporary);
-      try {
-        writeAll(fd, temporary, file.text);
-        struct stat old {};
-        if (::stat(file.path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
-          throw fileError(temporary, "set the permissions of");
-        if (::fsync(fd) != 0) throw fileError(temporary, "flush");
-      } catch (...) {
-        ::close(fd);
-        throw;
-      }
-      if (::close(fd) != 0) throw fileError(temporary, "close");
+std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::string& text) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  char buffer[65536];
+  ssize_t count;
+  while ((count = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      std::string fault = std::strerror(errno);
+      ::close(fd);
+      return fault;
     }
-  } catch (...) {
-    for (const std::filesystem::path& temporary : temporaries) ::unlink(temporary.c_str());
-    throw;
+    text.append(buffer, static_cast<std::size_t>(count));
   }
-  for (std::size_t i = 0; i < files.size(); ++i)
-    if (::rename(temporaries[i].c_str(), files[i].path.c_str()) != 0) {
-      std::string message = fileError(files[i].path, "replace").what();
-      for (std::size_t j = i; j < files.size(); ++j) ::unlink(temporaries[j].c_str());
-      for (std::size_t j = 0; j < i; ++j) message += (j == 0 ? "; already replaced: " : ", ") + files[j].path.string();
-      throw std::runtime_error(message);
-    }
-  std::filesystem::path directory = files.empty() ? "." : files.front().path.parent_path();
-  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);  // the renames reach the disk; a directory that cannot be flushed changes nothing
-    ::close(fd);
-  }
+  ::close(fd);
+  return std::nullopt;
 }
 
 }  // namespace korvid

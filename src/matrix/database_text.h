@@ -1,6 +1,5 @@
-// A group's data base as the companion tool handles it, the text of its
-// three files, and writing them so that a failure never leaves a partial
-// file behind.
+// A group's data base as the companion tool handles it, and the text of its
+// three files.
 #ifndef KORVID_MATRIX_DATABASE_TEXT_H_
 #define KORVID_MATRIX_DATABASE_TEXT_H_
 
@@ -49,19 +48,8 @@ std::string nameFileText(const std::vector<std::string>& names);
 // One species per line, its percentages separated by commas, CR LF.
 std::string matrixFileText(const std::vector<std::vector<int16_t>>& percent);
 
-struct FileText {
-  std::filesystem::path path;
-  std::string text;
-};
-
-// Writes every file under a temporary name in its directory and, only when
-// all of them are written and flushed, renames each over its old file, whose
-// permissions the new one keeps. Every file is thus either old or new and
-// whole. On a failure before the renames the temporary files are removed and
-// nothing has changed; a rename that fails (which a directory that took the
-// temporary files hardly allows) is reported with the files already
-// replaced. Throws std::runtime_error naming the file.
-void replaceFiles(const std::vector<FileText>& files);
+// The file's bytes into `text`, or why they cannot be read.
+std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::string& text);
 
 }  // namespace korvid
 

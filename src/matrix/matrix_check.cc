@@ -5,6 +5,7 @@
 
 #include "identify/diagnosis_report.h"
 #include "matrix/group_files.h"
+#include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
 #include "platform/cp437.h"
 
@@ -134,6 +135,13 @@ class GroupCheck {
 }  // namespace
 
 int checkDatabase(const DataDirectory& directory, ToolStreams streams) {
+  try {
+    ImportLock lock(directory);
+    streams.out << recoveryReport(recoverImports(directory, builtInRows(), lock));
+  } catch (const std::runtime_error& error) {
+    streams.err << "korvid-matrix: " << error.what() << "\n";
+    return kToolCannotRun;
+  }
   streams.out << "Data base files in " << directory.path().string() << "\n";
   std::string failing;
   for (OrganismGroup group = 1; group <= kGroupCount; ++group)

@@ -78,8 +78,12 @@ constexpr Command kCommands[] = {
      "are written with a warning: a \"+\" result against 0, or a \"-\" result\n"
      "against 100, ends an identification with \"Illegal function call\".\n"
      "\n"
-     "Each file is written under a temporary name and renamed over the old one\n"
-     "only when all three are written, so a failure leaves no half-written file.\n"
+     "Each file is written under a temporary name; when all three are written, a\n"
+     "record of them (.korvid-import) is put in DIR, the temporaries are renamed\n"
+     "over the old files and the record removed. An import stopped after its\n"
+     "record is finished by the next import or check; until then korvid does\n"
+     "not start. Data base file names that stand for anything but a regular file\n"
+     "(or a link to one) are refused before anything is written.\n"
      "\n"
      "Exit status: 0 written (warnings or not); 1 refused, nothing written; 2 the\n"
      "CSV file could not be read or a data base file could not be written.\n"},
@@ -91,9 +95,12 @@ constexpr Command kCommands[] = {
      "call\"), warnings (empty or repeated names, a species name of 50 or more\n"
      "characters, which pushes the score of a diagnosis to the next row), and\n"
      "notes (fields after the last one the group reads, which are never read).\n"
+     "First it finishes an import that was interrupted after writing its files\n"
+     "and removes the temporary files of imports that stopped before.\n"
      "\n"
      "Exit status: 0 the data base can serve every identification of every\n"
-     "group; 1 it cannot (an error was reported); 2 wrong arguments.\n"},
+     "group; 1 it cannot (an error was reported); 2 wrong arguments, or an\n"
+     "interrupted import could not be finished.\n"},
     {"evaluate", "GROUP [DIR]", 1, 2,
      "Measures the group's matrix as identification practice does. Each species'\n"
      "median pattern (+ in the tests where its percentage is 50 or more, -\n"
@@ -241,6 +248,11 @@ int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams
   if (!std::filesystem::is_directory(directoryPath, error))
     return usageError(streams.err, "'" + directoryPath.string() + "' is not a directory", command->name);
   DataDirectory directory(directoryPath);
+  if (std::optional<std::string> unfinished = directory.unfinishedImport();
+      unfinished && command->name != "check" && command->name != "import") {
+    streams.err << "korvid-matrix: " << *unfinished << "\n";
+    return kToolCannotRun;
+  }
 
   if (command->name == "export") return exportGroup(*group, directory, streams);
   if (command->name == "import") return importGroup(*group, operands[1], directory, streams);

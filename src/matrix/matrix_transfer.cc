@@ -1,17 +1,13 @@
 // Export of a group's data base as CSV, and its import back into the three
 // data base files.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <map>
 
 #include "identify/diagnosis_report.h"
 #include "matrix/csv.h"
 #include "matrix/group_files.h"
+#include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
 #include "platform/cp437.h"
 
@@ -29,26 +25,6 @@ std::optional<int16_t> parsePercentage(std::string_view text) {
   int value = std::stoi(std::string(text));
   if (value > 100) return std::nullopt;
   return static_cast<int16_t>(value);
-}
-
-// The file's bytes into `text`, or why they cannot be read. An empty file
-// reads as an empty text, which the parser refuses like any other content.
-std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string& text) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  char buffer[65536];
-  ssize_t count;
-  while ((count = ::read(fd, buffer, sizeof buffer)) != 0) {
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      std::string fault = std::strerror(errno);
-      ::close(fd);
-      return fault;
-    }
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return std::nullopt;
 }
 
 class MatrixCsvParser {
@@ -169,51 +145,6 @@ std::string findingText(const std::string& file, const CsvFinding& finding, bool
   return text + (isWarning ? ": warning: " : ": ") + finding.message;
 }
 
-std::string_view fileTypeName(std::filesystem::file_type type) {
-  using std::filesystem::file_type;
-  switch (type) {
-    case file_type::directory: return "a directory";
-    case file_type::character: return "a character device";
-    case file_type::block: return "a block device";
-    case file_type::fifo: return "a named pipe";
-    case file_type::socket: return "a socket";
-    default: return "a file of another kind";
-  }
-}
-
-// The path to write a data base file to: the file that the program would
-// find, or the regular file it links to, so that the program reads what was
-// written. Throws std::runtime_error naming the file when it is anything
-// else (a device, a directory, a link to nothing): replacing it would
-// replace that.
-std::filesystem::path importTarget(const DataDirectory& directory, std::string_view fileName) {
-  namespace fs = std::filesystem;
-  fs::path path = databaseFilePath(directory, fileName);
-  std::error_code error;
-  fs::file_status entry = fs::symlink_status(path, error);
-  if (entry.type() == fs::file_type::not_found) return path;
-  if (error) throw std::runtime_error("cannot examine " + path.string() + ": " + error.message());
-  if (fs::is_regular_file(entry)) return path;
-  std::string refusal = path.string();
-  fs::path target = path;
-  if (fs::is_symlink(entry)) {
-    target = fs::canonical(path, error);
-    if (error) {
-      std::error_code ignored;
-      throw std::runtime_error(refusal + " is a symbolic link to " + fs::read_symlink(path, ignored).string() +
-                               ", which does not exist; nothing written");
-    }
-    fs::file_status status = fs::status(target, error);
-    if (fs::is_regular_file(status)) return target;
-    refusal += " links to " + target.string() + ",";
-    entry = status;
-  } else {
-    refusal += " is";
-  }
-  throw std::runtime_error(refusal + " " + std::string(fileTypeName(entry.type())) +
-                           ", not a regular file; nothing written");
-}
-
 }  // namespace
 
 ImportedMatrix parseMatrixCsv(std::string_view csv, const GroupRow& group) {
@@ -241,7 +172,7 @@ int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStre
 int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, const DataDirectory& directory,
                 ToolStreams streams) {
   std::string csv;
-  if (std::optional<std::string> fault = readWholeFile(csvFile, csv)) {
+  if (std::optional<std::string> fault = readFileBytes(csvFile, csv)) {
     streams.err << "korvid-matrix: cannot read " << csvFile.string() << ": " << *fault << "\n";
     return kToolCannotRun;
   }
@@ -265,22 +196,25 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
     return kToolFindings;
   }
   const GroupMatrix& matrix = imported.matrix;
-  std::vector<FileText> files;
+  std::vector<std::filesystem::path> written;
   try {
-    files = {
-        {importTarget(directory, row.nameFile), nameFileText(matrix.speciesNames)},
-        {importTarget(directory, row.testFile), nameFileText(matrix.testNames)},
-        {importTarget(directory, row.matrixFile), matrixFileText(matrix.percent)},
-    };
-    replaceFiles(files);
+    ImportLock lock(directory);
+    std::vector<GroupRow> groups = builtInRows();
+    groups.push_back(row);
+    streams.out << recoveryReport(recoverImports(directory, groups, lock));
+    written = replaceDatabaseFiles(directory,
+                                   {{std::string(row.nameFile), nameFileText(matrix.speciesNames)},
+                                    {std::string(row.testFile), nameFileText(matrix.testNames)},
+                                    {std::string(row.matrixFile), matrixFileText(matrix.percent)}},
+                                   lock);
   } catch (const std::runtime_error& error) {
     streams.err << "korvid-matrix: " << error.what() << "\n";
     return kToolCannotRun;
   }
-  streams.out << group.label << ": wrote " << files[0].path.string() << " ("
-              << matrix.speciesNames.size() << " species), " << files[1].path.string() << " ("
-              << matrix.testNames.size() << " tests), " << files[2].path.string() << " ("
-              << matrix.speciesNames.size() * matrix.testNames.size() << " percentages)\n";
+  streams.out << group.label << ": wrote " << written[0].string() << " (" << matrix.speciesNames.size()
+              << " species), " << written[1].string() << " (" << matrix.testNames.size() << " tests), "
+              << written[2].string() << " (" << matrix.speciesNames.size() * matrix.testNames.size()
+              << " percentages)\n";
   return kToolSuccess;
 }
 

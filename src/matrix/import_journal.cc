@@ -1,0 +1,285 @@
+#include "matrix/import_journal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "matrix/database_text.h"
+#include "matrix/group_files.h"
+
+namespace korvid {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kRecordHeader = "korvid-matrix import\n";
+
+std::runtime_error fileError(const fs::path& path, std::string_view what) {
+  return std::runtime_error("cannot " + std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+}
+
+fs::path recordPath(const DataDirectory& directory) { return directory.path() / kImportRecordName; }
+
+// Temporaries of `target` are named this and then "PID-N".
+std::string temporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".new-"; }
+
+bool isTemporaryOf(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
+  name.remove_prefix(prefix.size());
+  auto digits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
+  std::size_t dash = name.find('-');
+  return dash != name.npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+}
+
+std::string_view fileTypeName(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::directory: return "a directory";
+    case fs::file_type::character: return "a character device";
+    case fs::file_type::block: return "a block device";
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    default: return "a file of another kind";
+  }
+}
+
+void writeAll(int fd, const fs::path& path, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw fileError(path, "write");
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Writes and flushes `text` under a new temporary name beside `target`,
+// with the permissions of `target` when it exists; nothing is left behind
+// on a failure.
+fs::path writeTemporary(const fs::path& target, std::string_view text) {
+  fs::path path;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    path = target;
+    path.replace_filename(temporaryPrefix(target) + std::to_string(getpid()) + "-" + std::to_string(attempt));
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) throw fileError(path, "create");
+  }
+  try {
+    writeAll(fd, path, text);
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+      throw fileError(path, "set the permissions of");
+    if (::fsync(fd) != 0) throw fileError(path, "flush");
+    if (::close(fd) != 0) {
+      fd = -1;
+      throw fileError(path, "close");
+    }
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(path.c_str());
+    throw;
+  }
+  return path;
+}
+
+// Makes the renames and removals in the directory last; a directory that
+// cannot be flushed changes nothing else.
+void flushDirectory(const fs::path& directory) {
+  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The record: its header, then for each file its name in the group table
+// and the name of its temporary, each ended by a NUL (neither can hold one).
+struct RecordEntry {
+  std::string name;
+  std::string temporary;
+};
+
+std::string recordText(const std::vector<RecordEntry>& entries) {
+  std::string text(kRecordHeader);
+  for (const RecordEntry& entry : entries) text += entry.name + '\0' + entry.temporary + '\0';
+  return text;
+}
+
+std::vector<RecordEntry> parseRecord(const fs::path& path, std::string_view text) {
+  auto malformed = [&] {
+    return std::runtime_error(path.string() + " is not a record of korvid-matrix import; nothing done");
+  };
+  if (!text.starts_with(kRecordHeader)) throw malformed();
+  text.remove_prefix(kRecordHeader.size());
+  std::vector<std::string> fields;
+  while (!text.empty()) {
+    std::size_t end = text.find('\0');
+    if (end == text.npos || end == 0) throw malformed();
+    fields.emplace_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  if (fields.empty() || fields.size() % 2 != 0) throw malformed();
+  std::vector<RecordEntry> entries;
+  for (std::size_t i = 0; i < fields.size(); i += 2) entries.push_back({fields[i], fields[i + 1]});
+  return entries;
+}
+
+// Step 3: every temporary still there renamed over its file, then the
+// record removed. Renaming what is already renamed is skipped, so this may
+// run again after any interruption.
+std::vector<fs::path> finish(const DataDirectory& directory, const std::vector<RecordEntry>& entries) {
+  std::vector<fs::path> targets;
+  std::set<fs::path> directories{directory.path()};
+  fs::path record = recordPath(directory);
+  for (const RecordEntry& entry : entries) {
+    fs::path target = importTarget(directory, entry.name);
+    if (entry.temporary.find('/') != std::string::npos || !isTemporaryOf(entry.temporary, temporaryPrefix(target)))
+      throw std::runtime_error(record.string() + " names " + entry.temporary + ", not a temporary file of " +
+                               target.string() + "; nothing done");
+    fs::path temporary = target.parent_path() / entry.temporary;
+    if (::rename(temporary.c_str(), target.c_str()) != 0 && errno != ENOENT)
+      throw std::runtime_error(fileError(target, "replace").what() + std::string("; ") + record.string() +
+                               " keeps the import to finish");
+    targets.push_back(target);
+    directories.insert(target.parent_path());
+  }
+  for (const fs::path& written : directories) flushDirectory(written);
+  if (::unlink(record.c_str()) != 0 && errno != ENOENT) throw fileError(record, "remove");
+  flushDirectory(directory.path());
+  return targets;
+}
+
+}  // namespace
+
+ImportLock::ImportLock(const DataDirectory& directory)
+    : fd_(::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ < 0) throw fileError(directory.path(), "open the directory");
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    std::runtime_error error = fileError(directory.path(), "lock");
+    ::close(fd_);
+    throw error;
+  }
+}
+
+ImportLock::~ImportLock() { ::close(fd_); }
+
+fs::path importTarget(const DataDirectory& directory, std::string_view fileName) {
+  fs::path path = databaseFilePath(directory, fileName);
+  std::error_code error;
+  fs::file_status entry = fs::symlink_status(path, error);
+  if (entry.type() == fs::file_type::not_found) return path;
+  if (error) throw std::runtime_error("cannot examine " + path.string() + ": " + error.message());
+  if (fs::is_regular_file(entry)) return path;
+  std::string refusal = path.string();
+  fs::path target = path;
+  if (fs::is_symlink(entry)) {
+    target = fs::canonical(path, error);
+    if (error) {
+      std::error_code ignored;
+      throw std::runtime_error(refusal + " is a symbolic link to " + fs::read_symlink(path, ignored).string() +
+                               ", which does not exist; nothing written");
+    }
+    fs::file_status status = fs::status(target, error);
+    if (fs::is_regular_file(status)) return target;
+    refusal += " links to " + target.string() + ",";
+    entry = status;
+  } else {
+    refusal += " is";
+  }
+  throw std::runtime_error(refusal + " " + std::string(fileTypeName(entry.type())) +
+                           ", not a regular file; nothing written");
+}
+
+std::vector<fs::path> replaceDatabaseFiles(const DataDirectory& directory, const std::vector<DatabaseFile>& files,
+                                           const ImportLock&) {
+  if (std::optional<std::string> unfinished = directory.unfinishedImport()) throw std::runtime_error(*unfinished);
+  fs::path record = recordPath(directory);
+  std::vector<fs::path> targets;
+  for (const DatabaseFile& file : files) targets.push_back(importTarget(directory, file.name));
+
+  std::vector<fs::path> temporaries;
+  std::vector<RecordEntry> entries;
+  try {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      temporaries.push_back(writeTemporary(targets[i], files[i].text));
+      entries.push_back({files[i].name, temporaries.back().filename().string()});
+    }
+    fs::path recordTemporary = writeTemporary(record, recordText(entries));
+    if (::rename(recordTemporary.c_str(), record.c_str()) != 0) {
+      std::runtime_error error = fileError(record, "create");
+      ::unlink(recordTemporary.c_str());
+      throw error;
+    }
+  } catch (...) {
+    for (const fs::path& temporary : temporaries) ::unlink(temporary.c_str());
+    throw;
+  }
+  flushDirectory(directory.path());
+  return finish(directory, entries);
+}
+
+ImportRecovery recoverImports(const DataDirectory& directory, const std::vector<GroupRow>& groups,
+                              const ImportLock&) {
+  ImportRecovery recovery;
+  fs::path record = recordPath(directory);
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(record, error))) {
+    std::string text;
+    if (std::optional<std::string> fault = readFileBytes(record, text))
+      throw std::runtime_error("cannot read " + record.string() + ": " + *fault);
+    recovery.completed = finish(directory, parseRecord(record, text));
+  }
+
+  std::map<fs::path, std::set<std::string>> prefixes;  // by directory
+  prefixes[directory.path()].insert(temporaryPrefix(record));
+  for (const GroupRow& group : groups)
+    for (std::string_view name : {group.nameFile, group.testFile, group.matrixFile}) {
+      fs::path target;
+      try {
+        target = importTarget(directory, name);
+      } catch (const std::runtime_error&) {
+        target = databaseFilePath(directory, name);
+      }
+      prefixes[target.parent_path()].insert(temporaryPrefix(target));
+    }
+  for (const auto& [where, names] : prefixes)
+    for (fs::directory_iterator entry(where, error), end; !error && entry != end; entry.increment(error)) {
+      std::string name = entry->path().filename().string();
+      for (const std::string& prefix : names)
+        if (isTemporaryOf(name, prefix) && ::unlink(entry->path().c_str()) == 0) {
+          ++recovery.removedTemporaries;
+          break;
+        }
+    }
+  return recovery;
+}
+
+std::string recoveryReport(const ImportRecovery& recovery) {
+  std::string report;
+  if (!recovery.completed.empty()) {
+    report += "korvid-matrix: finished an import that had stopped after writing its files: ";
+    for (std::size_t i = 0; i < recovery.completed.size(); ++i)
+      report += (i == 0 ? "" : ", ") + recovery.completed[i].string();
+    report += " hold what it wrote\n";
+  }
+  if (std::size_t removed = recovery.removedTemporaries; removed > 0)
+    report += "korvid-matrix: removed " + std::to_string(removed) + " temporary file" + (removed == 1 ? "" : "s") +
+              " of imports that had stopped before writing all their files\n";
+  return report;
+}
+
+std::vector<GroupRow> builtInRows() {
+  std::vector<GroupRow> rows;
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group) rows.push_back(selectGroupRow(group));
+  return rows;
+}
+
+}  // namespace korvid
