@@ -1,24 +1,38 @@
 // Benchmarks of an identification in the largest group (Streptomyces, 463
-// species by 23 tests) on the bundled data: scoring, its lower bound,
-// loading, a name lookup and a 100-candidate report; and the scoring with its
-// lower bound on a matrix of the same size whose rows never repeat.
+// species by 23 tests), each on two matrices: the bundled one (mostly "not
+// known", 25 distinct rows) and a laboratory's (realistic_matrix.h: rows that
+// never repeat). Scoring beside the bound that any correct scoring needs,
+// the first scoring after a load, loading, a name lookup, and a 100-candidate
+// report beside the same report read with one whole-file read per lookup.
 //
-//   korvid_bench [benchmark flags]   runs the benchmarks
-//   korvid_bench --candidates        prints the candidate lists of the two
-//                                    scored isolates (for the NumPy peer's check)
+//   korvid_bench [benchmark flags]        runs the benchmarks
+//   korvid_bench --candidates             prints the candidate lists of the
+//                                         scored isolates, for the NumPy peers
+//   korvid_bench --laboratory-data DIR    writes the laboratory's group 1 into
+//                                         DIR (its matrix with the bundled
+//                                         names and tests), for the end-to-end
+//                                         runs
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <vector>
 
 #include "console/screen_output.h"
 #include "database/data_directory.h"
@@ -30,22 +44,12 @@
 #include "identify/test_results.h"
 #include "support/scripted_keys.h"
 #include "support/virtual_display.h"
+#include "realistic_matrix.h"
 
 namespace korvid {
 namespace {
 
 constexpr OrganismGroup kLargestGroup = 1;
-
-// Species 439's pattern ('+' where its percentage is above 50): its row ties
-// with species 372, so the list has ties to rank, and the raw maximum (above
-// 80) is shifted down into the window.
-struct Isolate {
-  const char* name;
-  std::string_view codes;
-};
-constexpr Isolate kEveryTestDone{"everyTestDone", "+--------++------------"};
-constexpr Isolate kHalfNotDone{"halfNotDone", "+0-0-0-0-0+0-0-0-0-0-0-"};
-constexpr std::array kScoredIsolates{kEveryTestDone, kHalfNotDone};
 
 struct BenchConsole {
   VirtualDisplay display;
@@ -53,9 +57,10 @@ struct BenchConsole {
   Console console{display, keys};
 };
 
-DataDirectory bundledData() { return DataDirectory(std::filesystem::path(KORVID_SOURCE_DIR) / "data"); }
+std::filesystem::path bundledDirectory() { return std::filesystem::path(KORVID_SOURCE_DIR) / "data"; }
+DataDirectory bundledData() { return DataDirectory(bundledDirectory()); }
 
-const ReferenceDatabase& largestGroup() {
+const ReferenceDatabase& bundled() {
   static const ReferenceDatabase* const loaded = [] {
     auto* database = new ReferenceDatabase;
     BenchConsole quiet;
@@ -65,19 +70,11 @@ const ReferenceDatabase& largestGroup() {
   return *loaded;
 }
 
-// The largest group's size with every row its own: seeded percentages 1..99,
-// so that no species repeats the row of the species before it, as most
-// species of the bundled group do.
-const ReferenceDatabase& distinctRows() {
+// The laboratory's matrix; names and test names are those of the bundled files.
+const ReferenceDatabase& laboratory() {
   static const ReferenceDatabase* const made = [] {
-    auto* database = new ReferenceDatabase;
-    database->group = selectGroupRow(kLargestGroup);
-    std::mt19937 random(463);
-    for (int species = 1; species <= database->speciesCount(); ++species) {
-      for (int test = 1; test <= database->testCount(); ++test) {
-        database->percent.set(species, test, static_cast<int16_t>(random() % 99 + 1));
-      }
-    }
+    auto* database = new ReferenceDatabase(bundled());
+    fillRealisticMatrix(*database);
     return database;
   }();
   return *made;
@@ -85,7 +82,35 @@ const ReferenceDatabase& distinctRows() {
 
 using Matrix = const ReferenceDatabase& (*)();
 
-int matrixCells(const ReferenceDatabase& database) { return database.speciesCount() * database.testCount(); }
+// An isolate as scored by the benchmarks: every test done, or the even
+// tests not done. On the bundled matrix, species 439's pattern: it ties with
+// species 372, so the list has ties to rank, and the raw maximum (above 80)
+// is shifted down into the window. On the laboratory's, species 232's.
+struct Isolate {
+  const char* name;
+  std::string_view codes;
+};
+constexpr Isolate kEveryTestDone{"everyTestDone", "+--------++------------"};
+constexpr Isolate kHalfNotDone{"halfNotDone", "+0-0-0-0-0+0-0-0-0-0-0-"};
+constexpr int kLaboratorySpecies = 232;
+
+// Species s's pattern: "+" where its percentage is above 50.
+std::string patternOf(const ReferenceDatabase& database, int species) {
+  std::string codes;
+  for (int test = 1; test <= database.testCount(); ++test) codes += database.percent.at(species, test) > 50 ? '+' : '-';
+  return codes;
+}
+
+std::string withEvenTestsNotDone(std::string codes) {
+  for (std::size_t test = 1; test < codes.size(); test += 2) codes[test] = '0';
+  return codes;
+}
+
+std::string codesOf(Matrix matrix, const Isolate& isolate) {
+  if (matrix == bundled) return std::string(isolate.codes);
+  const std::string pattern = patternOf(laboratory(), kLaboratorySpecies);
+  return isolate.codes == kEveryTestDone.codes ? pattern : withEvenTestsNotDone(pattern);
+}
 
 TestResults resultsOf(std::string_view codes) {
   TestResults results;
@@ -93,15 +118,16 @@ TestResults resultsOf(std::string_view codes) {
   return results;
 }
 
+int matrixCells(const ReferenceDatabase& database) { return database.speciesCount() * database.testCount(); }
+
 void perCell(benchmark::State& state, const ReferenceDatabase& database) {
-  state.counters["per_cell"] =
-      benchmark::Counter(matrixCells(database), benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+  state.counters["per_cell"] = benchmark::Counter(
+      matrixCells(database), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_scoreSpecies(benchmark::State& state, Matrix matrix, Isolate isolate) {
   const ReferenceDatabase& database = matrix();
-  const TestResults results = resultsOf(isolate.codes);
+  const TestResults results = resultsOf(codesOf(matrix, isolate));
   CandidateList candidates;
   for (auto _ : state) {
     scoreSpecies(database, results, candidates);
@@ -111,57 +137,130 @@ void BM_scoreSpecies(benchmark::State& state, Matrix matrix, Isolate isolate) {
   perCell(state, database);
 }
 
-// What the machine allows for the scoring's pass over the matrix: every
-// percentage read once and one double, looked up in a table of the test's
-// terms by that percentage, added per cell into its species' sum; eight
-// species side by side, so that the additions overlap.
-void BM_lowerBound(benchmark::State& state, Matrix matrix) {
-  constexpr int kSideBySide = 8;
-  const ReferenceDatabase& database = matrix();
-  const TestResults results = resultsOf(kEveryTestDone.codes);
-  const int speciesCount = database.speciesCount();
-  const int testCount = database.testCount();
-  for (int species = 1; species <= speciesCount; ++species) {
-    for (int test = 1; test <= testCount; ++test) {
-      const int percent = database.percent.at(species, test);
-      if (percent < 0 || percent > 100) {
-        state.SkipWithError("a percentage outside 0..100");
-        return;
-      }
-    }
-  }
-  std::array<std::array<double, 101>, kTestCapacity> terms{};
-  for (int test = 1; test <= testCount; ++test) {
-    for (int percent = 0; percent <= 100; ++percent) {
-      const char code = results.at(test);
-      terms[static_cast<std::size_t>(test - 1)][static_cast<std::size_t>(percent)] =
-          code == '+' ? std::log(percent) : code == '-' ? std::log(100 - percent) : 0.0;
-    }
-  }
-  auto sumRows = [&](int first, auto sideBySide, double* sums) {
-    std::array<double, sideBySide> block{};
-    for (int test = 1; test <= testCount; ++test) {
-      const auto& testTerms = terms[static_cast<std::size_t>(test - 1)];
-      for (std::size_t b = 0; b < block.size(); ++b) {
-        block[b] += testTerms[static_cast<std::size_t>(database.percent.at(first + static_cast<int>(b), test))];
-      }
-    }
-    std::copy(block.begin(), block.end(), sums);
-  };
-  std::array<double, kSpeciesCapacity> sums{};
+// The first scoring after a load, or after any change of the matrix: the
+// scoring then first computes the terms of every cell.
+void BM_scoreSpeciesAfterLoad(benchmark::State& state, Matrix matrix) {
+  ReferenceDatabase database = matrix();
+  const TestResults results = resultsOf(codesOf(matrix, kEveryTestDone));
+  CandidateList candidates;
   for (auto _ : state) {
-    int species = 1;
-    for (; species + kSideBySide - 1 <= speciesCount; species += kSideBySide) {
-      sumRows(species, std::integral_constant<std::size_t, kSideBySide>{}, &sums[static_cast<std::size_t>(species - 1)]);
+    database.percent.set(1, 1, database.percent.at(1, 1));  // same values, a new stamp
+    scoreSpecies(database, results, candidates);
+    benchmark::DoNotOptimize(candidates);
+  }
+}
+
+// --- The bound --------------------------------------------------------------
+// The work that the scoring's arithmetic requires of every correct scoring,
+// done as fast as this machine does it: for every cell of a test done, the
+// term (the double ln P or ln (100 - P), here taken ready from columns laid
+// out species by species) added to its species' sum and the sum rounded to
+// single precision, in test order; then every species' exponential in double
+// rounded to single, added in species order to the single-precision total;
+// then every exponential divided by the total. No check, no window, no
+// threshold, no ranking. Species are summed eight at a time by the widest
+// packed instructions the processor has.
+
+constexpr int kLanes = 8;
+constexpr int kPaddedSpecies = (kSpeciesCapacity + kLanes - 1) / kLanes * kLanes;
+using DoubleLanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+using FloatLanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+
+struct BoundColumns {
+  std::vector<std::array<double, kPaddedSpecies>> terms;  // one per test done
+  int speciesCount = 0;
+};
+
+BoundColumns boundColumns(const ReferenceDatabase& database, const TestResults& results) {
+  BoundColumns columns;
+  columns.speciesCount = database.speciesCount();
+  for (int test = 1; test <= database.testCount(); ++test) {
+    const char code = results.at(test);
+    if (code != '+' && code != '-') continue;
+    auto& column = columns.terms.emplace_back();
+    column.fill(0.0);
+    for (int species = 1; species <= database.speciesCount(); ++species) {
+      const int percent = database.percent.at(species, test);
+      column[static_cast<std::size_t>(species - 1)] =
+          std::log(static_cast<double>(code == '+' ? percent : 100 - percent));
     }
-    for (; species <= speciesCount; ++species) {
-      sumRows(species, std::integral_constant<std::size_t, 1>{}, &sums[static_cast<std::size_t>(species - 1)]);
+  }
+  return columns;
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void packedBoundSums(const BoundColumns& columns,
+                                                                                  float* sums) {
+  const int padded = (columns.speciesCount + kLanes - 1) / kLanes * kLanes;
+  std::fill_n(sums, padded, 0.0f);
+  for (const auto& column : columns.terms) {
+    for (int first = 0; first < padded; first += kLanes) {
+      FloatLanes sum;
+      DoubleLanes term;
+      std::memcpy(&sum, sums + first, sizeof sum);
+      std::memcpy(&term, column.data() + first, sizeof term);
+      sum = __builtin_convertvector(term + __builtin_convertvector(sum, DoubleLanes), FloatLanes);
+      std::memcpy(sums + first, &sum, sizeof sum);
     }
-    benchmark::DoNotOptimize(sums.data());
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void avx512BoundSums(const BoundColumns& columns, float* sums) {
+  const int padded = (columns.speciesCount + kLanes - 1) / kLanes * kLanes;
+  std::fill_n(sums, padded, 0.0f);
+  for (const auto& column : columns.terms) {
+    for (int first = 0; first < padded; first += kLanes) {
+      const __m512d sum = _mm512_add_pd(_mm512_loadu_pd(column.data() + first),
+                                        _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(sums + first)));
+      _mm256_storeu_ps(sums + first, _mm512_maskz_cvtpd_ps(0xFF, sum));
+    }
+  }
+}
+#endif
+
+void boundSums(const BoundColumns& columns, float* sums) {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512f")) return avx512BoundSums(columns, sums);
+#endif
+  packedBoundSums(columns, sums);
+}
+
+void boundScores(const BoundColumns& columns, float* scores) {
+  boundSums(columns, scores);
+  float total = 0.0f;
+  for (int species = 0; species < columns.speciesCount; ++species) {
+    scores[species] = static_cast<float>(std::exp(static_cast<double>(scores[species])));
+    total = scores[species] + total;
+  }
+  const int padded = (columns.speciesCount + kLanes - 1) / kLanes * kLanes;
+  for (int first = 0; first < padded; first += kLanes) {
+    FloatLanes lanes;
+    std::memcpy(&lanes, scores + first, sizeof lanes);
+    lanes /= total;
+    std::memcpy(scores + first, &lanes, sizeof lanes);
+  }
+}
+
+// On the bundled matrix the raw scores reach 105, above the range of the
+// exponentials in single precision: there the bound runs on the scores less
+// 28, the seven steps the window takes, which change none of its work.
+void BM_scoringBound(benchmark::State& state, Matrix matrix) {
+  const ReferenceDatabase& database = matrix();
+  const TestResults results = resultsOf(codesOf(matrix, kEveryTestDone));
+  BoundColumns columns = boundColumns(database, results);
+  if (!columns.terms.empty()) {
+    for (double& term : columns.terms.front()) term -= 28.0;
+  }
+  alignas(64) std::array<float, kPaddedSpecies> scores{};
+  for (auto _ : state) {
+    boundScores(columns, scores.data());
+    benchmark::DoNotOptimize(scores.data());
     benchmark::ClobberMemory();
   }
   perCell(state, database);
 }
+
+// --- Loading and names -------------------------------------------------------
 
 void BM_loadReferenceDatabase(benchmark::State& state) {
   const DataDirectory directory = bundledData();
@@ -179,7 +278,7 @@ void BM_loadReferenceDatabase(benchmark::State& state) {
 }
 
 void BM_lookupSpeciesName(benchmark::State& state) {
-  const ReferenceDatabase& database = largestGroup();
+  const ReferenceDatabase& database = bundled();
   const auto species = static_cast<int16_t>(state.range(0));
   SpeciesCatalogue catalogue;
   for (auto _ : state) {
@@ -191,9 +290,11 @@ void BM_lookupSpeciesName(benchmark::State& state) {
 // The longest list the scoring can leave: 100 candidates of 0.01 each, in
 // species order as equal scores stay. They are the group's last 100 species,
 // whose names lie deepest in the name file.
+constexpr int kLongestList = 100;
+
 CandidateList hundredCandidates(const ReferenceDatabase& database) {
   CandidateList candidates;
-  candidates.count = 100;
+  candidates.count = kLongestList;
   const int first = database.speciesCount() - candidates.count + 1;
   for (int row = 1; row <= candidates.count; ++row) {
     candidates.setRow(row, 0.01f, static_cast<float>(first + row - 1));
@@ -201,9 +302,9 @@ CandidateList hundredCandidates(const ReferenceDatabase& database) {
   return candidates;
 }
 
-void BM_printDiagnosis(benchmark::State& state) {
-  const ReferenceDatabase& database = largestGroup();
-  const TestResults results = resultsOf(kEveryTestDone.codes);
+void BM_printDiagnosis(benchmark::State& state, Matrix matrix) {
+  const ReferenceDatabase& database = matrix();
+  const TestResults results = resultsOf(codesOf(matrix, kEveryTestDone));
   const CandidateList candidates = hundredCandidates(database);
   SpeciesCatalogue catalogue;
   std::string bestSpeciesName;
@@ -217,29 +318,101 @@ void BM_printDiagnosis(benchmark::State& state) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_scoreSpecies, everyTestDone, largestGroup, kEveryTestDone);
-BENCHMARK_CAPTURE(BM_scoreSpecies, halfNotDone, largestGroup, kHalfNotDone);
-BENCHMARK_CAPTURE(BM_lowerBound, group1, largestGroup);
-BENCHMARK_CAPTURE(BM_scoreSpecies, distinctRows, distinctRows, kEveryTestDone);
-BENCHMARK_CAPTURE(BM_lowerBound, distinctRows, distinctRows);
+// The reference for the report's name lookups: each of the 100 names read
+// with one open, one read of the whole name file and one close, as fast as a
+// lookup from the start of the file can be.
+void BM_wholeFileReadPerLookup(benchmark::State& state) {
+  const std::filesystem::path path = bundledDirectory() / selectGroupRow(kLargestGroup).nameFile;
+  std::vector<char> buffer(static_cast<std::size_t>(std::filesystem::file_size(path)) + 1);
+  for (auto _ : state) {
+    for (int lookup = 0; lookup < kLongestList; ++lookup) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        state.SkipWithError("the name file cannot be opened");
+        return;
+      }
+      ssize_t count = ::read(fd, buffer.data(), buffer.size());
+      ::close(fd);
+      benchmark::DoNotOptimize(count);
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  }
+}
+
+BENCHMARK_CAPTURE(BM_scoreSpecies, bundled / everyTestDone, bundled, kEveryTestDone);
+BENCHMARK_CAPTURE(BM_scoreSpecies, bundled / halfNotDone, bundled, kHalfNotDone);
+BENCHMARK_CAPTURE(BM_scoringBound, bundled, bundled);
+BENCHMARK_CAPTURE(BM_scoreSpecies, laboratory / everyTestDone, laboratory, kEveryTestDone);
+BENCHMARK_CAPTURE(BM_scoreSpecies, laboratory / halfNotDone, laboratory, kHalfNotDone);
+BENCHMARK_CAPTURE(BM_scoringBound, laboratory, laboratory);
+BENCHMARK_CAPTURE(BM_scoreSpeciesAfterLoad, laboratory, laboratory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_loadReferenceDatabase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_lookupSpeciesName)->Arg(kSpeciesCapacity)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_printDiagnosis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_printDiagnosis, bundled, bundled)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_printDiagnosis, laboratory, laboratory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_wholeFileReadPerLookup)->Unit(benchmark::kMillisecond);
 
-// One block per isolate: "isolate <name> <codes>", one "<species> <score>"
-// line per candidate, best first, the score with enough digits to give the
-// float back exactly, then "end".
-void printCandidates() {
-  const ReferenceDatabase& database = largestGroup();
-  for (const Isolate& isolate : kScoredIsolates) {
-    CandidateList candidates;
-    scoreSpecies(database, resultsOf(isolate.codes), candidates);
-    std::printf("isolate %s %.*s\n", isolate.name, static_cast<int>(isolate.codes.size()), isolate.codes.data());
-    for (int row = 1; row <= candidates.count; ++row) {
-      std::printf("%d %.9g\n", candidates.species(row), static_cast<double>(candidates.score(row)));
+// --- For the peers -----------------------------------------------------------
+
+constexpr int kSeededIsolates = 1000;
+constexpr unsigned kIsolateSeed = 2026;
+
+// Isolates of species drawn at random: each result "+" with the species'
+// probability, every test done. Plain modulo keeps the draw alike everywhere.
+std::vector<std::string> seededIsolates(const ReferenceDatabase& database) {
+  std::mt19937 random(kIsolateSeed);
+  std::vector<std::string> isolates;
+  for (int isolate = 0; isolate < kSeededIsolates; ++isolate) {
+    const int species = static_cast<int>(random() % static_cast<unsigned>(database.speciesCount())) + 1;
+    std::string codes;
+    for (int test = 1; test <= database.testCount(); ++test) {
+      codes += static_cast<int>(random() % 100) < database.percent.at(species, test) ? '+' : '-';
     }
-    std::printf("end\n");
+    isolates.push_back(codes);
   }
+  return isolates;
+}
+
+// One block per isolate: "isolate <matrix> <name> <codes>", one "<species>
+// <score>" line per candidate, best first, the score with enough digits to
+// give the float back exactly, then "end". The named isolates are the ones
+// timed; the seeded ones, named "seeded", are only checked.
+void printCandidates() {
+  const std::pair<const char*, Matrix> matrices[] = {{"bundled", bundled}, {"laboratory", laboratory}};
+  for (const auto& [matrixName, matrix] : matrices) {
+    std::vector<std::pair<std::string, std::string>> isolates;
+    for (const Isolate& isolate : {kEveryTestDone, kHalfNotDone})
+      isolates.emplace_back(isolate.name, codesOf(matrix, isolate));
+    for (const std::string& codes : seededIsolates(matrix())) isolates.emplace_back("seeded", codes);
+    for (const auto& [name, codes] : isolates) {
+      CandidateList candidates;
+      scoreSpecies(matrix(), resultsOf(codes), candidates);
+      std::printf("isolate %s %s %s\n", matrixName, name.c_str(), codes.c_str());
+      for (int row = 1; row <= candidates.count; ++row) {
+        std::printf("%d %.9g\n", candidates.species(row), static_cast<double>(candidates.score(row)));
+      }
+      std::printf("end\n");
+    }
+  }
+}
+
+// The laboratory's matrix in the data base format (every value a field, one
+// species a line), beside copies of the bundled name and test files.
+void writeLaboratoryData(const std::filesystem::path& directory) {
+  const GroupRow& group = selectGroupRow(kLargestGroup);
+  std::filesystem::create_directories(directory);
+  for (std::string_view file : {group.nameFile, group.testFile}) {
+    std::filesystem::copy_file(bundledDirectory() / file, directory / file,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  std::ofstream matrixFile(directory / group.matrixFile, std::ios::binary);
+  const ReferenceDatabase& database = laboratory();
+  for (int species = 1; species <= database.speciesCount(); ++species) {
+    for (int test = 1; test <= database.testCount(); ++test) {
+      matrixFile << database.percent.at(species, test) << (test < database.testCount() ? "," : "\r\n");
+    }
+  }
+  if (!matrixFile.flush()) throw std::runtime_error("cannot write " + (directory / group.matrixFile).string());
 }
 
 }  // namespace
@@ -249,6 +422,10 @@ int main(int argc, char** argv) {
   try {
     if (argc == 2 && std::string_view(argv[1]) == "--candidates") {
       korvid::printCandidates();
+      return 0;
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--laboratory-data") {
+      korvid::writeLaboratoryData(argv[2]);
       return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -1,8 +1,10 @@
 // The scoring agrees bit for bit with the plain evaluation of its steps: one
 // species and one test at a time, std::log per term, every stored value
-// rounded to single precision. Whatever the scoring does to be fast (tables
-// of terms, species side by side, runs of repeated rows, the total added in
-// single precision), not one bit of a row or the count may differ.
+// rounded to single precision. Whatever the scoring does to be fast (columns
+// of terms kept per matrix, species summed by packed instructions, the
+// window's steps counted on the largest score, an exponential shared by equal
+// neighbours, float operations in place of rounded double ones), not one bit
+// of a row or the count may differ.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -21,6 +23,7 @@
 #include "database/group_table.h"
 #include "identify/scoring.h"
 #include "identify_fixture.h"
+#include "../bench/realistic_matrix.h"
 
 namespace korvid {
 namespace {
@@ -176,6 +179,12 @@ TEST(ScoringBitwiseTest, BundledDataOfEveryGroup) {
     loadReferenceDatabase(vc.console, DataDirectory(data), row, *database);
     checkIsolates(*database, static_cast<unsigned>(group), 2000);
   }
+}
+
+TEST(ScoringBitwiseTest, LaboratoryMatrixWithoutRepeatedRows) {
+  auto database = std::make_unique<ReferenceDatabase>();
+  fillRealisticMatrix(*database);
+  checkIsolates(*database, kRealisticMatrixSeed, 4000);
 }
 
 TEST(ScoringBitwiseTest, RandomMatricesWithRepeatedRows) {

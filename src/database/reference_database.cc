@@ -1,6 +1,7 @@
 #include "database/reference_database.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -91,6 +92,12 @@ void loadReferenceDatabase(Console& console, const DataDirectory& directory, con
     console.printText("*ONE MOMENT, LOADING DATA BASES*", Separator::endOfLine);
     console.flush();
   });
+}
+
+uint64_t PercentMatrix::contentStamp() const {
+  static std::atomic<uint64_t> lastGiven{0};
+  if (stamp_ == 0) stamp_ = lastGiven.fetch_add(1, std::memory_order_relaxed) + 1;
+  return stamp_;
 }
 
 }  // namespace korvid

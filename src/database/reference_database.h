@@ -22,15 +22,24 @@ inline constexpr int kTestCapacity = 23;  // test names held, and results per is
 class PercentMatrix {
  public:
   int16_t at(int species, int test) const { return values_[index(species, test)]; }
-  void set(int species, int test, int16_t value) { values_[index(species, test)] = value; }
+  void set(int species, int test, int16_t value) {
+    values_[index(species, test)] = value;
+    stamp_ = 0;
+  }
   // Species s's values of every test column, contiguous: at(s, t) is row(s)[t - 1].
   const int16_t* row(int species) const { return &values_[index(species, 1)]; }
+  // Names the values as they are now, for what is computed from them and
+  // kept: two matrices with the same stamp hold the same values (a copy
+  // keeps it; after a set, the matrix is given a stamp never given before).
+  // Not for a matrix that two threads use at once.
+  uint64_t contentStamp() const;
 
  private:
   static std::size_t index(int species, int test) {
     return static_cast<std::size_t>(species - 1) * kTestColumnCapacity + static_cast<std::size_t>(test - 1);
   }
   std::array<int16_t, kSpeciesCapacity * kTestColumnCapacity> values_{};
+  mutable uint64_t stamp_ = 0;  // 0: none given since the last set
 };
 
 struct ReferenceDatabase {

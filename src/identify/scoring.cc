@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#include <memory>
 #include <span>
-#include <utility>
 
 #include "console/fatal_error.h"
 
@@ -23,10 +25,20 @@ constexpr float kWindowBound = 80.0f;
 constexpr float kWindowStep = 4.0f;
 constexpr float kCandidateThreshold = 0.01f;
 
-using ScoreColumn = std::array<float, kSpeciesCapacity>;
+// Species are scored eight at a time by packed instructions; the columns
+// below are padded to a whole number of such lane groups.
+constexpr int kLanes = 8;
+constexpr int kPaddedSpecies = (kSpeciesCapacity + kLanes - 1) / kLanes * kLanes;
+using DoubleLanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+using FloatLanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+
+using ScoreColumn = std::array<float, kPaddedSpecies>;
 
 // Every score is held in single precision; logarithms, exponentials and each
-// single step are evaluated in double and rounded once when stored.
+// single step are evaluated in double and rounded once when stored. For a
+// sum, difference or quotient of two floats, the float operation gives the
+// same value: double has more than twice the precision plus two bits, so
+// rounding the exact result to double first never changes the float.
 float stored(double value) { return static_cast<float>(value); }
 
 double naturalLog(int argument, int line) {
@@ -34,6 +46,7 @@ double naturalLog(int argument, int line) {
   return std::log(static_cast<double>(argument));
 }
 
+// The plain evaluation of one species' raw score, test by test.
 float logLikelihood(const ReferenceDatabase& database, const TestResults& results, int species) {
   float score = 0.0f;
   for (int test = 1; test <= database.testCount(); ++test) {
@@ -47,157 +60,137 @@ float logLikelihood(const ReferenceDatabase& database, const TestResults& result
   return score;
 }
 
-// --- Raw scores by species runs ---------------------------------------------
-// logLikelihood above is the plain evaluation. The path below gives the very
-// same floats faster: the terms come from tables of the same doubles, several
-// species are summed side by side, and a species whose percentages in the
-// tests done repeat those of the species before it, as most species of the
-// largest group do, is not summed again: equal rows give equal scores at
-// every step, so the steps up to the normalisation are done once per run of
-// such species.
+// --- Term columns ----------------------------------------------------------
+// What a result adds to each species' score, computed once per matrix: for
+// each test and result, the term of every species in species order, the
+// double that std::log gives (ln P for "+", ln (100 - P) for "-"), so that a
+// test done is one packed pass over its column.
 
-// The term of a percentage 0..100 by result, the double std::log gives: ln P
-// for "+", ln (100 - P) for "-"; minus infinity where there is no logarithm.
-struct TermTables {
-  std::array<double, 101> positive;
-  std::array<double, 101> negative;
+enum ResultColumn { kPositive = 0, kNegative = 1 };
+
+struct TermColumn {
+  alignas(64) std::array<double, kPaddedSpecies> term{};  // 0 beyond the group's species
+  bool everyTermHasLogarithm = true;
 };
 
-const TermTables& termTables() {
-  static const TermTables tables = [] {
-    constexpr double kNoLogarithm = -std::numeric_limits<double>::infinity();
-    TermTables made;
-    for (int percent = 0; percent <= 100; ++percent) {
-      const auto at = static_cast<std::size_t>(percent);
-      made.positive[at] = percent > 0 ? std::log(static_cast<double>(percent)) : kNoLogarithm;
-      made.negative[at] = percent < 100 ? std::log(static_cast<double>(100 - percent)) : kNoLogarithm;
+struct TermColumns {
+  uint64_t matrixStamp = 0;
+  int speciesCount = 0;
+  int testCount = 0;
+  std::array<std::array<TermColumn, 2>, kTestCapacity> byTest;  // [test - 1][ResultColumn]
+};
+
+void fillTermColumns(const ReferenceDatabase& database, TermColumns& columns) {
+  columns.matrixStamp = database.percent.contentStamp();
+  columns.speciesCount = database.speciesCount();
+  columns.testCount = database.testCount();
+  for (int test = 1; test <= columns.testCount; ++test) {
+    auto& pair = columns.byTest[static_cast<std::size_t>(test - 1)];
+    pair = {};
+    for (int species = 1; species <= columns.speciesCount; ++species) {
+      const int percent = database.percent.at(species, test);
+      const int arguments[2] = {percent, 100 - percent};
+      for (int result : {kPositive, kNegative}) {
+        TermColumn& column = pair[static_cast<std::size_t>(result)];
+        const int argument = arguments[result];
+        if (argument > 0) {
+          column.term[static_cast<std::size_t>(species - 1)] = std::log(static_cast<double>(argument));
+        } else {
+          column.everyTermHasLogarithm = false;
+        }
+      }
     }
-    return made;
-  }();
-  return tables;
+  }
 }
 
-// A row of percentages read as 64-bit words of four columns each; columns
-// 1..24 cover every test a group can have, within the matrix's capacity.
-constexpr int kColumnsPerWord = 4;
-constexpr int kRowWords = (kTestCapacity + kColumnsPerWord - 1) / kColumnsPerWord;
-static_assert(kRowWords * kColumnsPerWord <= kTestColumnCapacity);
+// The columns of the matrix scored last on this thread, made again when
+// another matrix (or the same one changed) is scored.
+const TermColumns& termColumns(const ReferenceDatabase& database) {
+  thread_local std::unique_ptr<TermColumns> kept;
+  if (!kept) kept = std::make_unique<TermColumns>();
+  if (kept->matrixStamp != database.percent.contentStamp() || kept->speciesCount != database.speciesCount() ||
+      kept->testCount != database.testCount()) {
+    fillTermColumns(database, *kept);
+  }
+  return *kept;
+}
 
-struct DoneTest {
-  int test;
-  const double* terms;  // indexed by the percentage
-};
+int laneGroups(int speciesCount) { return (speciesCount + kLanes - 1) / kLanes; }
 
-// The tests with a result "+" or "-", in test order, and the mask of their
-// columns in a row's words.
-struct DoneTests {
-  std::array<DoneTest, kTestCapacity> tests{};
-  int count = 0;
-  std::array<uint64_t, kRowWords> columnMask{};
-  int rowWords = 0;
-};
+// Packed lanes are moved in and out of memory by copies, which the compiler
+// turns into unaligned loads and stores; no function takes or yields them,
+// so that no call depends on the instruction set.
+#define KORVID_LOAD_LANES(lanes, from) std::memcpy(&(lanes), (from), sizeof(lanes))
+#define KORVID_STORE_LANES(to, lanes) std::memcpy((to), &(lanes), sizeof(lanes))
 
-DoneTests doneTests(const ReferenceDatabase& database, const TestResults& results) {
-  const TermTables& tables = termTables();
-  DoneTests done;
-  std::array<int16_t, kRowWords * kColumnsPerWord> columns{};
+// The packed loops are built for the widest instructions the processor has.
+#define KORVID_WIDEST_LANES __attribute__((target_clones("avx512f", "avx2", "default")))
+
+// Step 1's additions, test after test in test order, each species' sum
+// rounded to single precision at every term.
+KORVID_WIDEST_LANES void addPackedTermColumns(std::span<const double* const> columns, int groups, float* sums) {
+  std::fill_n(sums, groups * kLanes, 0.0f);
+  for (const double* column : columns) {
+    for (int first = 0; first < groups * kLanes; first += kLanes) {
+      FloatLanes sum;
+      DoubleLanes term;
+      KORVID_LOAD_LANES(sum, sums + first);
+      KORVID_LOAD_LANES(term, column + first);
+      sum = __builtin_convertvector(term + __builtin_convertvector(sum, DoubleLanes), FloatLanes);
+      KORVID_STORE_LANES(sums + first, sum);
+    }
+  }
+}
+
+#if defined(__x86_64__)
+// The same with AVX-512 written out: the compiler splits the conversions of
+// eight lanes above into halves, which costs half again as much.
+__attribute__((target("avx512f"))) void addTermColumnsAvx512(std::span<const double* const> columns, int groups,
+                                                             float* sums) {
+  std::fill_n(sums, groups * kLanes, 0.0f);
+  for (const double* column : columns) {
+    for (int first = 0; first < groups * kLanes; first += kLanes) {
+      const __m512d sum =
+          _mm512_add_pd(_mm512_loadu_pd(column + first), _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(sums + first)));
+      _mm256_storeu_ps(sums + first, _mm512_maskz_cvtpd_ps(0xFF, sum));
+    }
+  }
+}
+#endif
+
+void addTermColumns(std::span<const double* const> columns, int groups, float* sums) {
+#if defined(__x86_64__)
+  static const bool hasAvx512 = __builtin_cpu_supports("avx512f");
+  if (hasAvx512) return addTermColumnsAvx512(columns, groups, sums);
+#endif
+  addPackedTermColumns(columns, groups, sums);
+}
+
+// Step 1 for every species. A term without a logarithm leaves the work to
+// the plain evaluation, which raises the error for the first species and
+// test that has one, as species by species.
+void rawScores(const ReferenceDatabase& database, const TestResults& results, ScoreColumn& scores) {
+  const TermColumns& terms = termColumns(database);
+  std::array<const double*, kTestCapacity> done;
+  std::size_t doneCount = 0;
+  bool everyTermHasLogarithm = true;
   for (int test = 1; test <= database.testCount(); ++test) {
     const char code = results.at(test);
     if (code != '+' && code != '-') continue;
-    done.tests[static_cast<std::size_t>(done.count++)] = {test, code == '+' ? tables.positive.data()
-                                                                           : tables.negative.data()};
-    columns[static_cast<std::size_t>(test - 1)] = -1;
+    const TermColumn& column = terms.byTest[static_cast<std::size_t>(test - 1)][code == '+' ? kPositive : kNegative];
+    everyTermHasLogarithm = everyTermHasLogarithm && column.everyTermHasLogarithm;
+    done[doneCount++] = column.term.data();
   }
-  std::memcpy(done.columnMask.data(), columns.data(), sizeof done.columnMask);
-  done.rowWords = (database.testCount() + kColumnsPerWord - 1) / kColumnsPerWord;
-  return done;
-}
-
-bool sameInTestsDone(const ReferenceDatabase& database, const DoneTests& done, int species, int other) {
-  const int16_t* row = database.percent.row(species);
-  const int16_t* otherRow = database.percent.row(other);
-  uint64_t difference = 0;
-  for (int word = 0; word < done.rowWords; ++word) {
-    uint64_t a;
-    uint64_t b;
-    std::memcpy(&a, row + word * kColumnsPerWord, sizeof a);
-    std::memcpy(&b, otherRow + word * kColumnsPerWord, sizeof b);
-    difference |= (a ^ b) & done.columnMask[static_cast<std::size_t>(word)];
-  }
-  return difference == 0;
-}
-
-// Consecutive species with the same percentages in the tests done, and the
-// score they share.
-struct SpeciesRuns {
-  std::array<int16_t, kSpeciesCapacity> first;
-  std::array<int16_t, kSpeciesCapacity> length;
-  ScoreColumn score;
-  int count = 0;
-};
-
-// Summed side by side, so that the roundings of one species overlap those of
-// the others.
-constexpr int kSpeciesSideBySide = 8;
-
-// The raw scores of the runs first..first+B-1 from the term tables. False
-// when a percentage lies outside 0..100 or a term has no logarithm: the plain
-// evaluation then decides, and raises the error where it belongs.
-template <int B>
-bool tabledScores(const ReferenceDatabase& database, const DoneTests& done, SpeciesRuns& runs, int first) {
-  std::array<const int16_t*, B> rows;
-  for (int b = 0; b < B; ++b) {
-    rows[static_cast<std::size_t>(b)] = database.percent.row(runs.first[static_cast<std::size_t>(first + b)]);
-  }
-  std::array<float, B> sums{};
-  for (int k = 0; k < done.count; ++k) {
-    const DoneTest& test = done.tests[static_cast<std::size_t>(k)];
-    for (int b = 0; b < B; ++b) {
-      const auto percent = static_cast<unsigned>(rows[static_cast<std::size_t>(b)][test.test - 1]);
-      if (percent > 100) return false;
-      auto& sum = sums[static_cast<std::size_t>(b)];
-      sum = stored(test.terms[percent] + sum);
+  if (!everyTermHasLogarithm) {
+    for (int species = 1; species <= database.speciesCount(); ++species) {
+      scores[static_cast<std::size_t>(species - 1)] = logLikelihood(database, results, species);
     }
+    return;
   }
-  for (int b = 0; b < B; ++b) {
-    if (std::isinf(sums[static_cast<std::size_t>(b)])) return false;
-    runs.score[static_cast<std::size_t>(first + b)] = sums[static_cast<std::size_t>(b)];
-  }
-  return true;
+  addTermColumns(std::span(done.data(), doneCount), laneGroups(database.speciesCount()), scores.data());
 }
 
-template <int B>
-void scoreRuns(const ReferenceDatabase& database, const TestResults& results, const DoneTests& done,
-               SpeciesRuns& runs, int first) {
-  if (tabledScores<B>(database, done, runs, first)) return;
-  for (int run = first; run < first + B; ++run) {
-    runs.score[static_cast<std::size_t>(run)] =
-        logLikelihood(database, results, runs.first[static_cast<std::size_t>(run)]);
-  }
-}
-
-// Step 1 for every species, held as runs. The first species with a term that
-// has no logarithm always begins a run (the species before it would have the
-// same term), and runs are scored in species order, so the error is raised
-// for the same species and test as species by species.
-void rawScores(const ReferenceDatabase& database, const TestResults& results, SpeciesRuns& runs) {
-  const DoneTests done = doneTests(database, results);
-  runs.count = 0;
-  for (int species = 1; species <= database.speciesCount(); ++species) {
-    if (species > 1 && sameInTestsDone(database, done, species, species - 1)) {
-      ++runs.length[static_cast<std::size_t>(runs.count - 1)];
-    } else {
-      runs.first[static_cast<std::size_t>(runs.count)] = static_cast<int16_t>(species);
-      runs.length[static_cast<std::size_t>(runs.count)] = 1;
-      ++runs.count;
-    }
-  }
-  int run = 0;
-  for (; run + kSpeciesSideBySide <= runs.count; run += kSpeciesSideBySide) {
-    scoreRuns<kSpeciesSideBySide>(database, results, done, runs, run);
-  }
-  for (; run < runs.count; ++run) scoreRuns<1>(database, results, done, runs, run);
-}
+// --- The window ------------------------------------------------------------
 
 bool outsideWindow(float score) { return score > kWindowBound || score < -kWindowBound; }
 
@@ -252,20 +245,66 @@ void shiftIntoWindow(std::span<float> scores) {
   } while (firstOutside != scores.end());
 }
 
-// Steps 3 and 4 over the runs: the total still adds every species'
-// exponential, one by one in species order. Float addition gives the same
-// sum as the addition in double rounded to single precision, double having
-// more than twice the precision plus two bits, so the total's chain of
-// additions stays in single precision.
-void normalise(SpeciesRuns& runs) {
-  std::span<float> scores(runs.score.data(), static_cast<std::size_t>(runs.count));
-  float total = 0.0f;
-  for (std::size_t run = 0; run < scores.size(); ++run) {
-    const float power = stored(std::exp(static_cast<double>(scores[run])));
-    scores[run] = power;
-    for (int species = 0; species < runs.length[run]; ++species) total = power + total;
+// Step 2 for raw scores computed from logarithms of whole numbers, so none
+// of them below 0. The scan can then only find scores above 80 as long as
+// no score has fallen below -80, and the largest stays the largest under
+// every rounded step, so the scan steps down exactly as often as the largest
+// needs to come inside; the steps are counted on it and then made on every
+// score at once, each step still rounded. After at most 20 steps of 4 no
+// score lies below -80; scores that need more are stepped as the scan goes.
+// The padding beyond the species starts at 0 too.
+constexpr int kStepsThatKeepEveryScoreInside = static_cast<int>(kWindowBound / kWindowStep);
+
+KORVID_WIDEST_LANES void shiftRawScoresIntoWindow(std::span<float> scores, int groups, float* padded) {
+  FloatLanes largestLanes{};
+  for (int first = 0; first < groups * kLanes; first += kLanes) {
+    FloatLanes lanes;
+    KORVID_LOAD_LANES(lanes, padded + first);
+    largestLanes = lanes > largestLanes ? lanes : largestLanes;
   }
-  for (float& score : scores) score = stored(static_cast<double>(score) / total);
+  float largest = 0.0f;
+  for (int lane = 0; lane < kLanes; ++lane) largest = std::max(largest, largestLanes[lane]);
+  int steps = 0;
+  for (; largest > kWindowBound; ++steps) largest -= kWindowStep;
+  if (steps == 0) return;
+  if (steps > kStepsThatKeepEveryScoreInside) {
+    shiftIntoWindow(scores);
+    return;
+  }
+  for (int first = 0; first < groups * kLanes; first += kLanes) {
+    FloatLanes lanes;
+    KORVID_LOAD_LANES(lanes, padded + first);
+    for (int step = 0; step < steps; ++step) lanes -= kWindowStep;
+    KORVID_STORE_LANES(padded + first, lanes);
+  }
+}
+
+KORVID_WIDEST_LANES void divideAll(int groups, float* padded, float total) {
+  for (int first = 0; first < groups * kLanes; first += kLanes) {
+    FloatLanes lanes;
+    KORVID_LOAD_LANES(lanes, padded + first);
+    lanes /= total;
+    KORVID_STORE_LANES(padded + first, lanes);
+  }
+}
+
+// Steps 3 and 4: the exponentials and their total, one by one in species
+// order, then each divided by the total. A species whose shifted score
+// equals the one before it takes that exponential again, as repeated rows
+// of percentages give.
+void normalise(std::span<float> scores, int groups, float* padded) {
+  float total = 0.0f;
+  float exponentOfLast = 0.0f;
+  float powerOfLast = 1.0f;  // e^0
+  for (float& score : scores) {
+    if (score != exponentOfLast) {
+      exponentOfLast = score;
+      powerOfLast = stored(std::exp(static_cast<double>(score)));
+    }
+    score = powerOfLast;
+    total = powerOfLast + total;
+  }
+  divideAll(groups, padded, total);
 }
 
 // Exchange sort, best first. The comparison is strict: equal scores are never
@@ -283,33 +322,29 @@ void rankCandidates(CandidateList& candidates) {
   }
 }
 
+#undef KORVID_WIDEST_LANES
+#undef KORVID_LOAD_LANES
+#undef KORVID_STORE_LANES
+
 }  // namespace
 
-void scoreSpecies(const ReferenceDatabase& database, const TestResults& results,
-                  CandidateList& candidates) {
-  SpeciesRuns runs;
-  rawScores(database, results, runs);
-  shiftIntoWindow(std::span<float>(runs.score.data(), static_cast<std::size_t>(runs.count)));
-  normalise(runs);
+void scoreSpecies(const ReferenceDatabase& database, const TestResults& results, CandidateList& candidates) {
+  const int speciesCount = database.speciesCount();
+  const int groups = laneGroups(speciesCount);
+  alignas(64) ScoreColumn padded{};
+  const std::span<float> scores(padded.data(), static_cast<std::size_t>(speciesCount));
+  rawScores(database, results, padded);
+  shiftRawScoresIntoWindow(scores, groups, padded.data());
+  normalise(scores, groups, padded.data());
 
-  // Rows 1..N take the normalised scores; the candidates are then moved up
-  // in species order. The move never overwrites a row before it has been
-  // read (the count never exceeds the row), so it can take the rows' values
-  // from the runs.
-  for (std::size_t run = 0; run < static_cast<std::size_t>(runs.count); ++run) {
-    const int end = runs.first[run] + runs.length[run];
-    for (int species = runs.first[run]; species < end; ++species) {
-      candidates.setRow(species, runs.score[run], static_cast<float>(species));
-    }
-  }
+  // Rows 1..N take the normalised scores, and step 5 moves each candidate up
+  // as soon as its row is written: the move never overwrites a row before it
+  // has been read, since the count never exceeds the row.
   candidates.count = 0;
-  for (std::size_t run = 0; run < static_cast<std::size_t>(runs.count); ++run) {
-    if (!(runs.score[run] >= kCandidateThreshold)) continue;
-    const int end = runs.first[run] + runs.length[run];
-    for (int species = runs.first[run]; species < end; ++species) {
-      ++candidates.count;
-      candidates.setRow(candidates.count, runs.score[run], static_cast<float>(species));
-    }
+  for (int species = 1; species <= speciesCount; ++species) {
+    const float score = scores[static_cast<std::size_t>(species - 1)];
+    candidates.setRow(species, score, static_cast<float>(species));
+    if (score >= kCandidateThreshold) candidates.setRow(++candidates.count, score, static_cast<float>(species));
   }
   rankCandidates(candidates);
 }
