@@ -15,7 +15,7 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
     EXPECT_EQ(run.status, kToolSuccess);
     EXPECT_EQ(run.out.rfind("Usage: korvid-matrix COMMAND [ARGUMENT...]\n", 0), 0u) << run.out;
     for (std::string_view command : {"export GROUP [DIR]", "import GROUP FILE.csv [DIR]", "check [DIR]",
-                                     "evaluate GROUP [DIR]", "identify GROUP [DIR]"})
+                                     "evaluate GROUP [DIR]", "identify GROUP [DIR]", "plot GROUP [DIR] [-o FILE]"})
       EXPECT_NE(run.out.find(command), std::string::npos) << command;
   }
   struct Case {
@@ -26,6 +26,7 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
       {{"help", "import"}, "Usage: korvid-matrix import GROUP FILE.csv [DIR]\n"},
       {{"check", "-h"}, "Usage: korvid-matrix check [DIR]\n"},
       {{"evaluate", "2", "--help"}, "Usage: korvid-matrix evaluate GROUP [DIR]\n"},
+      {{"plot", "-o", "x.svg", "--help"}, "Usage: korvid-matrix plot GROUP [DIR] [-o FILE]\n"},
       {{"identify", "--help", "too", "many", "operands"},
        "Usage: korvid-matrix identify GROUP [DIR] [--accept LEVEL] [--max-deviate VALUE] < isolates.csv\n"},
   };
@@ -53,6 +54,9 @@ TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {
       {{"evaluate", "--verbose", "2"}, "korvid-matrix: unknown option '--verbose'\n"},
       {{"evaluate", "2", "--accept", "0.9"}, "korvid-matrix: unknown option '--accept'\n"},
       {{"identify", "2", "--accept"}, "korvid-matrix: option '--accept' needs a value\n"},
+      {{"plot", "2", "-o"}, "korvid-matrix: option '-o' needs a value\nTry 'korvid-matrix plot --help'.\n"},
+      {{"plot", "2", "--accept", "0.9"}, "korvid-matrix: unknown option '--accept'\n"},
+      {{"plot"}, "korvid-matrix: usage: korvid-matrix plot GROUP [DIR] [-o FILE]\n"},
       {{"identify", "2", "--accept", "0"}, "korvid-matrix: --accept: '0' is not a number above 0 and at most 1\n"},
       {{"identify", "2", "--accept=1.001"}, "--accept: '1.001' is not a number above 0 and at most 1\n"},
       {{"identify", "2", "--accept", "0.9x"}, "--accept: '0.9x' is not a number above 0 and at most 1\n"},

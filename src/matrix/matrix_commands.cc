@@ -38,6 +38,7 @@ constexpr std::string_view kToolHelp =
     "                               species that no test separates\n"
     "  identify GROUP [DIR]         identify the isolates of a CSV file on standard\n"
     "                               input; the candidates as CSV on standard output\n"
+    "  plot GROUP [DIR] [-o FILE]   a picture of the group's matrix as SVG\n"
     "  help [COMMAND]               this text, or the help of a command\n"
     "\n"
     "`korvid-matrix COMMAND --help` describes a command.\n"
@@ -152,6 +153,20 @@ constexpr Command kCommands[] = {
      "Exit status: 0 every row identified; 1 a row was skipped; 2 the data base\n"
      "could not be read or holds values outside 0..100.\n",
      {"--accept", "--max-deviate"}},
+    {"plot", "GROUP [DIR] [-o FILE]", 1, 2,
+     "Draws the group's matrix as an SVG picture, on standard output or in FILE\n"
+     "(-o FILE), that any web browser shows: species by tests, each cell shaded\n"
+     "by its percentage from near white (0) to dark blue (100), a scale whose\n"
+     "lightness falls all the way so that it reads in grey print too; 50, not\n"
+     "known, is orange and marked \"?\". Similar species stand next to each other\n"
+     "(average-linkage clustering of their distances); each row carries the\n"
+     "species' number and name, each column its test name, each cell a tooltip.\n"
+     "\n"
+     "  -o FILE  write the picture to FILE instead of standard output\n"
+     "\n"
+     "Exit status: 0 drawn; 2 the data base could not be read or holds values\n"
+     "outside 0..100, or FILE could not be written.\n",
+     {"-o"}},
 };
 
 const Command* findCommand(std::string_view name) {
@@ -258,6 +273,7 @@ int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams
   if (command->name == "import") return importGroup(*group, operands[1], directory, streams);
   if (command->name == "check") return checkDatabase(directory, streams);
   if (command->name == "evaluate") return evaluateGroup(*group, directory, streams);
+  if (command->name == "plot") return plotGroup(*group, directory, options["-o"], streams);
   VerdictLimits limits;
   if (auto level = options.find("--accept"); level != options.end()) {
     std::optional<double> value = parseNumber(level->second);

@@ -48,6 +48,10 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
 // All four groups of the group table.
 int checkDatabase(const DataDirectory& directory, ToolStreams streams);
 int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
+// The SVG picture of the group's matrix, to `outputFile` or, when that is
+// empty, to the output stream.
+int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std::string& outputFile,
+              ToolStreams streams);
 // The verdict of each isolate against `limits`.
 int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
                      const VerdictLimits& limits = {});

@@ -1,0 +1,236 @@
+// The SVG picture of a group's matrix.
+#include "matrix/matrix_plot.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "matrix/group_files.h"
+#include "matrix/matrix_commands.h"
+#include "matrix/matrix_separation.h"
+#include "platform/cp437.h"
+
+namespace korvid {
+namespace {
+
+// The nine steps of a sequential blue scale, light to dark (ColorBrewer's
+// "Blues"); each step darker than the one before in grey as in colour.
+constexpr std::array<std::array<int, 3>, 9> kScale{{{0xf7, 0xfb, 0xff},
+                                                    {0xde, 0xeb, 0xf7},
+                                                    {0xc6, 0xdb, 0xef},
+                                                    {0x9e, 0xca, 0xe1},
+                                                    {0x6b, 0xae, 0xd6},
+                                                    {0x42, 0x92, 0xc6},
+                                                    {0x21, 0x71, 0xb5},
+                                                    {0x08, 0x51, 0x9c},
+                                                    {0x08, 0x30, 0x6b}}};
+
+// Sizes in pixels. The names are set in a monospaced face of 11 pixels,
+// whose characters are at most 7 pixels wide.
+constexpr int kMargin = 10;
+constexpr int kCharWidth = 7;
+constexpr int kTitleCharWidth = 9;  // at 14 pixels
+constexpr int kTitleHeight = 30;
+constexpr int kLegendGap = 24;
+constexpr int kLegendHeight = 50;
+
+std::string xmlText(std::string_view cp437) {
+  std::string escaped;
+  for (char c : cp437ToUtf8(cp437)) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      case '\'': escaped += "&apos;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string speciesLabel(const GroupMatrix& matrix, int species) {
+  return std::to_string(species) + " " + matrix.speciesNames[static_cast<std::size_t>(species - 1)];
+}
+
+// The widest of the texts, in pixels: one character per code page 437 byte.
+int textWidth(const std::vector<std::string>& texts) {
+  std::size_t widest = 0;
+  for (const std::string& text : texts) widest = std::max(widest, text.size());
+  return static_cast<int>(widest) * kCharWidth;
+}
+
+void putCell(std::ostream& svg, int x, int y, int percent, std::string_view id, std::string_view tooltip) {
+  bool unknown = percent == kUnknownPercent;
+  svg << "<rect";
+  if (!id.empty()) svg << " id=\"" << id << "\"";
+  svg << " x=\"" << x << "\" y=\"" << y << "\" width=\"" << kPlotCell - 1 << "\" height=\"" << kPlotCell - 1
+      << "\" fill=\"" << (unknown ? std::string(kUnknownColour) : percentColour(percent)) << "\">";
+  if (!tooltip.empty()) svg << "<title>" << tooltip << "</title>";
+  svg << "</rect>\n";
+  if (unknown)
+    svg << "<text x=\"" << x + kPlotCell / 2 << "\" y=\"" << y + kPlotCell - 4
+        << "\" text-anchor=\"middle\">?</text>\n";
+}
+
+// The scale under the picture: a square per 10 points, 50 as not known.
+void putLegend(std::ostream& svg, int left, int top) {
+  svg << "<text x=\"" << left << "\" y=\"" << top + 11 << "\">Percentage of strains positive</text>\n";
+  int x = left;
+  for (int percent = 0; percent <= 100; percent += 10) {
+    if (percent == kUnknownPercent) continue;
+    putCell(svg, x, top + 18, percent, "", "");
+    svg << "<text x=\"" << x + kPlotCell / 2 << "\" y=\"" << top + 18 + kPlotCell + 12
+        << "\" text-anchor=\"middle\">" << percent << "</text>\n";
+    x += kPlotCell + 16;
+  }
+  putCell(svg, x + 8, top + 18, kUnknownPercent, "", "");
+  svg << "<text x=\"" << x + 8 + kPlotCell + 6 << "\" y=\"" << top + 18 + 12 << "\">50, not known</text>\n";
+}
+
+}  // namespace
+
+std::string percentColour(int percent) {
+  double position = std::clamp(percent, 0, 100) * (kScale.size() - 1) / 100.0;
+  std::size_t step = std::min(static_cast<std::size_t>(position), kScale.size() - 2);
+  double fraction = position - static_cast<double>(step);
+  char colour[8];
+  int channels[3];
+  for (std::size_t c = 0; c < 3; ++c)
+    channels[c] = static_cast<int>(
+        std::lround(kScale[step][c] + (kScale[step + 1][c] - kScale[step][c]) * fraction));
+  std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channels[0], channels[1], channels[2]);
+  return colour;
+}
+
+std::vector<int> seriateSpecies(const ReferenceDatabase& database) {
+  int count = database.speciesCount();
+  auto index = [](int species) { return static_cast<std::size_t>(species - 1); };
+  std::vector<std::vector<double>> species(index(count + 1), std::vector<double>(index(count + 1)));
+  for (int a = 1; a <= count; ++a)
+    for (int b = a + 1; b <= count; ++b)
+      species[index(a)][index(b)] = species[index(b)][index(a)] = speciesDistance(database, a, b);
+
+  // Cluster k lives in slot k until it joins a cluster of a lower slot.
+  std::vector<std::vector<int>> clusters;
+  for (int s = 1; s <= count; ++s) clusters.push_back({s});
+  std::vector<std::vector<double>> linkage = species;
+  std::vector<bool> active(index(count + 1), true);
+  for (int joins = 1; joins < count; ++joins) {
+    std::size_t first = 0, second = 0;
+    double closest = INFINITY;
+    for (std::size_t a = 0; a < clusters.size(); ++a)
+      for (std::size_t b = a + 1; b < clusters.size(); ++b)
+        if (active[a] && active[b] && linkage[a][b] < closest) {
+          closest = linkage[a][b];
+          first = a;
+          second = b;
+        }
+    std::vector<int> left = clusters[first], right = clusters[second];
+    // Of the four ways to join, the one whose meeting species are closest.
+    std::vector<int> best;
+    double bestGap = INFINITY;
+    for (int turns = 0; turns < 4; ++turns) {
+      std::vector<int> l = left, r = right;
+      if (turns & 1) std::reverse(l.begin(), l.end());
+      if (turns & 2) std::reverse(r.begin(), r.end());
+      double gap = species[index(l.back())][index(r.front())];
+      if (gap < bestGap) {
+        bestGap = gap;
+        best = l;
+        best.insert(best.end(), r.begin(), r.end());
+      }
+    }
+    double leftSize = static_cast<double>(left.size()), rightSize = static_cast<double>(right.size());
+    for (std::size_t k = 0; k < clusters.size(); ++k)
+      linkage[first][k] = linkage[k][first] =
+          (leftSize * linkage[first][k] + rightSize * linkage[second][k]) / (leftSize + rightSize);
+    clusters[first] = best;
+    active[second] = false;
+  }
+  return count > 0 ? clusters.front() : std::vector<int>{};
+}
+
+std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& matrix, std::string_view title) {
+  int speciesCount = database.speciesCount();
+  int testCount = database.testCount();
+  std::vector<std::string> labels;
+  for (int s = 1; s <= speciesCount; ++s) labels.push_back(speciesLabel(matrix, s));
+  int gridLeft = kMargin + textWidth(labels) + 8;
+  int gridTop = kTitleHeight + textWidth(matrix.testNames) + 10;
+  int gridRight = gridLeft + testCount * kPlotCell;
+  int legendTop = gridTop + speciesCount * kPlotCell + kLegendGap;
+  constexpr int kLegendWidth = 10 * (kPlotCell + 16) + 8 + kPlotCell + 6 + 13 * kCharWidth;
+  std::string heading = std::string(title) + ": " + std::to_string(speciesCount) + " species by " +
+                        std::to_string(testCount) + " tests, similar species together";
+  int headingWidth = static_cast<int>(heading.size()) * kTitleCharWidth;
+  int width = std::max({gridRight, kMargin + kLegendWidth, kMargin + headingWidth}) + kMargin;
+  int height = legendTop + kLegendHeight + kMargin;
+
+  std::ostringstream svg;
+  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+      << "\" viewBox=\"0 0 " << width << " " << height
+      << "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"11\" fill=\"#000000\">\n"
+      << "<rect width=\"" << width << "\" height=\"" << height << "\" fill=\"#ffffff\"/>\n"
+      << "<text x=\"" << kMargin << "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">" << xmlText(heading)
+      << "</text>\n";
+  // Grey lines between the cells: the grid's ground shows through their gaps.
+  svg << "<rect x=\"" << gridLeft - 1 << "\" y=\"" << gridTop - 1 << "\" width=\"" << testCount * kPlotCell + 1
+      << "\" height=\"" << speciesCount * kPlotCell + 1 << "\" fill=\"#bdbdbd\"/>\n";
+  for (int t = 1; t <= testCount; ++t) {
+    int x = gridLeft + (t - 1) * kPlotCell + kPlotCell / 2 + 4;
+    svg << "<text x=\"" << x << "\" y=\"" << gridTop - 6 << "\" transform=\"rotate(-90 " << x << " " << gridTop - 6
+        << ")\">" << xmlText(matrix.testNames[static_cast<std::size_t>(t - 1)]) << "</text>\n";
+  }
+  std::vector<int> order = seriateSpecies(database);
+  for (std::size_t row = 0; row < order.size(); ++row) {
+    int species = order[row];
+    int y = gridTop + static_cast<int>(row) * kPlotCell;
+    std::string name = xmlText(speciesLabel(matrix, species));
+    svg << "<text x=\"" << gridLeft - 6 << "\" y=\"" << y + kPlotCell - 4 << "\" text-anchor=\"end\">" << name
+        << "</text>\n";
+    for (int t = 1; t <= testCount; ++t) {
+      int percent = database.percent.at(species, t);
+      putCell(svg, gridLeft + (t - 1) * kPlotCell, y, percent,
+              "cell-" + std::to_string(species) + "-" + std::to_string(t),
+              name + ", " + xmlText(matrix.testNames[static_cast<std::size_t>(t - 1)]) + ": " +
+                  std::to_string(percent));
+    }
+  }
+  putLegend(svg, kMargin, legendTop);
+  svg << "</svg>\n";
+  return svg.str();
+}
+
+int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std::string& outputFile,
+              ToolStreams streams) {
+  std::unique_ptr<LoadedGroup> loaded = readGroupOrReport(directory, group.row, streams.err);
+  if (!loaded) return kToolCannotRun;
+  if (std::optional<std::string> why = unscorableMatrix(group, loaded->database)) {
+    streams.err << "korvid-matrix: " << *why << "\n";
+    return kToolCannotRun;
+  }
+  std::string svg = matrixPlotSvg(loaded->database, loaded->matrix, group.label);
+  if (outputFile.empty()) {
+    streams.out << svg;
+    streams.out.flush();
+    return kToolSuccess;
+  }
+  std::ofstream file(outputFile, std::ios::binary | std::ios::trunc);
+  file << svg;
+  file.close();
+  if (!file) {
+    streams.err << "korvid-matrix: cannot write " << outputFile << ": " << std::strerror(errno) << "\n";
+    return kToolCannotRun;
+  }
+  return kToolSuccess;
+}
+
+}  // namespace korvid

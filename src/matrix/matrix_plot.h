@@ -1,0 +1,37 @@
+// A picture of a group's matrix as SVG: species by tests, each cell shaded
+// by its percentage, similar species next to each other.
+#ifndef KORVID_MATRIX_MATRIX_PLOT_H_
+#define KORVID_MATRIX_MATRIX_PLOT_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/reference_database.h"
+#include "matrix/database_text.h"
+
+namespace korvid {
+
+// The fill of a cell: "#rrggbb". A sequential scale from near white (0)
+// to dark blue (100) whose lightness falls all the way, so that it reads
+// in grey print too; 50, "not known", has a colour of its own and the
+// picture marks it with "?" besides.
+std::string percentColour(int percent);
+inline constexpr std::string_view kUnknownColour = "#fdb863";
+
+// The species in the order of the picture: clusters of similar species
+// joined by average linkage of their distances (speciesDistance), the
+// closest first, each join turning either cluster round so that the two
+// species that meet are as close as they can be. Species numbers, 1-based.
+std::vector<int> seriateSpecies(const ReferenceDatabase& database);
+
+// The SVG document: `title` above, the test names above their columns, each
+// species' number and name before its row (UTF-8, from the code page 437 of
+// `matrix`), each cell a square of kPlotCell pixels whose element has the
+// id "cell-S-T" for species S, test T, and a legend of the scale below.
+inline constexpr int kPlotCell = 16;
+std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& matrix, std::string_view title);
+
+}  // namespace korvid
+
+#endif  // KORVID_MATRIX_MATRIX_PLOT_H_

@@ -1,0 +1,120 @@
+// The SVG picture of a matrix: its colours, its order of species, its text.
+// (tests/e2e/matrix_plot_test.sh renders it and looks at the pixels.)
+#include "matrix/matrix_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+#include <regex>
+
+#include "identify_fixture.h"
+#include "matrix_fixture.h"
+
+namespace korvid {
+namespace {
+
+// The grey a colour prints as (ITU-R BT.601 weights).
+double grey(const std::string& colour) {
+  long rgb = std::strtol(colour.c_str() + 1, nullptr, 16);
+  return 0.299 * (rgb >> 16) + 0.587 * ((rgb >> 8) & 0xff) + 0.114 * (rgb & 0xff);
+}
+
+TEST(PercentColourTest, ASequentialScaleThatDarkensInGreyToo) {
+  struct Case {
+    int percent;
+    std::string colour;
+  } cases[] = {{0, "#f7fbff"}, {25, "#c6dbef"}, {75, "#2171b5"}, {100, "#08306b"}, {-5, "#f7fbff"}, {101, "#08306b"}};
+  for (const Case& c : cases) EXPECT_EQ(percentColour(c.percent), c.colour) << c.percent;
+  for (int percent = 0; percent < 100; ++percent)
+    EXPECT_GT(grey(percentColour(percent)), grey(percentColour(percent + 1))) << percent;
+  // In colour the unknown stands apart from its neighbours on the scale.
+  EXPECT_NE(std::string(kUnknownColour), percentColour(50));
+}
+
+TEST(SeriateSpeciesTest, SimilarSpeciesStandTogether) {
+  struct Case {
+    PercentRows percent;
+    std::vector<int> order;
+  } cases[] = {
+      // Joined 1 with 3 and 2 with 4 (0.05 each), then [1 3] with [4 2]:
+      // 3 meets 4 at 0.90, closer than any other way round.
+      {{{0, 0}, {100, 100}, {5, 5}, {95, 95}}, {1, 3, 4, 2}},
+      {{{40}}, {1}},
+      // Equal species: the first pair of the closest joins first.
+      {{{10}, {10}, {10}}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(seriateSpecies(*makeDatabase(c.percent)), c.order);
+
+  // A larger matrix: each species exactly once.
+  PercentRows many;
+  for (int s = 0; s < 40; ++s) many.push_back({(s * 37) % 101, (s * 53) % 101, (s * 11) % 101});
+  std::vector<int> order = seriateSpecies(*makeDatabase(many));
+  std::sort(order.begin(), order.end());
+  std::vector<int> all(40);
+  std::iota(all.begin(), all.end(), 1);
+  EXPECT_EQ(order, all);
+}
+
+// The y attribute of a cell's rectangle.
+int cellRow(const std::string& svg, const std::string& id) {
+  std::smatch match;
+  std::regex pattern("<rect id=\"" + id + "\" x=\"\\d+\" y=\"(\\d+)\"");
+  if (!std::regex_search(svg, match, pattern)) return -1;
+  return std::stoi(match[1]);
+}
+
+TEST(MatrixPlotSvgTest, CellsInTheOrderOfSimilarityNamesEscaped) {
+  auto database = makeDatabase({{0, 50}, {100, 25}, {5, 50}});
+  GroupMatrix matrix{{"A & <B>", "\"Q\" 'R'", "C"}, {"Gel\x81", "H2S>"}, {}};
+  std::string svg = matrixPlotSvg(*database, matrix, "Group <T>");
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" ", 0), 0u);
+  EXPECT_NE(svg.find(">Group &lt;T&gt;: 3 species by 2 tests, similar species together</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">1 A &amp; &lt;B&gt;</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">2 &quot;Q&quot; &apos;R&apos;</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Gel\xC3\xBC</text>"), std::string::npos);  // code page 437's u umlaut in UTF-8
+  EXPECT_NE(svg.find(">H2S&gt;</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("A & <B>"), std::string::npos);
+
+  // Species 1 and 3 together, 2 last; one row of 16 pixels each.
+  int first = cellRow(svg, "cell-1-1");
+  EXPECT_GT(first, 0) << svg;
+  EXPECT_EQ(cellRow(svg, "cell-3-1"), first + kPlotCell);
+  EXPECT_EQ(cellRow(svg, "cell-2-1"), first + 2 * kPlotCell);
+  EXPECT_NE(svg.find("fill=\"#08306b\"><title>2 &quot;Q&quot; &apos;R&apos;, Gel\xC3\xBC: 100</title>"),
+            std::string::npos);
+  // Each 50 is marked: the two cells and the legend's square.
+  std::size_t marks = 0;
+  for (std::size_t at = svg.find(">?</text>"); at != std::string::npos; at = svg.find(">?</text>", at + 1)) ++marks;
+  EXPECT_EQ(marks, 3u);
+}
+
+TEST(PlotCommandTest, WritesTheSvgToStandardOutputOrAFile) {
+  TempDir dir;
+  copyBundledData(dir);
+  ToolRun run = runTool({"plot", "MYC", dir.path().string()});
+  EXPECT_EQ(run.status, kToolSuccess) << run.err;
+  EXPECT_NE(run.out.find("<svg "), std::string::npos);
+  EXPECT_EQ(run.out.substr(run.out.size() - 7), "</svg>\n");
+  EXPECT_NE(run.out.find("Group 2 Mycobacterium: 18 species by 17 tests"), std::string::npos);
+
+  std::filesystem::path file = dir.path() / "myc.svg";
+  ToolRun written = runTool({"plot", "2", "-o", file.string(), dir.path().string()});
+  EXPECT_EQ(written.status, kToolSuccess) << written.err;
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(fileBytes(file), run.out);
+
+  ToolRun unwritable = runTool({"plot", "2", dir.path().string(), "-o", (dir.path() / "no" / "x.svg").string()});
+  EXPECT_EQ(unwritable.status, kToolCannotRun);
+  EXPECT_NE(unwritable.err.find("cannot write " + (dir.path() / "no" / "x.svg").string() + ": "), std::string::npos)
+      << unwritable.err;
+
+  std::filesystem::remove(dir.path() / "MYCIDAT.DAT");
+  ToolRun missing = runTool({"plot", "2", dir.path().string()});
+  EXPECT_EQ(missing.status, kToolCannotRun);
+  EXPECT_NE(missing.err.find("MYCIDAT.DAT: File not found"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace korvid
