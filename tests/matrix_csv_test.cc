@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <istream>
+
+#include "piecewise_input.h"
+
 namespace korvid {
 namespace {
 
@@ -71,6 +75,44 @@ TEST(CsvReaderTest, AMalformedRecordIsReportedAndReadingGoesOnAtTheNextLine) {
     EXPECT_EQ(records[0].line, 1);
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(records[i + 1].fields, c.after[i]) << c.text;
   }
+}
+
+TEST(CsvReaderTest, AStreamHandedOutInPiecesOfAnySizeReadsAsTheWholeText) {
+  const std::string texts[] = {
+      "a,b\r\nc,d\r\n",
+      "a,b\rc,d\r",
+      "a,\r\n\"b\",\r\n,\"\"\r\n",                  // a field ending a piece after its comma
+      "\"x \"\"y\"\"\",\"two\r\nlines\"\r\"three\rlines\",z\n",
+      "\xEF\xBB\xBFspecies,T1\r\n\xEF\xBB\xBFkept\r\n",  // only the text's first mark is skipped
+      "\xEF\xBBnot a mark\r\n",
+      "ab\"c,d\r\n\"ab\"c,d\rok\n,\"open\r\nnever\r\n",
+  };
+  for (const std::string& text : texts) {
+    std::vector<CsvRecord> whole = readCsv(text);
+    for (std::size_t piece = 1; piece <= 4; ++piece) {
+      PiecewiseInput input(text, piece);
+      std::istream in(&input);
+      CsvReader reader(in);
+      for (const CsvRecord& expected : whole) {
+        std::optional<CsvRecord> record = reader.next();
+        ASSERT_TRUE(record) << text << " in pieces of " << piece;
+        EXPECT_EQ(record->fields, expected.fields) << text << " in pieces of " << piece;
+        EXPECT_EQ(record->line, expected.line) << text << " in pieces of " << piece;
+        EXPECT_EQ(record->error, expected.error) << text << " in pieces of " << piece;
+      }
+      EXPECT_FALSE(reader.next()) << text << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(CsvReaderTest, ReadsAStreamNoFurtherThanTheRecordItReturns) {
+  PiecewiseInput input("a,\"b\r\nb\"\r\nc\r\n", 1);
+  std::istream in(&input);
+  CsvReader reader(in);
+  ASSERT_TRUE(reader.next());
+  EXPECT_EQ(input.delivered(), 10u);  // through the CR LF that ends the record
+  ASSERT_TRUE(reader.next());
+  EXPECT_FALSE(reader.next());
 }
 
 TEST(CsvWriterTest, QuotesOnlyWhereTheFieldNeedsItAndReadsBackTheSame) {

@@ -3,6 +3,7 @@
 
 #include "matrix/database_text.h"
 #include "matrix_fixture.h"
+#include "piecewise_input.h"
 
 namespace korvid {
 namespace {
@@ -121,6 +122,19 @@ TEST(IdentifyIsolatesTest, TheVerdictFollowsTheLimitsGiven) {
     EXPECT_NE(run.out.find("\r\nA1,1,1,C. first,0.953,,1.00,0.100,-0.47," + c.verdict + ",\r\n"), std::string::npos)
         << run.out;
   }
+}
+
+TEST(IdentifyIsolatesTest, AnswersEachRowBeforeReadingTheNext) {
+  TwoSpeciesGroup fixture;
+  std::ostringstream out, err;
+  std::vector<std::string> outputAtEachRead;
+  PiecewiseInput input("A1,+,-,0\nA2,-,+,0\n", 9, [&] { outputAtEachRead.push_back(out.str()); });
+  std::istream in(&input);
+  EXPECT_EQ(identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()), {in, out, err}), kToolSuccess);
+  ASSERT_EQ(outputAtEachRead.size(), 2u);
+  EXPECT_EQ(outputAtEachRead[0], "designation,rank,species number,species,score,conflicting tests\r\n");
+  EXPECT_EQ(outputAtEachRead[1], outputAtEachRead[0] + "A1,1,1,C. first,0.953,\r\nA1,2,2,\"C. second, var. b\",0.047,\r\n");
+  EXPECT_NE(out.str().find("\r\nA2,1,2,"), std::string::npos) << out.str();
 }
 
 TEST(IdentifyIsolatesTest, AMalformedRowIsReportedWithItsLineAndSkipped) {

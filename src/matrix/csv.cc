@@ -1,13 +1,39 @@
 #include "matrix/csv.h"
 
+#include <algorithm>
+#include <istream>
+
 namespace korvid {
 
 namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
-CsvReader::CsvReader(std::string_view text) : text_(text) {
-  if (text_.starts_with(kByteOrderMark)) position_ = kByteOrderMark.size();
+CsvReader::CsvReader(std::string_view text) : text_(text) { skipByteOrderMark(); }
+
+CsvReader::CsvReader(std::istream& in) : source_(&in) { skipByteOrderMark(); }
+
+void CsvReader::skipByteOrderMark() {
+  if (buffered(kByteOrderMark.size()) && text_.substr(position_).starts_with(kByteOrderMark))
+    position_ += kByteOrderMark.size();
+}
+
+bool CsvReader::buffered(std::size_t count) {
+  while (text_.size() - position_ < count) {
+    if (source_ == nullptr) return false;
+    std::streambuf& input = *source_->rdbuf();
+    // Waits for one byte, then takes every byte the stream holds already:
+    // a row is answered as soon as it has arrived.
+    if (std::char_traits<char>::eq_int_type(input.sgetc(), std::char_traits<char>::eof())) return false;
+    chunk_.erase(0, position_);
+    position_ = 0;
+    std::size_t kept = chunk_.size();
+    std::streamsize available = std::max<std::streamsize>(input.in_avail(), 1);
+    chunk_.resize(kept + static_cast<std::size_t>(available));
+    chunk_.resize(kept + static_cast<std::size_t>(input.sgetn(chunk_.data() + kept, available)));
+    text_ = chunk_;
+  }
+  return true;
 }
 
 void CsvReader::consumeLineEnd() {
@@ -33,18 +59,16 @@ bool CsvReader::readQuotedField(std::string& field, std::string& error) {
       return false;
     }
     char c = peek();
-    if (c == '"') {
-      if (position_ + 1 < text_.size() && text_[position_ + 1] == '"') {
-        field += '"';
-        position_ += 2;
-        continue;
-      }
-      ++position_;
-      break;
-    }
-    if (c == '\n' || (c == '\r' && (position_ + 1 >= text_.size() || text_[position_ + 1] != '\n'))) ++line_;
-    field += c;
     ++position_;
+    if (c == '"') {
+      if (atEnd() || peek() != '"') break;
+      field += '"';
+      ++position_;
+      continue;
+    }
+    // CR LF counts as one line end, at its LF.
+    if (c == '\n' || (c == '\r' && (atEnd() || peek() != '\n'))) ++line_;
+    field += c;
   }
   if (atEnd() || peek() == ',' || atLineEnd()) return true;
   error = "text after the closing double quote of a field";
@@ -57,7 +81,7 @@ std::optional<CsvRecord> CsvReader::next() {
   record.line = line_;
   while (true) {
     std::string field;
-    if (!atEnd() && peek() == '"') {  // a comma at the very end leaves nothing to peek at
+    if (!atEnd() && peek() == '"') {  // a comma at the end of what is read leaves nothing to peek at
       if (!readQuotedField(field, record.error)) {
         skipRestOfLine();
         return record;

@@ -6,6 +6,7 @@
 #ifndef KORVID_MATRIX_CSV_H_
 #define KORVID_MATRIX_CSV_H_
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,15 @@ struct CsvRecord {
   std::string error;
 };
 
+// Reads the records of a text one by one; a UTF-8 byte order mark at the
+// start of the text is skipped.
 class CsvReader {
  public:
-  // A UTF-8 byte order mark at the start of the text is skipped.
+  // The text, which must outlive the reader.
   explicit CsvReader(std::string_view text);
+  // The text read from the stream as the records are, so that memory does not
+  // grow with the number of records. A stream that fails ends the text.
+  explicit CsvReader(std::istream& in);
 
   // The next record, or nothing at the end of the text. A line end at the
   // very end of the text does not start another record. After a malformed
@@ -32,9 +38,13 @@ class CsvReader {
   std::optional<CsvRecord> next();
 
  private:
-  bool atEnd() const { return position_ >= text_.size(); }
+  // Whether `count` more bytes are buffered from the position, reading from
+  // the stream as needed.
+  bool buffered(std::size_t count);
+  bool atEnd() { return !buffered(1); }
+  // The byte at the position; only after !atEnd().
   char peek() const { return text_[position_]; }
-  bool atLineEnd() const { return !atEnd() && (peek() == '\r' || peek() == '\n'); }
+  bool atLineEnd() { return !atEnd() && (peek() == '\r' || peek() == '\n'); }
   // Consumes a CR LF, LF or CR.
   void consumeLineEnd();
   void skipRestOfLine();
@@ -42,7 +52,11 @@ class CsvReader {
   // false (with `error` set) for an unclosed field or text after its quote.
   bool readQuotedField(std::string& field, std::string& error);
 
-  std::string_view text_;
+  void skipByteOrderMark();
+
+  std::istream* source_ = nullptr;
+  std::string chunk_;      // what has been read from the stream and not yet consumed
+  std::string_view text_;  // the whole text, or chunk_
   std::size_t position_ = 0;
   int line_ = 1;
 };

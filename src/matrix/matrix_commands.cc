@@ -148,7 +148,8 @@ constexpr Command kCommands[] = {
      "                       identification, 0 or more (default 3)\n"
      "\n"
      "A malformed row, or one whose identification ends in a run-time error, is\n"
-     "reported on standard error with its line number and skipped.\n"
+     "reported on standard error with its line number and skipped. Each row is\n"
+     "answered before the next is read.\n"
      "\n"
      "Exit status: 0 every row identified; 1 a row was skipped; 2 the data base\n"
      "could not be read or holds values outside 0..100.\n",

@@ -2,7 +2,7 @@
 // scores one isolate, the candidates written as CSV.
 #include <iostream>
 #include <iterator>
-#include <sstream>
+#include <memory>
 
 #include "console/screen_output.h"
 #include "identify/diagnosis_report.h"
@@ -90,75 +90,89 @@ std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database,
   return conflicts;
 }
 
+namespace {
+
+// What every isolate of a batch is identified against.
+struct IdentificationBatch {
+  const VerdictLimits& limits;
+  std::unique_ptr<ReferenceDatabase> database = std::make_unique<ReferenceDatabase>();
+  std::vector<std::string> testNames;
+  SpeciesCatalogue catalogue;
+  CandidateList candidates;
+};
+
+// The CSV rows of one isolate: one per candidate, best first, or one with
+// its designation alone, each with its statistics. Throws RunTimeError,
+// having written nothing.
+std::string isolateRows(IdentificationBatch& batch, const IsolateRow& isolate) {
+  const ReferenceDatabase& database = *batch.database;
+  CandidateList& candidates = batch.candidates;
+  auto row = [&](std::vector<std::string> fields, int rank) {
+    std::vector<std::string> columns =
+        statisticsColumns(database, isolate.results, candidates, rank, batch.limits, batch.testNames);
+    fields.insert(fields.end(), columns.begin(), columns.end());
+    return csvRow(fields);
+  };
+  scoreSpecies(database, isolate.results, candidates);
+  if (candidates.count == 0) return row({isolate.designation, "", "", "", "", ""}, 0);
+  std::string rows;
+  for (int rank = 1; rank <= candidates.count; ++rank) {
+    int16_t species = candidates.species(rank);
+    std::string name = batch.catalogue.lookupSpeciesName(database, species, kDiagnosisLookup);
+    std::string conflicts =
+        rank == 1 ? conflictText(conflictingTests(database, isolate.results, species), batch.testNames) : "";
+    rows += row({isolate.designation, std::to_string(rank), std::to_string(species), cp437ToUtf8(name),
+                 formatNumberField(candidates.score(rank), 1, 3), conflicts},
+                rank);
+  }
+  return rows;
+}
+
+}  // namespace
+
 int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
                      const VerdictLimits& limits) {
   const GroupRow& row = group.row;
-  auto database = std::make_unique<ReferenceDatabase>();
-  std::vector<std::string> testNames;
+  IdentificationBatch batch{limits};
   try {
-    loadSilently(directory, row, *database);
-    testNames = readTextFields(directory, row.testFile, row.testCount, kTestFileLines).fields;
+    loadSilently(directory, row, *batch.database);
+    batch.testNames = readTextFields(directory, row.testFile, row.testCount, kTestFileLines).fields;
   } catch (const RunTimeError& error) {
     streams.err << "korvid-matrix: " << describeFailure(directory, row, error) << "\n";
     return kToolCannotRun;
   }
-  if (std::optional<std::string> why = unscorableMatrix(group, *database)) {
+  if (std::optional<std::string> why = unscorableMatrix(group, *batch.database)) {
     streams.err << "korvid-matrix: " << *why << "\n";
     return kToolCannotRun;
   }
-  std::string input(std::istreambuf_iterator<char>(streams.in), {});
 
   std::vector<std::string> headings{"designation", "rank", "species number", "species", "score", "conflicting tests"};
   headings.insert(headings.end(), std::begin(kStatisticsHeadings), std::end(kStatisticsHeadings));
   streams.out << csvRow(headings);
-  SpeciesCatalogue catalogue;
-  CandidateList candidates;
   bool skipped = false;
   auto skip = [&](int line, const std::string& why) {
     streams.err << "korvid-matrix: line " << line << ": " << why << "; row skipped\n";
     skipped = true;
   };
-  CsvReader reader(input);
+  // Each row is answered before the next is read.
+  CsvReader reader(streams.in);
   for (bool first = true; std::optional<CsvRecord> record = reader.next(); first = false) {
     if (!record->error.empty()) {
       skip(record->line, record->error);
       continue;
     }
     if (record->fields.size() == 1 && record->fields.front().empty()) continue;  // an empty line
-    if (first && isHeader(record->fields, testNames)) continue;
+    if (first && isHeader(record->fields, batch.testNames)) continue;
     IsolateRow isolate = parseIsolateRow(record->fields, row.testCount);
     if (!isolate.error.empty()) {
       skip(record->line, isolate.error);
       continue;
     }
-    auto appendStatistics = [&](std::vector<std::string>& fields, int rank) {
-      std::vector<std::string> columns =
-          statisticsColumns(*database, isolate.results, candidates, rank, limits, testNames);
-      fields.insert(fields.end(), columns.begin(), columns.end());
-    };
-    std::string rows;
     try {
-      scoreSpecies(*database, isolate.results, candidates);
-      for (int rank = 1; rank <= candidates.count; ++rank) {
-        int16_t species = candidates.species(rank);
-        std::string name = catalogue.lookupSpeciesName(*database, species, kDiagnosisLookup);
-        std::string conflicts =
-            rank == 1 ? conflictText(conflictingTests(*database, isolate.results, species), testNames) : "";
-        std::vector<std::string> fields{isolate.designation, std::to_string(rank), std::to_string(species),
-                                        cp437ToUtf8(name), formatNumberField(candidates.score(rank), 1, 3), conflicts};
-        appendStatistics(fields, rank);
-        rows += csvRow(fields);
-      }
+      streams.out << isolateRows(batch, isolate);
     } catch (const RunTimeError& error) {
       skip(record->line, describeFailure(directory, row, error));
-      continue;
     }
-    if (candidates.count == 0) {
-      std::vector<std::string> fields{isolate.designation, "", "", "", "", ""};
-      appendStatistics(fields, 0);
-      rows = csvRow(fields);
-    }
-    streams.out << rows;
   }
   streams.out.flush();
   return skipped ? kToolFindings : kToolSuccess;
