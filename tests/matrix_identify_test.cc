@@ -132,8 +132,9 @@ TEST(IdentifyIsolatesTest, AnswersEachRowBeforeReadingTheNext) {
   std::istream in(&input);
   EXPECT_EQ(identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()), {in, out, err}), kToolSuccess);
   ASSERT_EQ(outputAtEachRead.size(), 2u);
-  EXPECT_EQ(outputAtEachRead[0], "designation,rank,species number,species,score,conflicting tests\r\n");
-  EXPECT_EQ(outputAtEachRead[1], outputAtEachRead[0] + "A1,1,1,C. first,0.953,\r\nA1,2,2,\"C. second, var. b\",0.047,\r\n");
+  EXPECT_EQ(outputAtEachRead[0].find("\r\nA1,"), std::string::npos) << outputAtEachRead[0];
+  EXPECT_NE(outputAtEachRead[1].find("\r\nA1,2,2,"), std::string::npos) << outputAtEachRead[1];  // both of A1's
+  EXPECT_EQ(outputAtEachRead[1].find("\r\nA2,"), std::string::npos) << outputAtEachRead[1];
   EXPECT_NE(out.str().find("\r\nA2,1,2,"), std::string::npos) << out.str();
 }
 

@@ -94,6 +94,8 @@ namespace {
 
 // What every isolate of a batch is identified against.
 struct IdentificationBatch {
+  explicit IdentificationBatch(const VerdictLimits& verdictLimits) : limits(verdictLimits) {}
+
   const VerdictLimits& limits;
   std::unique_ptr<ReferenceDatabase> database = std::make_unique<ReferenceDatabase>();
   std::vector<std::string> testNames;
@@ -133,7 +135,7 @@ std::string isolateRows(IdentificationBatch& batch, const IsolateRow& isolate) {
 int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
                      const VerdictLimits& limits) {
   const GroupRow& row = group.row;
-  IdentificationBatch batch{limits};
+  IdentificationBatch batch(limits);
   try {
     loadSilently(directory, row, *batch.database);
     batch.testNames = readTextFields(directory, row.testFile, row.testCount, kTestFileLines).fields;
