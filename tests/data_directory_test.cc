@@ -35,6 +35,21 @@ TEST(DataDirectoryTest, FindsTheUpperCaseNameFirstThenTheNameInAnyCase) {
   }
 }
 
+TEST(SameNameIgnoringCaseTest, OnlyTheLettersAToZFold) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"MYCORG.DAT", "mycorg.dat", true}, {"MycOrg.Dat", "MYCORG.DAT", true}, {"", "", true},
+      {"MYCORG.DAT", "MYCORG.DA", false}, {"A", "B", false},
+      {"[", "{", false},          // 0x5B and 0x7B differ as letters do, but are no letters
+      {"\xC4", "\xE4", false},    // A and a umlaut in Latin-1: bytes beyond ASCII stay as they are
+      {"@", "`", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sameNameIgnoringCase(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 TEST(DataDirectoryTest, AMissingDirectoryHoldsNothing) {
   TempDir dir;
   EXPECT_FALSE(DataDirectory(dir.path() / "absent").find("SMYORG.DAT"));

@@ -10,14 +10,6 @@
 namespace korvid {
 namespace {
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [&](char x, char y) { return upper(static_cast<unsigned char>(x)) ==
-                                                 upper(static_cast<unsigned char>(y)); });
-}
-
 bool holdsAnyGroupFile(const DataDirectory& directory) {
   for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
     const GroupRow& row = selectGroupRow(group);
@@ -29,6 +21,12 @@ bool holdsAnyGroupFile(const DataDirectory& directory) {
 }
 
 }  // namespace
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
 
 DataDirectory DataDirectory::atStart(const std::filesystem::path& current,
                                      const std::filesystem::path& installed) {

@@ -16,6 +16,10 @@ namespace korvid {
 // group may be partly old and partly new.
 inline constexpr std::string_view kImportRecordName = ".korvid-import";
 
+// Whether two names are the same but for the case of the letters a to z
+// (other bytes must be equal).
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+
 class DataDirectory {
  public:
   DataDirectory() : path_(".") {}

@@ -1,9 +1,7 @@
 #include "matrix/group_files.h"
 
-#include <ostream>
-
-#include <algorithm>
 #include <array>
+#include <ostream>
 
 #include "database/field_reader.h"
 #include "platform/cp437.h"
@@ -29,12 +27,6 @@ std::optional<std::string_view> fileOfLine(const GroupRow& group, int line) {
   return std::nullopt;
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
-}
-
 }  // namespace
 
 std::string_view groupTitle(OrganismGroup group) { return kGroupTitles[static_cast<std::size_t>(group - 1)]; }
@@ -43,7 +35,7 @@ std::string_view groupCode(OrganismGroup group) { return selectGroupRow(group).n
 
 std::optional<OrganismGroup> parseGroup(std::string_view text) {
   for (OrganismGroup group = 1; group <= kGroupCount; ++group)
-    if (text == std::to_string(group) || equalIgnoringCase(text, groupCode(group))) return group;
+    if (text == std::to_string(group) || sameNameIgnoringCase(text, groupCode(group))) return group;
   return std::nullopt;
 }
 
