@@ -140,5 +140,50 @@ TEST(CsvWriterTest, QuotesOnlyWhereTheFieldNeedsItAndReadsBackTheSame) {
   EXPECT_EQ(records[0].fields, all);
 }
 
+// A spreadsheet takes a cell beginning with =, +, -, @, a tab or a CR for a
+// formula; the apostrophe before it makes it text, and reading takes off
+// exactly what writing put on.
+TEST(SpreadsheetCellTest, TextThatCouldBeAFormulaGetsAnApostropheAndReadsBackTheSame) {
+  struct Case {
+    std::string text;
+    std::string cell;
+  } cases[] = {
+      {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+      {"+1+1", "'+1+1"},
+      {"-x", "'-x"},
+      {"-", "'-"},
+      {"+", "'+"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\t=1", "'\t=1"},
+      {"\r=1", "'\r=1"},
+      {"'=x", "''=x"},       // an apostrophe of its own stays
+      {"''-", "'''-"},
+      {"'plain", "'plain"},  // nothing a spreadsheet would take for a formula
+      {"'", "'"},
+      {"-1", "-1"},          // numbers are numbers to a spreadsheet
+      {"+12.5", "+12.5"},
+      {"-0.47", "-0.47"},
+      {"-1.", "'-1."},
+      {"-1e5", "'-1e5"},
+      {"M. kansasii", "M. kansasii"},
+      {"a=b", "a=b"},
+      {"", ""},
+  };
+  Fields texts;
+  for (const Case& c : cases) {
+    EXPECT_EQ(spreadsheetCell(c.text), c.cell) << c.text;
+    EXPECT_EQ(spreadsheetText(c.cell), c.text) << c.cell;
+    texts.push_back(c.text);
+  }
+  // Text as a spreadsheet writes it, without the apostrophe.
+  EXPECT_EQ(spreadsheetText("=x"), "=x");
+  EXPECT_EQ(spreadsheetText("-"), "-");
+
+  std::vector<CsvRecord> records = readCsv(csvRow(texts));
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].fields.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(records[0].fields[i], cases[i].cell);
+}
+
 }  // namespace
 }  // namespace korvid

@@ -103,6 +103,24 @@ TEST(IdentifyIsolatesTest, WritesEachIsolatesCandidatesWithTheProgramsScores) {
             "\"A 2, repeat\",2,1,C. first,0.360,,0.111,0.640,1.89,,\r\n");
 }
 
+// Designations and names are written so that a spreadsheet shows them as
+// text; a designation written that way reads back as it was, and so does a
+// header row that export wrote.
+TEST(IdentifyIsolatesTest, DesignationsAndNamesThatLookLikeFormulasAreWrittenAsText) {
+  TwoSpeciesGroup fixture;
+  fixture.dir.write("TWOORG.DAT", nameFileText({"=C. first", "C. second, var. b"}));
+  fixture.dir.write("TWOTES.DAT", nameFileText({"@Motility", "Urease", "Gelatin"}));
+  ToolRun run = fixture.identify(
+      "strain,'@Motility,Urease,Gelatin\r\n"
+      "=cmd|' /C calc'!A0,+-0\r\n"
+      "'-2,++0\r\n");
+  EXPECT_EQ(run.status, kToolSuccess) << run.err;
+  EXPECT_NE(run.out.find("\r\n'=cmd|' /C calc'!A0,1,1,'=C. first,0.953,,1.00,0.100,-0.47,"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\r\n'-2,1,2,\"C. second, var. b\",0.640,'@Motility 0.200 +,"), std::string::npos)
+      << run.out;
+}
+
 TEST(IdentifyIsolatesTest, TheVerdictFollowsTheLimitsGiven) {
   // "+-0" scores 81/85 for the first species, deviate -0.47.
   TwoSpeciesGroup fixture;

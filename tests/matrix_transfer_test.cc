@@ -269,6 +269,39 @@ TEST(ExportImportTest, TheBundledDataBaseComesBackTheSame) {
   }
 }
 
+TEST(ExportGroupTest, NamesThatASpreadsheetWouldTakeForFormulasAreWrittenAsText) {
+  TempDir dir;
+  dir.write("TSTORG.DAT", "=cmd|' /C calc'!A0\r\n@SUM(A1)\r\n'-x\r\n");
+  dir.write("TSTTES.DAT", "+growth\r\n-1\r\n");
+  dir.write("TSTIDAT.DAT", "-5,90\r\n50,50\r\n1,99\r\n");
+  ToolRun run = runCommand([&](ToolStreams s) { return exportGroup(smallGroup(), DataDirectory(dir.path()), s); });
+  EXPECT_EQ(run.status, kToolSuccess) << run.err;
+  EXPECT_EQ(run.out, "species,'+growth,-1\r\n'=cmd|' /C calc'!A0,-5,90\r\n'@SUM(A1),50,50\r\n''-x,1,99\r\n");
+}
+
+TEST(ImportGroupTest, TakesOffTheApostropheThatExportPutsBeforeAFormula) {
+  ImportFixture fixture;
+  ToolRun run = fixture.import("species,'+growth,'plain\r\n'=x,10,90\r\n''-y,50,50\r\n=raw,1,99\r\n");
+  EXPECT_EQ(run.status, kToolSuccess) << run.err;
+  EXPECT_EQ(fileBytes(fixture.dir.path() / "TSTORG.DAT"), "=x\r\n'-y\r\n=raw\r\n");
+  EXPECT_EQ(fileBytes(fixture.dir.path() / "TSTTES.DAT"), "+growth\r\n'plain\r\n");
+}
+
+TEST(ExportImportTest, NamesThatLookLikeFormulasComeBackTheSame) {
+  TempDir dir;
+  dir.write("TSTORG.DAT", "=1+1\r\n'@x\r\n-\r\n");
+  dir.write("TSTTES.DAT", "''+t\r\n-1\r\n");
+  dir.write("TSTIDAT.DAT", "1,2\r\n3,4\r\n5,6\r\n");
+  std::string before = fileBytes(dir.path() / "TSTORG.DAT") + fileBytes(dir.path() / "TSTTES.DAT");
+  ToolRun exported = runCommand([&](ToolStreams s) { return exportGroup(smallGroup(), DataDirectory(dir.path()), s); });
+  ASSERT_EQ(exported.status, kToolSuccess) << exported.err;
+  dir.write("out.csv", exported.out);
+  ToolRun imported = runCommand(
+      [&](ToolStreams s) { return importGroup(smallGroup(), dir.path() / "out.csv", DataDirectory(dir.path()), s); });
+  ASSERT_EQ(imported.status, kToolSuccess) << imported.err;
+  EXPECT_EQ(fileBytes(dir.path() / "TSTORG.DAT") + fileBytes(dir.path() / "TSTTES.DAT"), before);
+}
+
 TEST(ExportImportTest, AwkwardNamesAndLimitValuesComeBackTheSame) {
   TempDir first, second;
   first.write("in.csv", "species,\"Growth, 37\xC2\xB0" "C\",\" padded \"\r\n\"Sp, one\",0,100\r\n"

@@ -6,7 +6,26 @@
 namespace korvid {
 
 namespace {
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isNumber(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  std::size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  auto digits = [](std::string_view part) { return !part.empty() && part.find_first_not_of("0123456789") == part.npos; };
+  return digits(whole) && (point == text.npos || digits(text.substr(point + 1)));
+}
+
+// Whether a spreadsheet could take the text for a formula, or it starts
+// with apostrophes before such text (which spreadsheetText would shorten).
+bool needsApostrophe(std::string_view text) {
+  std::size_t start = text.find_first_not_of('\'');
+  if (start == text.npos) return false;
+  std::string_view rest = text.substr(start);
+  return std::string_view("=+-@\t\r").find(rest.front()) != std::string_view::npos && !isNumber(rest);
+}
+
 }  // namespace
 
 CsvReader::CsvReader(std::string_view text) : text_(text) { skipByteOrderMark(); }
@@ -128,11 +147,20 @@ std::string csvField(std::string_view text) {
   return field;
 }
 
+std::string spreadsheetCell(std::string_view text) {
+  return needsApostrophe(text) ? "'" + std::string(text) : std::string(text);
+}
+
+std::string spreadsheetText(std::string_view cell) {
+  if (cell.starts_with('\'') && needsApostrophe(cell.substr(1))) cell.remove_prefix(1);
+  return std::string(cell);
+}
+
 std::string csvRow(const std::vector<std::string>& fields) {
   std::string row;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) row += ',';
-    row += csvField(fields[i]);
+    row += csvField(spreadsheetCell(fields[i]));
   }
   row += "\r\n";
   return row;

@@ -69,7 +69,19 @@ std::vector<CsvRecord> readCsv(std::string_view text);
 // might otherwise trim), its double quotes doubled.
 std::string csvField(std::string_view text);
 
-// The fields joined by commas, ended by CR LF.
+// A cell of text as the tool writes it for a spreadsheet, which would take
+// text beginning with =, +, -, @, a tab or a CR for a formula and run it:
+// such text gets a leading apostrophe, which spreadsheets read as "this is
+// text" and do not show. So does text whose apostrophes stand before such a
+// character, so that spreadsheetText takes off exactly what was put on.
+// Numbers (a sign, digits, a decimal point and digits) are left as they
+// are: a spreadsheet reads them as numbers.
+std::string spreadsheetCell(std::string_view text);
+// The text of a cell as spreadsheetCell wrote it: the apostrophe it added
+// taken off, anything else as it is.
+std::string spreadsheetText(std::string_view cell);
+
+// The fields made spreadsheet cells, joined by commas, ended by CR LF.
 std::string csvRow(const std::vector<std::string>& fields);
 
 }  // namespace korvid

@@ -25,7 +25,7 @@ std::string resultFault(std::string_view text) {
 bool isHeader(const std::vector<std::string>& fields, const std::vector<std::string>& testNames) {
   if (fields.size() != testNames.size() + 1) return false;
   for (std::size_t t = 0; t < testNames.size(); ++t)
-    if (fields[t + 1] != cp437ToUtf8(testNames[t])) return false;
+    if (spreadsheetText(fields[t + 1]) != cp437ToUtf8(testNames[t])) return false;
   return true;
 }
 
@@ -45,7 +45,7 @@ std::string conflictText(const std::vector<ConflictingTest>& conflicts, const st
 IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount) {
   IsolateRow row;
   std::size_t tests = static_cast<std::size_t>(testCount);
-  row.designation = fields.front();
+  row.designation = spreadsheetText(fields.front());  // written back as it was read
   if (fields.size() == tests + 1) {
     for (std::size_t t = 1; t <= tests; ++t) {
       const std::string& cell = fields[t];

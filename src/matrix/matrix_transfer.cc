@@ -71,7 +71,7 @@ class MatrixCsvParser {
   // The cell as a name; nothing (with the fault recorded) when it cannot be one.
   std::optional<std::string> name(int row, int column, const std::string& cell,
                                   std::map<std::string, int>& seen, std::string_view kind) {
-    Cp437Text text = utf8ToCp437(cell);
+    Cp437Text text = utf8ToCp437(spreadsheetText(cell));
     if (!text.error.empty()) {
       error(row, column, text.error);
       return std::nullopt;
