@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/screen_output.h"
 #include "identify/scoring.h"
 #include "identify_fixture.h"
 
@@ -162,6 +163,9 @@ TEST(StatisticsColumnsTest, AnIsolateFarFromEverySpeciesIsAtypicalThoughItsScore
   // spread variance of 4 * 99 * 98^2: deviate 19208 / 1950.2 = 9.85;
   // d = sqrt(19604 / 4) / 100; fraction (1 / 99)^2.
   PercentRows percent{{99, 99, 1, 1}, {1, 1, 1, 1}};
+  CandidateList candidates;
+  scoreSpecies(*makeDatabase(percent), resultsOf("++++"), candidates);
+  EXPECT_EQ(formatNumberField(candidates.score(1), 1, 3), "1.000");
   EXPECT_EQ(columnsOf(percent, "++++"), (Rows{{"0.000102", "0.700", "9.85", "atypical", ""}}));
   EXPECT_EQ(columnsOf(percent, "++++", {0.999, 10.0}), (Rows{{"0.000102", "0.700", "9.85", "acceptable", ""}}));
 }

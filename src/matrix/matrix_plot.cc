@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <iostream>
 #include <sstream>
 
@@ -124,7 +125,7 @@ std::vector<int> seriateSpecies(const ReferenceDatabase& database) {
   std::vector<bool> active(index(count + 1), true);
   for (int joins = 1; joins < count; ++joins) {
     std::size_t first = 0, second = 0;
-    double closest = INFINITY;
+    double closest = std::numeric_limits<double>::infinity();
     for (std::size_t a = 0; a < clusters.size(); ++a)
       for (std::size_t b = a + 1; b < clusters.size(); ++b)
         if (active[a] && active[b] && linkage[a][b] < closest) {
@@ -135,7 +136,7 @@ std::vector<int> seriateSpecies(const ReferenceDatabase& database) {
     std::vector<int> left = clusters[first], right = clusters[second];
     // Of the four ways to join, the one whose meeting species are closest.
     std::vector<int> best;
-    double bestGap = INFINITY;
+    double bestGap = std::numeric_limits<double>::infinity();
     for (int turns = 0; turns < 4; ++turns) {
       std::vector<int> l = left, r = right;
       if (turns & 1) std::reverse(l.begin(), l.end());
