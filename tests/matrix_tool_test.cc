@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <new>
+#include <streambuf>
 
 #include "matrix_fixture.h"
 
@@ -83,6 +85,62 @@ TEST(MatrixToolTest, AGroupIsNamedByNumberOrByItsFilesPrefixInEitherCase) {
   EXPECT_EQ(expected.rfind("species,Rapid growth,", 0), 0u) << expected;
   EXPECT_EQ(runTool({"export", "MYC", dir.path().string()}).out, expected);
   EXPECT_EQ(runTool({"export", "myc", dir.path().string()}).out, expected);
+}
+
+// An output that takes `capacity` bytes, then fails, as a full disk does.
+class FillingOutput : public std::streambuf {
+ public:
+  explicit FillingOutput(std::size_t capacity) : capacity_(capacity) {}
+  std::string written;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (written.size() == capacity_) return traits_type::eof();
+    written += traits_type::to_char_type(c);
+    return c;
+  }
+
+ private:
+  std::size_t capacity_;
+};
+
+TEST(MatrixToolTest, OutputThatIsLostEndsEveryCommandWithStatus2AndAMessage) {
+  TempDir dir;
+  copyBundledData(dir);
+  std::string data = dir.path().string();
+  const std::vector<std::string> commands[] = {
+      {"export", "1", data}, {"check", data}, {"identify", "2", data}, {"evaluate", "2", data},
+      {"plot", "4", data},   {"help"},        {"--version"},
+  };
+  for (const std::vector<std::string>& arguments : commands)
+    for (std::size_t capacity : {0, 10}) {
+      FillingOutput filling(capacity);
+      std::ostream out(&filling);
+      std::istringstream in("A1,+-+-+-+-+-+-+-+-+\n");
+      std::ostringstream err;
+      EXPECT_EQ(runMatrixTool(arguments, {in, out, err}), kToolCannotRun) << arguments.front() << " " << capacity;
+      EXPECT_NE(err.str().find("korvid-matrix: cannot write to standard output; the output is incomplete\n"),
+                std::string::npos)
+          << arguments.front() << ": " << err.str();
+      EXPECT_EQ(filling.written.size(), capacity) << arguments.front();
+    }
+}
+
+// An input whose reading runs out of memory.
+class ExhaustingInput : public std::streambuf {
+ protected:
+  int_type underflow() override { throw std::bad_alloc(); }
+};
+
+TEST(MatrixToolTest, RunningOutOfMemoryEndsWithStatus2AndAMessage) {
+  TempDir dir;
+  copyBundledData(dir);
+  ExhaustingInput exhausting;
+  std::istream in(&exhausting);
+  std::ostringstream out, err;
+  EXPECT_EQ(runMatrixTool({"identify", "2", dir.path().string()}, {in, out, err}), kToolCannotRun);
+  EXPECT_EQ(err.str(), "korvid-matrix: out of memory\n");
 }
 
 // The executable, run by the shell in `directory`.

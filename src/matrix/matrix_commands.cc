@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <new>
 
 #include "matrix/group_files.h"
 
@@ -44,7 +45,8 @@ constexpr std::string_view kToolHelp =
     "`korvid-matrix COMMAND --help` describes a command.\n"
     "\n"
     "Exit status: 0 success; 1 the command's findings (see its help); 2 the\n"
-    "command could not run (wrong arguments, unreadable data base or input).\n";
+    "command could not run (wrong arguments, unreadable data base or input), or\n"
+    "its output could not be written, or memory ran out.\n";
 
 struct Command {
   std::string_view name;
@@ -201,9 +203,7 @@ int usageError(std::ostream& err, const std::string& message, std::string_view c
   return kToolCannotRun;
 }
 
-}  // namespace
-
-int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams) {
+int runCommandLine(const std::vector<std::string>& arguments, ToolStreams streams) {
   if (arguments.empty()) return usageError(streams.err, "a command is needed");
   const std::string& name = arguments.front();
   if (isHelpOption(name) || name == "help") {
@@ -291,6 +291,25 @@ int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams
     limits.maxDeviate = *value;
   }
   return identifyIsolates(*group, directory, streams, limits);
+}
+
+}  // namespace
+
+int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams) {
+  int status = kToolCannotRun;
+  try {
+    status = runCommandLine(arguments, streams);
+  } catch (const std::bad_alloc&) {
+    streams.err << "korvid-matrix: out of memory\n";
+    return kToolCannotRun;
+  }
+  // Output lost anywhere (a full disk, a closed standard output) fails the
+  // run, whatever the command made of its input.
+  if (!streams.out.flush()) {
+    streams.err << "korvid-matrix: cannot write to standard output; the output is incomplete\n";
+    return kToolCannotRun;
+  }
+  return status;
 }
 
 }  // namespace korvid

@@ -1,0 +1,52 @@
+# korvid-matrix's output lost as a user loses it: to /dev/full, with standard
+# output closed, on a file that may grow no further (as on a full disk): every
+# command ends with status 2 and says so on standard error. Out of memory
+# (identify reading /dev/zero under a memory limit) ends the same way, with
+# a message instead of an abort.
+. "$(dirname "$0")/lib.sh"
+
+MATRIX=$(dirname "$KORVID")/korvid-matrix
+[ -x "$MATRIX" ] || { echo "FAIL: no korvid-matrix beside $KORVID" >&2; exit 1; }
+data=$(data_copy lost)
+lost="korvid-matrix: cannot write to standard output; the output is incomplete"
+
+# expect_lost WHAT: status 2 and the message in $WORK/err.
+expect_lost() {
+  expect_status 2 "$1"
+  grep -qxF "$lost" "$WORK/err" || fail "$1: no message on standard error: $(head -c 300 "$WORK/err")"
+}
+
+for command in "export 1" "check" "identify 2" "evaluate 2" "help"; do
+  (cd "$data" && echo "A1,00000000000000000" | "$MATRIX" $command >/dev/full 2>"$WORK/err")
+  status=$?
+  expect_lost "$command to /dev/full"
+  (cd "$data" && echo "A1,00000000000000000" | "$MATRIX" $command >&- 2>"$WORK/err")
+  status=$?
+  expect_lost "$command with standard output closed"
+done
+
+# A file limit of 8 KiB (the signal it raises ignored, so that the write
+# fails as on a full disk): export 1 writes 44 KiB.
+(cd "$data" && trap '' XFSZ && ulimit -f 8 && "$MATRIX" export 1 >"$WORK/limited.csv" 2>"$WORK/err")
+status=$?
+expect_lost "export 1 into a file that stops growing at 8 KiB"
+[ "$(stat -c %s "$WORK/limited.csv")" -eq 8192 ] || fail "the limited file holds $(stat -c %s "$WORK/limited.csv") bytes"
+
+# The output that is written stays what it was.
+(cd "$data" && "$MATRIX" export 1 >"$WORK/whole.csv" 2>"$WORK/err")
+status=$?
+expect_status 0 "export 1 to a file"
+cmp -s <(head -c 8192 "$WORK/whole.csv") "$WORK/limited.csv" || fail "the limited file is not the start of the export"
+
+# A sanitizer's allocator aborts on exhaustion by design, and cannot run under
+# a limit of address space; the in-process test covers that build.
+if nm -C "$MATRIX" 2>/dev/null | grep -q __asan_init || ldd "$MATRIX" 2>/dev/null | grep -q libasan; then
+  echo "note: out of memory checked in process only (a sanitizer build)"
+else
+  (cd "$data" && ulimit -v 400000 && timeout 60 "$MATRIX" identify 2 </dev/zero >/dev/null 2>"$WORK/err")
+  status=$?
+  expect_status 2 "identify of /dev/zero under a memory limit"
+  grep -qxF "korvid-matrix: out of memory" "$WORK/err" || fail "out of memory: $(head -c 300 "$WORK/err")"
+fi
+
+finish
