@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "database/field_reader.h"
 #include "database/reference_database.h"
 #include "identify/scoring.h"
+#include "matrix/evidence_shares.h"
 
 namespace korvid {
 namespace {
@@ -116,6 +118,23 @@ TEST_P(BundledDataTest, FilesKeepTheirCrLfLineEnds) {
       ASSERT_TRUE(lineFeedAfterCr && crBeforeLineFeed) << name << " byte " << i;
     }
   }
+}
+
+TEST_P(BundledDataTest, EvidenceFileDescribesTheFilesWithTheSharesTheNotesState) {
+  // As data/SOURCES.md and the group notes under data/tables/ state them.
+  const std::map<OrganismGroup, std::string> statedShares{
+      {1, "3.8 % sourced (409), 2.3 % recalled (244), 93.9 % unknown (9996)"},
+      {2, "12.1 % sourced (37), 80.4 % recalled (246), 7.5 % unknown (23)"},
+      {3, "16.9 % sourced (70), 68.8 % recalled (285), 14.3 % unknown (59)"},
+      {4, "23.6 % sourced (34), 65.3 % recalled (94), 11.1 % unknown (16)"}};
+  ReferenceDatabase database = load(GetParam());
+  std::vector<std::string> tests;
+  for (int t = 1; t <= database.testCount(); ++t) tests.push_back(trimmed(database.testName(t)));
+  std::optional<EvidenceSummary> evidence =
+      summarizeEvidence(bundled(), database.group, speciesNames(database.group), tests, database.percent);
+  ASSERT_TRUE(evidence) << "no evidence file beside " << database.group.nameFile;
+  EXPECT_TRUE(evidence->matches) << evidence->text;
+  EXPECT_EQ(evidence->text, statedShares.at(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllGroups, BundledDataTest, testing::Values(1, 2, 3, 4));

@@ -61,6 +61,7 @@ TEST(DataDirectoryTest, AtStartTheCurrentDirectoryIsUsedWhenItHoldsAnyGroupFile)
   EXPECT_EQ(DataDirectory::atStart(current.path(), installed.path()).path(), installed.path());
 
   current.write("notes.txt", "x\r\n");
+  current.write("SMYEVID.TSV", "x\n");  // the evidence beside the data is none of the program's files
   EXPECT_EQ(DataDirectory::atStart(current.path(), installed.path()).path(), installed.path());
 
   current.write("crpidat.dat", "x\r\n");  // one file of group 4, in lower case

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "identify/diagnosis_report.h"
+#include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
@@ -51,6 +52,7 @@ class GroupCheck {
     if (values.moreFields)
       note(std::string(row_.matrixFile) + " holds more than the group's percentages; the rest is never read");
     if (loaded) checkValues(*database, names.fields, tests.fields);
+    if (loaded) showEvidence(database->percent, names.fields, tests.fields);
     checkNames(names.fields, "species", true);
     checkNames(tests.fields, "test", false);
     return verdict();
@@ -100,6 +102,16 @@ class GroupCheck {
         if (value < 0 || value > 100) consequence = "not a percentage; " + consequence;
         error(where + consequence);
       }
+  }
+
+  void showEvidence(const PercentMatrix& percent, const std::vector<std::string>& species,
+                    const std::vector<std::string>& tests) {
+    std::optional<EvidenceSummary> evidence = summarizeEvidence(directory_, row_, species, tests, percent);
+    if (!evidence) return;
+    if (evidence->matches)
+      note(evidenceSentence(*evidence));
+    else
+      warning(evidenceSentence(*evidence));
   }
 
   void checkNames(const std::vector<std::string>& names, std::string_view kind, bool printedBesideScore) {

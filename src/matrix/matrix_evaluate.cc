@@ -8,6 +8,7 @@
 
 #include "console/screen_output.h"
 #include "identify/scoring.h"
+#include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
 #include "matrix/matrix_commands.h"
 #include "matrix/matrix_separation.h"
@@ -143,6 +144,9 @@ int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolSt
   const GroupMatrix& matrix = loaded->matrix;
   streams.out << group.label << ": " << matrix.speciesNames.size()
               << " species, " << matrix.testNames.size() << " tests\n";
+  if (std::optional<EvidenceSummary> evidence =
+          summarizeEvidence(directory, group.row, matrix.speciesNames, matrix.testNames, loaded->database.percent))
+    streams.out << evidenceSentence(*evidence) << "\n";
   printPatterns(evaluation, matrix, streams.out);
   int misidentified = printMisidentified(evaluation, matrix, streams.out);
   printPairs(evaluation, matrix, streams.out);

@@ -32,7 +32,7 @@ root="$WORK/root"
 expected="usr/bin/korvid usr/bin/korvid-matrix usr/share/man/man1/korvid.1.gz
   usr/share/man/man1/korvid-matrix.1.gz usr/share/doc/korvid/README.md
   usr/share/doc/korvid/data/SOURCES.md usr/share/doc/korvid/docs/korvid-matrix.md"
-for data in "$SOURCE_DIR"/data/*.DAT; do expected="$expected usr/share/korvid/$(basename "$data")"; done
+for data in "$SOURCE_DIR"/data/*.DAT "$SOURCE_DIR"/data/*EVID.TSV; do expected="$expected usr/share/korvid/$(basename "$data")"; done
 for path in $expected; do
   [ -f "$root/$path" ] || fail "the package lacks /$path"
 done
@@ -80,6 +80,10 @@ mv "$root/usr/share/korvid.away" "$root/usr/share/korvid"
 
 "$root/usr/bin/korvid-matrix" check "$root/usr/share/korvid" >"$WORK/check.txt" 2>&1 ||
   fail "installed korvid-matrix check of the installed data: $(tail -n 2 "$WORK/check.txt")"
+for code in SMY MYC CRA CRP; do
+  grep -qF "note: ${code}EVID.TSV: values " "$WORK/check.txt" ||
+    fail "installed korvid-matrix check shows no shares from the installed ${code}EVID.TSV"
+done
 
 # man reads the installed, compressed pages.
 for page in korvid korvid-matrix; do

@@ -1,0 +1,49 @@
+// What the values of a group's matrix rest on, from the evidence file that
+// tools/make_data.py writes beside the data base files (XXXEVID.TSV for
+// XXXORG.DAT): tab-separated rows of species, test, code, basis ("sourced"
+// or "recalled"), source and evidence, one or more per coded value; a value
+// without a row is not known and holds 50. The program itself never reads
+// the file.
+#ifndef KORVID_MATRIX_EVIDENCE_SHARES_H_
+#define KORVID_MATRIX_EVIDENCE_SHARES_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/data_directory.h"
+#include "database/group_table.h"
+#include "database/reference_database.h"
+
+namespace korvid {
+
+// The evidence file of a group whose name file is XXXORG.DAT, or nothing
+// for a name file named otherwise.
+std::optional<std::string> evidenceFileName(const GroupRow& group);
+
+struct EvidenceSummary {
+  std::string fileName;
+  // Whether the file describes the matrix: every row names a species and a
+  // test of the group and gives a code whose percentage the matrix holds,
+  // and every value without a row holds 50.
+  bool matches = false;
+  // "3.8 % sourced (409), 2.3 % recalled (244), 93.9 % unknown (9996)"
+  // when it matches, otherwise the first disagreement found.
+  std::string text;
+};
+
+// The shares of the group's values that are sourced, recalled and unknown,
+// or nothing when no evidence file lies beside its data base files. Names
+// are as read from the name and test files (code page 437).
+std::optional<EvidenceSummary> summarizeEvidence(const DataDirectory& directory, const GroupRow& group,
+                                                 const std::vector<std::string>& speciesNames,
+                                                 const std::vector<std::string>& testNames,
+                                                 const PercentMatrix& percent);
+
+// "SMYEVID.TSV: values 3.8 % sourced (409), ...", or what keeps the shares
+// from being shown.
+std::string evidenceSentence(const EvidenceSummary& summary);
+
+}  // namespace korvid
+
+#endif  // KORVID_MATRIX_EVIDENCE_SHARES_H_
