@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace korvid {
 namespace {
 
@@ -29,6 +33,50 @@ TEST(Cp437Test, EveryCodeRoundTrips) {
   }
   EXPECT_EQ(unicodeToCp437(U'\u20AC'), std::nullopt);  // the euro sign has no code
   EXPECT_EQ(unicodeToCp437(U'\n'), std::nullopt);
+}
+
+// The whole character of `bytes`, or nothing when the decoder refuses a
+// byte or the bytes end before the character does.
+std::optional<char32_t> decodeOne(std::string_view bytes) {
+  Utf8Decoder decoder;
+  if (bytes.empty() || !decoder.start(static_cast<uint8_t>(bytes[0]))) return std::nullopt;
+  for (std::size_t i = 1; i < bytes.size(); ++i)
+    if (!decoder.add(static_cast<uint8_t>(bytes[i]))) return std::nullopt;
+  if (!decoder.complete()) return std::nullopt;
+  return decoder.character();
+}
+
+TEST(Utf8DecoderTest, TakesWellFormedCharactersOnlyAtEveryBoundary) {
+  struct Case {
+    const char* bytes;
+    std::optional<char32_t> character;
+  } cases[] = {
+      {"A", U'A'},
+      {"\x7F", U'\x7F'},
+      {"\xC2\x80", U'\x80'},
+      {"\xDF\xBF", U'\x7FF'},
+      {"\xE0\xA0\x80", U'\x800'},
+      {"\xED\x9F\xBF", U'\xD7FF'},
+      {"\xEE\x80\x80", U'\xE000'},
+      {"\xF0\x90\x80\x80", U'\x10000'},
+      {"\xF4\x8F\xBF\xBF", U'\x10FFFF'},
+      {"\x80", std::nullopt},              // a continuation byte first
+      {"\xC0\x80", std::nullopt},          // overlong
+      {"\xC1\xBF", std::nullopt},          // overlong
+      {"\xE0\x9F\xBF", std::nullopt},      // overlong
+      {"\xF0\x8F\xBF\xBF", std::nullopt},  // overlong
+      {"\xED\xA0\x80", std::nullopt},      // a surrogate
+      {"\xF4\x90\x80\x80", std::nullopt},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", std::nullopt},
+      {"\xFF", std::nullopt},
+      {"\xC3" "A", std::nullopt},           // a character cut short
+      {"\xE2\x82", std::nullopt},           // bytes ending too soon
+      {"\xC3\xA9\x80", std::nullopt},       // a continuation after the end
+  };
+  for (const Case& c : cases) {
+    std::optional<char32_t> decoded = decodeOne(c.bytes);
+    EXPECT_EQ(decoded, c.character) << testing::PrintToString(std::string(c.bytes));
+  }
 }
 
 }  // namespace

@@ -21,20 +21,13 @@ std::string codePointText(char32_t c) {
 // Decodes one UTF-8 sequence at `position`; nothing for a malformed one
 // (a stray continuation byte, a truncated, overlong or surrogate sequence).
 std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& position) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(position);
-  int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || position + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    unsigned char next = byte(position + static_cast<std::size_t>(i));
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  position += static_cast<std::size_t>(length);
-  return c;
+  Utf8Decoder decoder;
+  std::size_t next = position;
+  if (!decoder.start(static_cast<uint8_t>(text[next++]))) return std::nullopt;
+  while (!decoder.complete())
+    if (next == text.size() || !decoder.add(static_cast<uint8_t>(text[next++]))) return std::nullopt;
+  position = next;
+  return decoder.character();
 }
 
 }  // namespace

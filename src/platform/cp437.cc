@@ -53,6 +53,38 @@ std::optional<uint8_t> unicodeToCp437(char32_t character) {
   return std::nullopt;
 }
 
+bool Utf8Decoder::start(uint8_t byte) {
+  lowest_ = 0x80, highest_ = 0xBF;
+  if (byte < 0x80) {
+    remaining_ = 0, character_ = byte;
+  } else if (byte >= 0xC2 && byte <= 0xDF) {
+    remaining_ = 1, character_ = byte & 0x1F;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    remaining_ = 2, character_ = byte & 0x0F;
+    if (byte == 0xE0) lowest_ = 0xA0;   // no overlong forms
+    if (byte == 0xED) highest_ = 0x9F;  // no surrogates
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    remaining_ = 3, character_ = byte & 0x07;
+    if (byte == 0xF0) lowest_ = 0x90;
+    if (byte == 0xF4) highest_ = 0x8F;  // nothing above U+10FFFF
+  } else {
+    remaining_ = 0;
+    return false;
+  }
+  return true;
+}
+
+bool Utf8Decoder::add(uint8_t byte) {
+  if (remaining_ == 0 || byte < lowest_ || byte > highest_) {
+    remaining_ = 0;
+    return false;
+  }
+  lowest_ = 0x80, highest_ = 0xBF;
+  character_ = character_ << 6 | (byte & 0x3F);
+  --remaining_;
+  return true;
+}
+
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -18,6 +18,27 @@ char32_t cp437ToUnicode(uint8_t code);
 std::optional<uint8_t> unicodeToCp437(char32_t character);
 
 void appendUtf8(std::string& out, char32_t character);
+
+// Reads one UTF-8 character a byte at a time, accepting only well-formed
+// sequences: no overlong forms, no surrogates, nothing above U+10FFFF.
+class Utf8Decoder {
+ public:
+  // The first byte of a character: false when it starts none (a
+  // continuation byte, 0xC0, 0xC1, 0xF5..0xFF). An ASCII byte is a whole
+  // character.
+  bool start(uint8_t byte);
+  // The next byte of a started character: false when it cannot continue it
+  // (the character is then malformed and the byte not part of it).
+  bool add(uint8_t byte);
+  bool complete() const { return remaining_ == 0; }
+  // The character, once complete.
+  char32_t character() const { return character_; }
+
+ private:
+  char32_t character_ = 0;
+  int remaining_ = 0;  // continuation bytes still to come
+  uint8_t lowest_ = 0x80, highest_ = 0xBF;  // the range of the next one
+};
 // Every code as its glyph in UTF-8.
 std::string cp437ToUtf8(std::string_view text);
 

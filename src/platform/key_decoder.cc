@@ -308,18 +308,7 @@ void KeyDecoder::finishSs3(uint8_t final) {
 }
 
 void KeyDecoder::startUtf8(uint8_t byte) {
-  lowestContinuation_ = 0x80, highestContinuation_ = 0xBF;
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    continuationBytes_ = 1, character_ = byte & 0x1F;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    continuationBytes_ = 2, character_ = byte & 0x0F;
-    if (byte == 0xE0) lowestContinuation_ = 0xA0;   // no overlong forms
-    if (byte == 0xED) highestContinuation_ = 0x9F;  // no surrogates
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    continuationBytes_ = 3, character_ = byte & 0x07;
-    if (byte == 0xF0) lowestContinuation_ = 0x90;
-    if (byte == 0xF4) highestContinuation_ = 0x8F;  // nothing above U+10FFFF
-  } else {
+  if (!utf8_.start(byte)) {
     altCharacter_ = false;
     emit(kUnknownCharacterKey);
     return;
@@ -328,16 +317,14 @@ void KeyDecoder::startUtf8(uint8_t byte) {
 }
 
 void KeyDecoder::utf8(uint8_t byte) {
-  if (byte < lowestContinuation_ || byte > highestContinuation_) {
+  if (!utf8_.add(byte)) {
     state_ = State::ground;
     if (!altCharacter_) emit(kUnknownCharacterKey);
     altCharacter_ = false;
     ground(byte);
     return;
   }
-  lowestContinuation_ = 0x80, highestContinuation_ = 0xBF;
-  character_ = character_ << 6 | (byte & 0x3F);
-  if (--continuationBytes_ > 0) return;
+  if (!utf8_.complete()) return;
   state_ = State::ground;
   if (altCharacter_) {
     altCharacter_ = false;
@@ -345,7 +332,7 @@ void KeyDecoder::utf8(uint8_t byte) {
   }
   // Control codes are keys of their own; a glyph that stands for one on the
   // PC screen (a smiling face, an arrow) types no character.
-  std::optional<uint8_t> code = unicodeToCp437(character_);
+  std::optional<uint8_t> code = unicodeToCp437(utf8_.character());
   emit(code && *code >= 0x20 && *code != kDeleteCode ? characterKey(*code) : kUnknownCharacterKey);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/key_source.h"
 
 namespace korvid {
@@ -58,9 +59,7 @@ class KeyDecoder {
   std::string parameters_;  // of the escape sequence being read
   bool overlong_ = false;   // the sequence has too many parameter bytes to be a key
   // The UTF-8 character being read.
-  char32_t character_ = 0;
-  int continuationBytes_ = 0;
-  uint8_t lowestContinuation_ = 0x80, highestContinuation_ = 0xBF;
+  Utf8Decoder utf8_;
   bool altCharacter_ = false;  // Esc came first: Alt with a character PC keys lack
   bool doubledEscape_ = false;  // ESC ESC seen
   bool altSequence_ = false;    // the sequence being read followed ESC ESC
