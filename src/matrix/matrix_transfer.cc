@@ -10,6 +10,7 @@
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
 #include "platform/cp437.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {
@@ -129,8 +130,8 @@ class MatrixCsvParser {
       values.push_back(*value);
       if (*value == 0 || *value == 100)
         warn(row, at, std::to_string(*value) + ": a \"" + (*value == 0 ? "+" : "-") +
-                          "\" result in this test ends every identification of the group with "
-                          "\"Illegal function call\"");
+                          "\" result in this test ends every identification of the group with \"" +
+                          std::string(errorMessage(ErrorCode::illegalFunctionCall)) + "\"");
     }
   }
 
