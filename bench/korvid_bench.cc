@@ -318,32 +318,44 @@ void BM_printDiagnosis(benchmark::State& state, Matrix matrix) {
   }
 }
 
-// The reference for the report's name lookups: each of the 100 names read
-// with one open, one read of the whole name file and one close, as fast as a
-// lookup from the start of the file can be.
+// The reference for the report's name lookups: the same 100 names, each
+// looked up from the start of the name file with one open, one read of the
+// whole file and one close, the name found by its line ends (which is all the
+// bundled file needs), as fast as a lookup that caches nothing can be.
+std::string wholeFileLookup(const std::filesystem::path& path, std::vector<char>& buffer, int species) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path.string());
+  const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+  ::close(fd);
+  if (count < 0) throw std::runtime_error("cannot read " + path.string());
+  const char* at = buffer.data();
+  const char* end = at + count;
+  for (int line = 1; line < species && at < end; ++line) {
+    const void* lineEnd = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    at = lineEnd ? static_cast<const char*>(lineEnd) + 1 : end;
+  }
+  const void* nameEnd = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
+  return std::string(at, nameEnd ? static_cast<const char*>(nameEnd) : end);
+}
+
 void BM_wholeFileReadPerLookup(benchmark::State& state) {
   const std::filesystem::path path = bundledDirectory() / selectGroupRow(kLargestGroup).nameFile;
   std::vector<char> buffer(static_cast<std::size_t>(std::filesystem::file_size(path)) + 1);
+  const CandidateList candidates = hundredCandidates(bundled());
   for (auto _ : state) {
-    for (int lookup = 0; lookup < kLongestList; ++lookup) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        state.SkipWithError("the name file cannot be opened");
-        return;
-      }
-      ssize_t count = ::read(fd, buffer.data(), buffer.size());
-      ::close(fd);
-      benchmark::DoNotOptimize(count);
-      benchmark::DoNotOptimize(buffer.data());
+    for (int row = 1; row <= candidates.count; ++row) {
+      std::string name = wholeFileLookup(path, buffer, candidates.species(row));
+      benchmark::DoNotOptimize(name);
     }
   }
 }
 
-BENCHMARK_CAPTURE(BM_scoreSpecies, bundled / everyTestDone, bundled, kEveryTestDone);
-BENCHMARK_CAPTURE(BM_scoreSpecies, bundled / halfNotDone, bundled, kHalfNotDone);
+// clang-format off
+BENCHMARK_CAPTURE(BM_scoreSpecies, bundled/everyTestDone, bundled, kEveryTestDone);
+BENCHMARK_CAPTURE(BM_scoreSpecies, bundled/halfNotDone, bundled, kHalfNotDone);
 BENCHMARK_CAPTURE(BM_scoringBound, bundled, bundled);
-BENCHMARK_CAPTURE(BM_scoreSpecies, laboratory / everyTestDone, laboratory, kEveryTestDone);
-BENCHMARK_CAPTURE(BM_scoreSpecies, laboratory / halfNotDone, laboratory, kHalfNotDone);
+BENCHMARK_CAPTURE(BM_scoreSpecies, laboratory/everyTestDone, laboratory, kEveryTestDone);
+BENCHMARK_CAPTURE(BM_scoreSpecies, laboratory/halfNotDone, laboratory, kHalfNotDone);
 BENCHMARK_CAPTURE(BM_scoringBound, laboratory, laboratory);
 BENCHMARK_CAPTURE(BM_scoreSpeciesAfterLoad, laboratory, laboratory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_loadReferenceDatabase)->Unit(benchmark::kMicrosecond);
@@ -351,6 +363,7 @@ BENCHMARK(BM_lookupSpeciesName)->Arg(kSpeciesCapacity)->Unit(benchmark::kMicrose
 BENCHMARK_CAPTURE(BM_printDiagnosis, bundled, bundled)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_printDiagnosis, laboratory, laboratory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_wholeFileReadPerLookup)->Unit(benchmark::kMillisecond);
+// clang-format on
 
 // --- For the peers -----------------------------------------------------------
 

@@ -56,15 +56,37 @@ TEST(StringFieldTest, ReadsEveryFieldOfTheFileThenReachesItsEnd) {
       {"Ctrl-Z ends the file", "A\r\nB\x1A\r\nC\r\n", {"A", "B"}},
       {"Ctrl-Z inside quotes ends the file too", "\"AB\x1A\"C\"", {"AB"}},
       {"NUL bytes are dropped", "A\0B\r\n\"C\0D\"\r\n\0"s, {"AB", "CD"}},
-      {"a field longer than a read block", std::string(1500, 'n') + "\r\nX\r\n",
-       {std::string(1500, 'n'), "X"}},
+      // A read block holds 16384 bytes.
+      {"a field longer than two read blocks", std::string(40000, 'n') + "\r\nX\r\n",
+       {std::string(40000, 'n'), "X"}},
+      {"a field across a block's end", std::string(16380, 'a') + "\r\nbcdefgh\r\n",
+       {std::string(16380, 'a'), "bcdefgh"}},
+      {"CR at a block's end, LF at the next one's start", std::string(16383, 'a') + "\r\nB",
+       {std::string(16383, 'a'), "B"}},
+      {"LF at a block's end, CR at the next one's start", std::string(16383, 'a') + "\n\rB\r\n",
+       {std::string(16383, 'a') + "B"}},
+      {"NUL bytes at a block's end", std::string(16382, 'a') + "\0\0b\r\n"s, {std::string(16382, 'a') + "b"}},
+      {"a quoted field across a block's end", "\"" + std::string(16390, 'q') + "\"\r\nX",
+       {std::string(16390, 'q'), "X"}},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    dir.write(kFile, c.bytes);
-    DatabaseFieldReader reader(DataDirectory(dir.path()), kFile);
-    for (const std::string& expected : c.fields) EXPECT_EQ(reader.readStringField(), expected) << c.rule;
-    expectError([&] { reader.readStringField(); }, ErrorCode::inputPastEndOfFile, c.rule);
+  // Each field read on its own, and all of them into one string, whose
+  // earlier (often longer) text must not remain.
+  for (bool intoOneString : {false, true}) {
+    for (const Case& c : cases) {
+      TempDir dir;
+      dir.write(kFile, c.bytes);
+      DatabaseFieldReader reader(DataDirectory(dir.path()), kFile);
+      std::string field = "left over from before";
+      for (const std::string& expected : c.fields) {
+        if (intoOneString) {
+          reader.readStringField(field);
+        } else {
+          field = reader.readStringField();
+        }
+        EXPECT_EQ(field, expected) << c.rule << (intoOneString ? ", into one string" : "");
+      }
+      expectError([&] { reader.readStringField(); }, ErrorCode::inputPastEndOfFile, c.rule);
+    }
   }
 }
 

@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/fatal_error.h"
 
 namespace korvid {
 namespace {
 
-constexpr int kControlZ = 0x1A;
 constexpr int64_t kSaturation = 1'000'000'000;  // far beyond any 16-bit value
 
 bool isDigitOfBase(char c, int base) {
@@ -159,9 +162,10 @@ void DatabaseFieldReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ended_ = true;
+  position_ = filled_ = 0;  // nothing left at hand either
 }
 
-int DatabaseFieldReader::peek() {
+int DatabaseFieldReader::nextByte() {
   for (;;) {
     if (ended_) return kEnd;
     if (position_ == filled_) {
@@ -178,18 +182,12 @@ int DatabaseFieldReader::peek() {
     auto c = static_cast<unsigned char>(buffer_[position_]);
     if (c == 0) {
       ++position_;
-    } else if (c == kControlZ) {
+    } else if (c == kFileEndMark) {
       ended_ = true;
     } else {
       return c;
     }
   }
-}
-
-int DatabaseFieldReader::take() {
-  int c = peek();
-  if (c != kEnd) ++position_;
-  return c;
 }
 
 void DatabaseFieldReader::skipBlanks() {
@@ -209,30 +207,86 @@ void DatabaseFieldReader::consumeSeparator() {
   }
 }
 
+namespace {
+
+// The bytes that end a run of a field's text besides NUL and Ctrl-Z: those
+// that end the field or are dropped from it.
+constexpr std::string_view kQuotedRunEnds = "\"";
+constexpr std::string_view kUnquotedRunEnds = ",\r\n";
+
+bool endsRun(unsigned char c, std::string_view runEnds) {
+  return c == 0 || c == kFileEndMark || runEnds.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The length of the run at the start of [begin, end): sixteen bytes at a
+// time where the processor has SSE2 (every x86-64 does).
+std::size_t runLength(const char* begin, const char* end, std::string_view runEnds) {
+  const char* at = begin;
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i controlZ = _mm_set1_epi8(static_cast<char>(kFileEndMark));
+  for (; end - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, controlZ));
+    for (char c : runEnds) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+    if (const int mask = _mm_movemask_epi8(hits)) return static_cast<std::size_t>(at - begin + std::countr_zero(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (at < end && !endsRun(static_cast<unsigned char>(*at), runEnds)) ++at;
+  return static_cast<std::size_t>(at - begin);
+}
+
+}  // namespace
+
+void DatabaseFieldReader::appendRun(std::string& text, std::string_view runEnds) {
+  const std::size_t length = runLength(buffer_.data() + position_, buffer_.data() + filled_, runEnds);
+  text.append(buffer_.data() + position_, length);
+  position_ += length;
+}
+
 std::string DatabaseFieldReader::readStringField() {
+  std::string text;
+  readStringField(text);
+  return text;
+}
+
+void DatabaseFieldReader::readStringField(std::string& text) {
   skipBlanks();
   failAtEnd();
-  std::string text;
+  text.clear();
   if (peek() == '"') {
     take();
-    for (int c = take(); c != kEnd && c != '"'; c = take()) text += static_cast<char>(c);
+    for (int c = peek(); c != kEnd; c = peek()) {
+      if (c == '"') {
+        take();
+        break;
+      }
+      appendRun(text, kQuotedRunEnds);
+    }
     skipBlanks();
     consumeSeparator();
-    return text;
+    return;
   }
   // A line feed does not end the field: it is dropped, and so is a carriage
   // return directly after it.
   bool afterLineFeed = false;
   for (int c = peek(); c != kEnd && c != ',' && (c != '\r' || afterLineFeed); c = peek()) {
-    take();
-    afterLineFeed = c == '\n';
-    if (c != '\n' && c != '\r') text += static_cast<char>(c);
+    if (c == '\n' || c == '\r') {
+      take();
+      afterLineFeed = c == '\n';
+    } else {
+      appendRun(text, kUnquotedRunEnds);
+      afterLineFeed = false;
+    }
   }
   consumeSeparator();
-  std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last + 1 - first);
+  // Leading blanks and tabs go, trailing blanks only.
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
+  std::size_t end = text.size();
+  while (end > first && text[end - 1] == ' ') --end;
+  text.erase(end);
+  text.erase(0, first);
 }
 
 int16_t DatabaseFieldReader::readIntegerField() {

@@ -1,8 +1,8 @@
 // Sequential reader of one data base file in the data base text format:
 // fields separated by commas or line ends, text fields optionally quoted,
 // integer fields in the number forms of the format. Read-only; the file is
-// open from construction until close() or destruction, and is read in small
-// blocks as the fields are taken.
+// open from construction until close() or destruction, and is read in blocks
+// as the fields are taken.
 #ifndef KORVID_DATABASE_FIELD_READER_H_
 #define KORVID_DATABASE_FIELD_READER_H_
 
@@ -14,6 +14,9 @@
 #include "database/data_directory.h"
 
 namespace korvid {
+
+// Ctrl-Z: where it stands, a data base file ends.
+inline constexpr unsigned char kFileEndMark = 0x1A;
 
 class DatabaseFieldReader {
  public:
@@ -27,6 +30,9 @@ class DatabaseFieldReader {
   // "Input past end of file" when no field is left; "Device I/O error" when
   // the file cannot be read.
   std::string readStringField();
+  // The same into `into`, whose storage is used again: reading many fields
+  // into one string allocates only for the longest.
+  void readStringField(std::string& into);
   // Also "Overflow" outside -32768..32767 and "Type mismatch" for a
   // misplaced percent mark.
   int16_t readIntegerField();
@@ -35,12 +41,30 @@ class DatabaseFieldReader {
 
  private:
   static constexpr int kEnd = -1;
-  static constexpr std::size_t kBlockSize = 512;
+  // A name file of the largest group (12 KB) comes in one read.
+  static constexpr std::size_t kBlockSize = 16384;
 
   // The next byte of the file (NUL bytes passed over, Ctrl-Z the end), or
-  // kEnd; peek leaves it in place, take consumes it.
-  int peek();
-  int take();
+  // kEnd; peek leaves it in place, take consumes it. An ordinary byte of the
+  // block is at hand; the rest (a NUL, Ctrl-Z, the end of the block) is
+  // nextByte's.
+  int peek() {
+    if (position_ < filled_) {
+      const auto c = static_cast<unsigned char>(buffer_[position_]);
+      if (c != 0 && c != kFileEndMark) return c;
+    }
+    return nextByte();
+  }
+  int take() {
+    const int c = peek();
+    if (c != kEnd) ++position_;
+    return c;
+  }
+  int nextByte();
+  // Appends the bytes from the read position up to the first that ends a
+  // run (one of `runEnds`, a NUL, Ctrl-Z) or the end of the block, in one
+  // step.
+  void appendRun(std::string& text, std::string_view runEnds);
   void skipBlanks();
   void failAtEnd();  // "Input past end of file" when nothing is left
   // After a field: one comma, or a CR with one LF directly after it.

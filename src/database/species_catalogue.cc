@@ -56,7 +56,7 @@ std::string SpeciesCatalogue::lookupSpeciesName(const ReferenceDatabase& databas
   std::optional<DatabaseFieldReader> reader;
   DatabaseFieldReader& names = openNameFile(reader, database, lines.open);
   StatementLine statement(lines.read);
-  for (int i = 1; i <= n; ++i) lastSpeciesName_ = names.readStringField();
+  for (int i = 1; i <= n; ++i) names.readStringField(lastSpeciesName_);
   names.close();
   return lastSpeciesName_;
 }
@@ -76,7 +76,7 @@ void SpeciesCatalogue::offerSpeciesList(Console& console, const ReferenceDatabas
   for (int k = 1; k <= speciesCount; ++k) {
     {
       StatementLine statement(kListReadLine);
-      lastSpeciesName_ = names.readStringField();
+      names.readStringField(lastSpeciesName_);
     }
     if (k % kLinesPerPage == 0) {  // before the 20th, 40th, ... line
       StatementLine statement(kListPauseLine);
@@ -111,7 +111,7 @@ void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const Referen
     for (int i = 1; i <= speciesCount; ++i) {
       {
         StatementLine statement(kChoiceListReadLine);
-        lastSpeciesName_ = names.readStringField();
+        names.readStringField(lastSpeciesName_);
       }
       {
         StatementLine statement(kChoiceListPrintLine);
