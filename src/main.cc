@@ -13,6 +13,7 @@
 #include "dialogue/main_dialogue.h"
 #include "platform/line_printer.h"
 #include "platform/standard_input_keys.h"
+#include "platform/standard_streams.h"
 #include "platform/stream_display.h"
 #include "platform/terminal_display.h"
 #include "platform/terminal_keys.h"
@@ -56,6 +57,7 @@ std::filesystem::path installedDataDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!korvid::attachNullToClosedStandardStreams()) return korvid::kExitFatalError;
   if (argc > 1) {
     std::string_view argument = argv[1];
     if (argc == 2 && argument == "--help") {
@@ -88,7 +90,9 @@ int main(int argc, char** argv) {
   }
   addRestoreAction(restoreTerminalOutput);
   addRestoreAction(restoreTerminalModes);
+  addResumeAction(resumeTerminalModes);
   installExitSignalHandlers();
+  installJobControlHandlers();
   // Whatever ends the process, the terminal is given back.
   std::set_terminate([] {
     runRestoreActions();

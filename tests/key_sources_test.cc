@@ -167,7 +167,11 @@ TEST(TerminalKeysTest, RawInputWhileInUseAndTheModesBackAfterwards) {
     EXPECT_EQ(raw.c_oflag, before.c_oflag);  // output untouched
     restoreTerminalModes();
     expectSameModes(pty.modes(), before);
+    resumeTerminalModes();  // as after a stop, when the shell had the terminal
+    expectSameModes(pty.modes(), raw);
   }
+  expectSameModes(pty.modes(), before);
+  resumeTerminalModes();  // nothing in use: nothing changes
   expectSameModes(pty.modes(), before);
 }
 

@@ -119,5 +119,22 @@ TEST(StreamDisplayTest, AnOutputThatCannotBeWrittenIsReported) {
   close(full);
 }
 
+// Nothing can be shown, so the run ends at its first wait for a key rather
+// than taking keys blind.
+TEST(StreamDisplayTest, AnOutputThatCannotBeWrittenEndsTheRunAtTheFirstWait) {
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0) << "this test needs /dev/full";
+  {
+    StreamDisplay display(full);
+    ScriptedKeys keys;
+    keys.type("yn");
+    Console console(display, keys);
+    console.printText("QUESTION?");
+    EXPECT_THROW(console.readKey(), OutputLost);
+    EXPECT_EQ(keys.remaining(), 2u);
+  }
+  close(full);
+}
+
 }  // namespace
 }  // namespace korvid

@@ -298,6 +298,32 @@ TEST(TerminalDisplayTest, AResizeRedrawsTheWholeScreenAtTheNextFlush) {
   EXPECT_EQ(rig.terminal.row(7), "AFTER");
 }
 
+// A stop gives the terminal back (restoreTerminalOutput); the shell writes
+// its lines; the continue asks for a redraw, which brings back the whole
+// screen and the cursor as the program had it.
+TEST(TerminalDisplayTest, AContinueAfterAStopRedrawsTheScreenAndTheCursorShape) {
+  TerminalRig rig({25, 80});
+  Console& c = rig.console;
+  c.clearScreen();
+  c.locateCursor(std::nullopt, std::nullopt, 0);
+  for (int n = 1; n <= 3; ++n) c.printText(numbered(n), Separator::endOfLine);
+  c.printText("QUESTION?");
+  rig.show();
+
+  restoreTerminalOutput();
+  rig.feedWrites();
+  rig.terminal.feed("\r\n[1]+  Stopped  korvid\r\n$ fg\r\nkorvid\r\n");
+  ASSERT_TRUE(rig.terminal.cursorVisible());
+
+  rig.resized = true;  // the continue's request, as a resize makes it
+  rig.show();
+  rig.expectScreenShown();
+  EXPECT_EQ(nonEmpty(rig.terminal.rows(1, 25)),
+            (std::vector<std::string>{numbered(1), numbered(2), numbered(3), "QUESTION?"}));
+  EXPECT_FALSE(rig.terminal.cursorVisible());
+  EXPECT_EQ(std::pair(rig.terminal.cursorRow(), rig.terminal.cursorColumn()), std::pair(4, 10));
+}
+
 TEST(TerminalDisplayTest, CursorShapes) {
   struct Case {
     CursorShape shape;

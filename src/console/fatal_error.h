@@ -1,7 +1,8 @@
 // The way a run ends. The program traps no error: a failing operation
 // throws RunTimeError, a break throws BreakRequest, and both unwind to the
 // top of the run, which reports them (fatalError, reportBreak) and runs the
-// exit sequence.
+// exit sequence. Output that cannot be written throws OutputLost, which ends
+// the run without either.
 #ifndef KORVID_CONSOLE_FATAL_ERROR_H_
 #define KORVID_CONSOLE_FATAL_ERROR_H_
 
@@ -17,6 +18,14 @@ namespace korvid {
 class BreakRequest : public std::exception {
  public:
   const char* what() const noexcept override { return "*Break*"; }
+};
+
+// The display could not write what was shown (standard output full, a pipe
+// without a reader): the run ends at once, with no report, since none could
+// be shown; the caller tells of the display's outputError.
+class OutputLost : public std::exception {
+ public:
+  const char* what() const noexcept override { return "output cannot be written"; }
 };
 
 // Where a statement sits in memory, as the report names it: fixed for each

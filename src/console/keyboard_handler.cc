@@ -45,9 +45,10 @@ void Console::pumpInput(bool wait) {
       throw BreakRequest();
     }
     if (!pausePending_ && (!wait || !typeAhead_.empty())) return;
-    display_.flush();
-    // A wait that a signal ended without a key (the terminal was resized)
-    // goes round: the flush redraws the screen before the next wait.
+    showOutput();
+    // A wait that a signal ended without a key (the terminal was resized,
+    // the program continued after a stop) goes round: the flush redraws the
+    // screen before the next wait.
     if (std::optional<KeyPress> key = keys_.nextKey(true)) acceptKey(*key);
   }
 }

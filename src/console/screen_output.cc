@@ -323,8 +323,13 @@ void Console::finishTypedLine(std::string_view text, int row, int column) {
 void Console::flush() {
   writtenSinceFlush_ = 0;
   display_.placeCursor(row_, std::min(column_, kPrintWidth), cursorShape_);
-  display_.flush();
+  showOutput();
   pumpInput(false);
+}
+
+void Console::showOutput() {
+  display_.flush();
+  if (display_.outputError() != 0) throw OutputLost();
 }
 
 }  // namespace korvid

@@ -101,10 +101,13 @@ class Console {
   void waitForInput();
   void discardTypeAhead() { typeAhead_.clear(); }
   // Shows everything written so far and acts on keys that have arrived.
-  // Called before every wait, and now and then while printing.
+  // Called before every wait, and now and then while printing. Throws
+  // OutputLost when the display cannot write.
   void flush();
 
  private:
+  // The display's flush; OutputLost when it failed.
+  void showOutput();
   void showCharacter(uint8_t code);  // lazy wrap, cell, transcript
   void putCharacter(uint8_t code);   // and the echo
   void lineBreak();                 // a line break of the print layer

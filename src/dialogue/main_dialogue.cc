@@ -254,6 +254,8 @@ int runProgram(Machine& machine) {
     status = fatalError(console, machine.facts, error);
   } catch (const BreakRequest&) {
     status = reportBreak(console, machine.facts);
+  } catch (const OutputLost&) {
+    return kExitFatalError;
   }
   machine.display.flush();
   return status;

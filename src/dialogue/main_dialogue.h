@@ -27,11 +27,13 @@ struct Machine {
 };
 
 // The dialogue from the title to the closing line. Leaves only by returning
-// (a normal end) or by RunTimeError or BreakRequest.
+// (a normal end) or by RunTimeError, BreakRequest or OutputLost.
 void runDialogue(Console& console, Machine& machine);
 
 // Runs the dialogue on the machine and reports how it ended: a fatal error
-// or a break is reported with its exit sequence. Returns the exit status.
+// or a break is reported with its exit sequence; output that cannot be
+// written ends the run at once (kExitFatalError, nothing more shown).
+// Returns the exit status.
 int runProgram(Machine& machine);
 
 // "MM-DD-YYYY" and "HH:MM:SS" of a clock reading, the seconds rounded to the

@@ -92,10 +92,10 @@ void restoreTerminalOutput() {
 }
 
 TerminalDisplay::TerminalDisplay(int fd)
-    : TerminalDisplay(fd, [fd] { return terminalSize(fd); }, takeTerminalResized) {}
+    : TerminalDisplay(fd, [fd] { return terminalSize(fd); }, takeTerminalRedraw) {}
 
-TerminalDisplay::TerminalDisplay(int fd, SizeQuery querySize, ResizeNotice resized)
-    : fd_(fd), querySize_(std::move(querySize)), resized_(std::move(resized)), size_(usable(querySize_())) {}
+TerminalDisplay::TerminalDisplay(int fd, SizeQuery querySize, RedrawNotice redraw)
+    : fd_(fd), querySize_(std::move(querySize)), redraw_(std::move(redraw)), size_(usable(querySize_())) {}
 
 TerminalDisplay::~TerminalDisplay() {
   // A display that never showed anything leaves the terminal alone.
@@ -289,14 +289,16 @@ std::string TerminalDisplay::restoreSequence() const {
 }
 
 void TerminalDisplay::flush() {
-  if (resized_ && resized_()) {
+  if (redraw_ && redraw_()) {
     size_ = usable(querySize_());
     if (takenOver_) {
-      // What the terminal made of the screen when it changed size is not
-      // known: start from a blank screen and draw all of it again.
+      // What the terminal shows now (after a change of its size, or what
+      // the shell wrote while the program was stopped) is not known: start
+      // from a blank screen and draw all of it again.
       out_ += "\x1b[H\x1b[J";
       shown_.assign(static_cast<std::size_t>(size_.rows), kBlankRow);
       cursorRow_ = cursorColumn_ = 1;
+      shownShape_.reset();
     }
   }
   draw();

@@ -52,13 +52,15 @@ void restoreTerminalOutput();
 class TerminalDisplay : public Display {
  public:
   using SizeQuery = std::function<TerminalSize()>;
-  // True once after each change of the terminal's size.
-  using ResizeNotice = std::function<bool()>;
+  // True once after each change of the terminal's size, and after each
+  // continue from a stop: the terminal's contents are then not known, and
+  // the next flush draws the whole screen again.
+  using RedrawNotice = std::function<bool()>;
 
-  // The terminal on `fd`: its size from terminalSize, resizes from
-  // takeTerminalResized (the handler of installResizeHandler).
+  // The terminal on `fd`: its size from terminalSize, redraws from
+  // takeTerminalRedraw (the handlers of terminal_session.h).
   explicit TerminalDisplay(int fd);
-  TerminalDisplay(int fd, SizeQuery querySize, ResizeNotice resized);
+  TerminalDisplay(int fd, SizeQuery querySize, RedrawNotice redraw);
   // Flushes and restores the terminal's output state.
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
@@ -100,7 +102,7 @@ class TerminalDisplay : public Display {
   int fd_;
   int outputError_ = 0;
   SizeQuery querySize_;
-  ResizeNotice resized_;
+  RedrawNotice redraw_;
   TerminalSize size_;
   ScreenGrid model_;
   // What each terminal row shows (code page 437, 80 cells); valid once taken over.

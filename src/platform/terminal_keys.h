@@ -3,7 +3,8 @@
 // and Ctrl+P included (the console gives them their PC meanings); escape
 // sequences and UTF-8 are decoded into PC key presses. The terminal's modes
 // are restored when it is destroyed, when the program exits, and by
-// restoreTerminalModes, which a signal handler may call.
+// restoreTerminalModes, and set again by resumeTerminalModes; a signal
+// handler may call both.
 #ifndef KORVID_PLATFORM_TERMINAL_KEYS_H_
 #define KORVID_PLATFORM_TERMINAL_KEYS_H_
 
@@ -32,6 +33,10 @@ class TerminalKeys : public KeySource {
 // Puts back the terminal modes that the TerminalKeys in use found; does
 // nothing when none is in use. Async-signal-safe.
 void restoreTerminalModes();
+// Sets the modes of the TerminalKeys in use again (after a stop, when the
+// shell has had the terminal); nothing when none is in use.
+// Async-signal-safe.
+void resumeTerminalModes();
 
 }  // namespace korvid
 

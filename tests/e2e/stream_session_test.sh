@@ -58,6 +58,15 @@ grep -qF "*COMPUTER ANALYSIS COMPLETED FOR STRAIN # STRAIN 7" "$paper" || fail "
 ! grep -qF "SIMULTANEOUSLY" "$paper" || fail "hardcopy: lines before the key press are not on paper"
 grep -q $'\r$' "$paper" || fail "hardcopy: lines end in CR LF"
 
+# With standard output closed, the transcript goes nowhere; the printer file
+# opened later receives the echo alone, not the transcript as well.
+paper="$WORK/closed-output.txt"
+(cd "$data" && printf " y\020n${group4}${isolate}n" | KORVID_PRINTER="$paper" timeout 20 "$KORVID" >&-)
+status=$?
+expect_status 0 "standard output closed"
+grep -qF "*COMPUTER ANALYSIS COMPLETED FOR STRAIN # STRAIN 7" "$paper" || fail "standard output closed: the echo"
+! grep -qF "User-Supported Software" "$paper" || fail "standard output closed: the transcript went to the printer"
+
 # The installed program finds its data from any directory.
 prefix="$WORK/prefix"
 cmake --install "$(dirname "$KORVID")" --prefix "$prefix" >/dev/null || fail "install"

@@ -1,7 +1,8 @@
 # Every way out of the program in a real terminal (a tmux pane): a break at
 # the group prompt and in a line, a missing data file, SIGTERM and SIGHUP,
-# a terminal too small, and the normal end. After each, the terminal modes (stty -g) are those of
-# before the start and the cursor is visible.
+# other signals that end it, output into a closed pipe or a full device, a
+# terminal too small, and the normal end. After each, the terminal modes
+# (stty -g) are those of before the start and the cursor is visible.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tmux_lib.sh"
 
@@ -82,6 +83,38 @@ kill -HUP "$(korvid_pid)"
 wait_exit
 expect_status 129 "SIGHUP"
 expect_restored "SIGHUP"
+
+# Every signal that ends the program gives the terminal back: those that ask
+# for the end with status 128 + N, a fault signal by its default action (the
+# shell shows 128 + N as well). At a yes/no question the cursor is hidden.
+for signal in USR1:138 ALRM:142 XFSZ:153 ABRT:134; do
+  to_group_prompt "$data"
+  type_text '4'
+  wait_screen '^\*WOULD YOU LIKE A LIST OF 12 SPECIES IN DATA BASE\*\?$'
+  expect_cursor hidden "SIG${signal%:*}: at a yes/no question"
+  kill -"${signal%:*}" "$(korvid_pid)"
+  wait_exit
+  expect_status "${signal#*:}" "SIG${signal%:*}"
+  expect_restored "SIG${signal%:*}"
+done
+
+# Standard output into a pipe whose reader has gone (korvid | head -c 300):
+# the write fails, and the run ends with the message and status 1 instead of
+# being killed by SIGPIPE with the terminal left raw.
+PANE_OUTPUT='head -c 300 >/dev/null' start_korvid 80 25 "$data"
+wait_program_modes
+press_until_exit Space  # each key has more written, once head has ended
+expect_status 1 "output into a closed pipe"
+expect_restored "output into a closed pipe"
+wait_screen '^korvid: cannot write to standard output: Broken pipe$'
+
+# Standard output that cannot be written, the keyboard a terminal: the run
+# ends at its first wait for a key instead of taking keys with nothing shown.
+PANE_REDIRECT='>/dev/full' start_korvid 80 25 "$data"
+wait_exit
+expect_status 1 "output to a full device"
+expect_restored "output to a full device"
+wait_screen '^korvid: cannot write to standard output: No space left on device$'
 
 # A terminal too small for the screen is refused before anything is drawn.
 for size in 79x25 80x23; do

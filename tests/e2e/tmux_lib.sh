@@ -10,6 +10,8 @@
 #   expect_screen FIRST < rows   the pane's rows from FIRST on, trailing blanks trimmed
 #   expect_cursor shown|hidden WHAT
 #   expect_restored WHAT  the terminal modes and the visible cursor came back
+#   pane_modes            the terminal modes now (stty -g)
+#   wait_program_modes    poll until the program has set its own modes
 command -v tmux >/dev/null || { echo "FAIL: tmux is needed (apt-get install tmux)" >&2; exit 1; }
 
 export LC_ALL=C.UTF-8
@@ -23,18 +25,24 @@ tm new-session -d -s keeper -x 80 -y 25 "exec sleep 100000"
 # The pane runs a shell that keeps the terminal modes before and after the
 # program and its exit status, then stays open so that the screen can still
 # be read. With PANE_INPUT set, the program's standard input is that file
-# instead of the terminal; with HOLD_START set, the program starts only when
-# release_start is called.
+# instead of the terminal; PANE_REDIRECT adds redirections (such as
+# '>/dev/full'); with PANE_OUTPUT set, its standard output goes into that
+# command (the status is still the program's); with HOLD_START
+# set, the program starts only when release_start is called.
 start_korvid() {
   local columns=$1 rows=$2 dir=$3
   shift 3
-  rm -f "$WORK/status" "$WORK/pid" "$WORK/stty.before" "$WORK/stty.after" "$WORK/go"
-  local input=""
+  rm -f "$WORK/status" "$WORK/pid" "$WORK/stty.before" "$WORK/stty.after" "$WORK/go" "$WORK/piped"
+  local input="" run
   [ -z "${PANE_INPUT:-}" ] || input="<'$PANE_INPUT'"
+  input="$input ${PANE_REDIRECT:-}"
+  run="env $* sh -c 'echo \$\$ >\"$WORK/pid\"; exec \"$KORVID\"' $input"
+  [ -z "${PANE_OUTPUT:-}" ] ||
+    run="{ $run; echo \$? >'$WORK/piped'; } | $PANE_OUTPUT; (exit \$(cat '$WORK/piped'))"
   cat >"$WORK/pane.sh" <<EOF
 stty -g >"$WORK/stty.before"
 ${HOLD_START:+until [ -f "$WORK/go" ]; do sleep 0.02; done}
-env $* sh -c 'echo \$\$ >"$WORK/pid"; exec "$KORVID"' $input
+$run
 status=\$?
 stty -g >"$WORK/stty.after"
 echo \$status >"$WORK/status.new" && mv "$WORK/status.new" "$WORK/status"
@@ -143,3 +151,15 @@ expect_restored() {
 }
 
 korvid_pid() { cat "$WORK/pid"; }
+
+# The terminal modes of the pane now.
+pane_modes() { stty -g <"$(tm display -p -t korvid '#{pane_tty}')"; }
+# Waits until the program has set its own terminal modes (keys typed before
+# would be echoed by the terminal).
+wait_program_modes() {
+  local deadline=$((SECONDS + WAIT_SECONDS))
+  until [ -s "$WORK/stty.before" ] && [ "$(pane_modes)" != "$(cat "$WORK/stty.before")" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || give_up "the program did not set its terminal modes"
+    sleep 0.05
+  done
+}

@@ -1,0 +1,15 @@
+// The three standard descriptors of the process.
+#ifndef KORVID_PLATFORM_STANDARD_STREAMS_H_
+#define KORVID_PLATFORM_STANDARD_STREAMS_H_
+
+namespace korvid {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (as by
+// `korvid >&-`), so that no file the program opens later, the printer's
+// among them, takes the place of a standard stream. False when /dev/null
+// cannot be opened for one of them.
+bool attachNullToClosedStandardStreams();
+
+}  // namespace korvid
+
+#endif  // KORVID_PLATFORM_STANDARD_STREAMS_H_
