@@ -25,5 +25,7 @@ int main(int argc, char** argv) {
   holdClosedStandardDescriptors();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  return korvid::runMatrixTool(arguments, {std::cin, std::cout, std::cerr});
+  // Progress beside output on the same screen would break the output's lines.
+  bool showsProgress = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 0;
+  return korvid::runMatrixTool(arguments, {std::cin, std::cout, std::cerr, showsProgress});
 }

@@ -156,6 +156,25 @@ TEST(IdentifyIsolatesTest, AnswersEachRowBeforeReadingTheNext) {
   EXPECT_NE(out.str().find("\r\nA2,1,2,"), std::string::npos) << out.str();
 }
 
+TEST(IdentifyIsolatesTest, ShowsProgressOnlyWhereAskedAndLeavesTheOutputAsItWas) {
+  TwoSpeciesGroup fixture;
+  const std::string input = "A1,+,-,0\nA2,-,+,0\nA3,+,-\n";
+  ToolRun quiet = fixture.identify(input);
+  // Each reading of the clock 0.6 s after the one before.
+  std::chrono::steady_clock::time_point now{};
+  ProgressClock clock = [&] { return now += std::chrono::milliseconds(600); };
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  int status = identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()), {in, out, err, true, clock});
+  EXPECT_EQ(status, quiet.status);
+  EXPECT_EQ(out.str(), quiet.out);
+  const std::string erase = "\x1b[K";
+  EXPECT_EQ(err.str(), "\rkorvid-matrix: 2 rows done, 2 rows per second" + erase +  // drawn at 1.2 s
+                           "\r" + erase + quiet.err +  // taken off for the message
+                           "\rkorvid-matrix: 3 rows done, 2 rows per second" + erase +
+                           "\rkorvid-matrix: 3 rows done, 1 rows per second" + erase + "\n");  // the end, at 2.4 s
+}
+
 TEST(IdentifyIsolatesTest, AMalformedRowIsReportedWithItsLineAndSkipped) {
   TwoSpeciesGroup fixture;
   ToolRun run = fixture.identify(

@@ -151,7 +151,9 @@ constexpr Command kCommands[] = {
      "\n"
      "A malformed row, or one whose identification ends in a run-time error, is\n"
      "reported on standard error with its line number and skipped. Each row is\n"
-     "answered before the next is read.\n"
+     "answered before the next is read. When standard error is a terminal (and\n"
+     "standard output is not) and the run has taken longer than a second, the\n"
+     "terminal shows the rows done and the rows per second on one line.\n"
      "\n"
      "Exit status: 0 every row identified; 1 a row was skipped; 2 the data base\n"
      "could not be read or holds values outside 0..100.\n",

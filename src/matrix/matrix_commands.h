@@ -17,6 +17,7 @@
 #include "database/group_table.h"
 #include "identify/test_results.h"
 #include "matrix/database_text.h"
+#include "matrix/progress_meter.h"
 #include "matrix/identification_statistics.h"
 
 namespace korvid {
@@ -34,6 +35,10 @@ struct ToolStreams {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
+  // Whether identify shows its progress on `err` (a terminal that `out` does
+  // not write to), and the clock that times it.
+  bool showsProgress = false;
+  ProgressClock clock = std::chrono::steady_clock::now;
 };
 
 // Runs the tool on its arguments (the program name left out) and returns

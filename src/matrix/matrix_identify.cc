@@ -11,6 +11,7 @@
 #include "matrix/group_files.h"
 #include "matrix/identification_statistics.h"
 #include "matrix/matrix_commands.h"
+#include "matrix/progress_meter.h"
 #include "platform/cp437.h"
 
 namespace korvid {
@@ -151,31 +152,32 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   std::vector<std::string> headings{"designation", "rank", "species number", "species", "score", "conflicting tests"};
   headings.insert(headings.end(), std::begin(kStatisticsHeadings), std::end(kStatisticsHeadings));
   streams.out << csvRow(headings);
+  ProgressMeter progress(streams.err, streams.showsProgress, streams.clock);
   bool skipped = false;
   auto skip = [&](int line, const std::string& why) {
+    progress.clear();
     streams.err << "korvid-matrix: line " << line << ": " << why << "; row skipped\n";
     skipped = true;
+  };
+  auto answer = [&](const CsvRecord& record, bool first) {
+    if (!record.error.empty()) return skip(record.line, record.error);
+    if (record.fields.size() == 1 && record.fields.front().empty()) return;  // an empty line
+    if (first && isHeader(record.fields, batch.testNames)) return;
+    IsolateRow isolate = parseIsolateRow(record.fields, row.testCount);
+    if (!isolate.error.empty()) return skip(record.line, isolate.error);
+    try {
+      streams.out << isolateRows(batch, isolate);
+    } catch (const RunTimeError& error) {
+      skip(record.line, describeFailure(directory, row, error));
+    }
   };
   // Each row is answered before the next is read.
   CsvReader reader(streams.in);
   for (bool first = true; std::optional<CsvRecord> record = reader.next(); first = false) {
-    if (!record->error.empty()) {
-      skip(record->line, record->error);
-      continue;
-    }
-    if (record->fields.size() == 1 && record->fields.front().empty()) continue;  // an empty line
-    if (first && isHeader(record->fields, batch.testNames)) continue;
-    IsolateRow isolate = parseIsolateRow(record->fields, row.testCount);
-    if (!isolate.error.empty()) {
-      skip(record->line, isolate.error);
-      continue;
-    }
-    try {
-      streams.out << isolateRows(batch, isolate);
-    } catch (const RunTimeError& error) {
-      skip(record->line, describeFailure(directory, row, error));
-    }
+    answer(*record, first);
+    progress.rowDone();
   }
+  progress.finish();
   streams.out.flush();
   return skipped ? kToolFindings : kToolSuccess;
 }

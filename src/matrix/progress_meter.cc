@@ -1,0 +1,56 @@
+#include "matrix/progress_meter.h"
+
+#include <ostream>
+#include <string>
+
+namespace korvid {
+namespace {
+
+using std::chrono::steady_clock;
+
+constexpr steady_clock::duration kQuietStart = std::chrono::seconds(1);
+// Often enough to see it move, seldom enough to cost nothing.
+constexpr steady_clock::duration kRedrawInterval = std::chrono::milliseconds(250);
+
+// Carriage return, and erase to the end of the line.
+constexpr std::string_view kLineStart = "\r";
+constexpr std::string_view kEraseToEnd = "\x1b[K";
+
+}  // namespace
+
+ProgressMeter::ProgressMeter(std::ostream& err, bool shown, ProgressClock clock)
+    : err_(err), shown_(shown), clock_(std::move(clock)), start_(shown_ ? clock_() : steady_clock::time_point()) {}
+
+void ProgressMeter::rowDone() {
+  ++rows_;
+  if (!shown_) return;
+  steady_clock::time_point now = clock_();
+  if (now - start_ <= kQuietStart) return;
+  if (everDrawn_ && now - lastDrawn_ < kRedrawInterval) return;
+  draw(now);
+}
+
+void ProgressMeter::clear() {
+  if (!onScreen_) return;
+  err_ << kLineStart << kEraseToEnd << std::flush;
+  onScreen_ = false;
+}
+
+void ProgressMeter::finish() {
+  if (!everDrawn_) return;
+  draw(clock_());
+  err_ << "\n" << std::flush;
+  onScreen_ = false;
+}
+
+void ProgressMeter::draw(steady_clock::time_point now) {
+  double seconds = std::chrono::duration<double>(now - start_).count();
+  long long perSecond = seconds > 0 ? static_cast<long long>(static_cast<double>(rows_) / seconds + 0.5) : 0;
+  err_ << kLineStart << "korvid-matrix: " << rows_ << " rows done, " << perSecond << " rows per second"
+       << kEraseToEnd << std::flush;
+  lastDrawn_ = now;
+  everDrawn_ = true;
+  onScreen_ = true;
+}
+
+}  // namespace korvid

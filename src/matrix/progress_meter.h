@@ -1,0 +1,44 @@
+// The progress of a long batch on a terminal: one line on standard error,
+// the rows done and the rows per second, redrawn as the rows go once the run
+// has taken longer than a second. Nothing at all when it is not shown (when
+// standard error is not a terminal), so that scripts see no difference.
+#ifndef KORVID_MATRIX_PROGRESS_METER_H_
+#define KORVID_MATRIX_PROGRESS_METER_H_
+
+#include <chrono>
+#include <functional>
+#include <iosfwd>
+
+namespace korvid {
+
+using ProgressClock = std::function<std::chrono::steady_clock::time_point()>;
+
+class ProgressMeter {
+ public:
+  // The run starts now, by `clock`.
+  ProgressMeter(std::ostream& err, bool shown, ProgressClock clock);
+
+  // One more row done; draws the line when due.
+  void rowDone();
+  // Takes the line off the terminal, so that a message written next starts
+  // a line of its own; the next row due draws it again.
+  void clear();
+  // Leaves the final figures on the line and ends it, if it was ever shown.
+  void finish();
+
+ private:
+  void draw(std::chrono::steady_clock::time_point now);
+
+  std::ostream& err_;
+  bool shown_;
+  ProgressClock clock_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastDrawn_;
+  long long rows_ = 0;
+  bool everDrawn_ = false;
+  bool onScreen_ = false;
+};
+
+}  // namespace korvid
+
+#endif  // KORVID_MATRIX_PROGRESS_METER_H_

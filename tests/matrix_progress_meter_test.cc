@@ -1,0 +1,73 @@
+// The progress line of long batches.
+#include "matrix/progress_meter.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace korvid {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A clock that stands still until the test moves it.
+struct StillClock {
+  std::chrono::steady_clock::time_point now{};
+  ProgressClock reader() {
+    return [this] { return now; };
+  }
+};
+
+constexpr std::string_view kErase = "\x1b[K";
+
+std::string line(const std::string& figures) { return "\rkorvid-matrix: " + figures + std::string(kErase); }
+
+TEST(ProgressMeterTest, ShowsRowsAndRateOnceTheRunHasTakenLongerThanASecond) {
+  StillClock clock;
+  std::ostringstream err;
+  ProgressMeter progress(err, true, clock.reader());
+  enum Action { kRow, kClear, kFinish };
+  struct Step {
+    int atMilliseconds;
+    Action action;
+    std::string written;
+  } steps[] = {
+      {0, kRow, ""},
+      {1000, kRow, ""},  // a second, not longer
+      {1001, kRow, line("3 rows done, 3 rows per second")},
+      {1200, kRow, ""},  // drawn a moment ago
+      {1251, kRow, line("5 rows done, 4 rows per second")},
+      {1300, kClear, "\r" + std::string(kErase)},
+      {1400, kClear, ""},  // nothing left to clear
+      {1450, kRow, ""},    // drawn again when due
+      {2000, kRow, line("7 rows done, 4 rows per second")},
+      {4000, kFinish, line("7 rows done, 2 rows per second") + "\n"},
+  };
+  for (const Step& step : steps) {
+    clock.now = std::chrono::steady_clock::time_point(milliseconds(step.atMilliseconds));
+    err.str("");
+    if (step.action == kRow) progress.rowDone();
+    if (step.action == kClear) progress.clear();
+    if (step.action == kFinish) progress.finish();
+    EXPECT_EQ(err.str(), step.written) << "at " << step.atMilliseconds << " ms";
+  }
+}
+
+TEST(ProgressMeterTest, WritesNothingWhenNotShownOrWhenTheRunWasShort) {
+  for (bool shown : {false, true}) {
+    StillClock clock;
+    std::ostringstream err;
+    ProgressMeter progress(err, shown, clock.reader());
+    int lastMilliseconds = shown ? 1000 : 60000;
+    for (int ms = 0; ms <= lastMilliseconds; ms += 100) {
+      clock.now = std::chrono::steady_clock::time_point(milliseconds(ms));
+      progress.rowDone();
+      progress.clear();
+    }
+    progress.finish();
+    EXPECT_EQ(err.str(), "") << "shown " << shown;
+  }
+}
+
+}  // namespace
+}  // namespace korvid
