@@ -7,11 +7,12 @@
 
 namespace korvid {
 
-bool attachNullToClosedStandardStreams() {
+bool attachNullToClosedStandardStreams(NullOutput output) {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    bool readOnly = fd == STDIN_FILENO || output == NullOutput::failing;
     // The lowest free descriptor is this one: those below it are open.
-    if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) return false;
+    if (open("/dev/null", readOnly ? O_RDONLY : O_WRONLY) != fd) return false;
   }
   return true;
 }

@@ -4,11 +4,16 @@
 
 namespace korvid {
 
+// What output to a closed standard descriptor does once /dev/null holds it:
+// vanish, or fail as it did on the closed descriptor (/dev/null opened for
+// reading only), so that the loss can be reported.
+enum class NullOutput { discarded, failing };
+
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (as by
 // `korvid >&-`), so that no file the program opens later, the printer's
 // among them, takes the place of a standard stream. False when /dev/null
 // cannot be opened for one of them.
-bool attachNullToClosedStandardStreams();
+bool attachNullToClosedStandardStreams(NullOutput output = NullOutput::discarded);
 
 }  // namespace korvid
 
