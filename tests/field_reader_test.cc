@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/fatal_error.h"
@@ -16,14 +18,16 @@ using namespace std::string_literals;  // "..."s keeps NUL bytes
 
 constexpr std::string_view kFile = "FIELDS.DAT";
 
-// Expects the code of the RunTimeError that `read` throws.
+// Expects the code of the RunTimeError that `read` throws, and that the
+// error names the file read.
 template <typename Read>
-void expectError(Read read, ErrorCode expected, const std::string& context) {
+void expectError(Read read, ErrorCode expected, const std::string& context, std::string_view file = kFile) {
   try {
     read();
     ADD_FAILURE() << context << ": no error, expected " << errorMessage(expected);
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.code(), expected) << context << ": " << error.what();
+    EXPECT_EQ(error.file(), file) << context;
   }
 }
 
@@ -187,7 +191,7 @@ TEST(FieldReaderTest, WhatIsNoRegularFileIsNotFound) {
   std::filesystem::create_symlink(dir.path() / "NOWHERE", dir.path() / "DANGLING.DAT");
   for (std::string_view name : {"MISSING.DAT", "FOLDER.DAT", "PIPE.DAT", "DEVICE.DAT", "DANGLING.DAT"}) {
     expectError([&] { DatabaseFieldReader reader(DataDirectory(dir.path()), name); },
-                ErrorCode::fileNotFound, std::string(name));
+                ErrorCode::fileNotFound, std::string(name), name);
   }
 }
 
@@ -197,7 +201,7 @@ TEST(FieldReaderTest, AFileThatCannotBeReadIsADeviceError) {
   TempDir dir;
   std::filesystem::create_symlink("/proc/self/mem", dir.path() / "MEMORY.DAT");
   DatabaseFieldReader reader(DataDirectory(dir.path()), "MEMORY.DAT");
-  expectError([&] { reader.readStringField(); }, ErrorCode::deviceIoError, "/proc/self/mem");
+  expectError([&] { reader.readStringField(); }, ErrorCode::deviceIoError, "/proc/self/mem", "MEMORY.DAT");
 }
 
 }  // namespace

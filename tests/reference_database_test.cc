@@ -137,43 +137,44 @@ TEST(LoadReferenceDatabaseTest, LoadingAgainReadsTheFilesAgain) {
   EXPECT_EQ(matrixOf(database), (std::vector<std::vector<int16_t>>{{1, 2}, {3, 4}, {5, 6}}));
 }
 
-TEST(LoadReferenceDatabaseTest, FailuresNameTheLineOfTheFailingStatement) {
+TEST(LoadReferenceDatabaseTest, FailuresNameTheLineAndTheFileOfTheFailingStatement) {
   struct Case {
     const char* fault;
     std::function<void(const TempDir&)> damage;
     GroupRow group;
     ErrorCode code;
     int line;
+    std::string_view file;  // the file the statement reads, or empty
     bool messageShown;
   } cases[] = {
       {"no name file", [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.nameFile); },
-       kSmallGroup, ErrorCode::fileNotFound, 470, false},
+       kSmallGroup, ErrorCode::fileNotFound, 470, kSmallGroup.nameFile, false},
       {"no test file", [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.testFile); },
-       kSmallGroup, ErrorCode::fileNotFound, 480, false},
+       kSmallGroup, ErrorCode::fileNotFound, 480, kSmallGroup.testFile, false},
       {"no matrix file",
        [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.matrixFile); }, kSmallGroup,
-       ErrorCode::fileNotFound, 490, false},
+       ErrorCode::fileNotFound, 490, kSmallGroup.matrixFile, false},
       {"one test name short", [](const TempDir& d) { d.write(kSmallGroup.testFile, "GELATIN\r\n"); },
-       kSmallGroup, ErrorCode::inputPastEndOfFile, 513, true},
+       kSmallGroup, ErrorCode::inputPastEndOfFile, 513, kSmallGroup.testFile, true},
       {"one matrix value short", [](const TempDir& d) { d.write(kSmallGroup.matrixFile, "1,2,3,4,5"); },
-       kSmallGroup, ErrorCode::inputPastEndOfFile, 530, true},
+       kSmallGroup, ErrorCode::inputPastEndOfFile, 530, kSmallGroup.matrixFile, true},
       {"a value that does not fit",
        [](const TempDir& d) { d.write(kSmallGroup.matrixFile, "1,2,3,40000,5,6"); }, kSmallGroup,
-       ErrorCode::overflow, 530, true},
+       ErrorCode::overflow, 530, kSmallGroup.matrixFile, true},
       {"a misplaced percent mark",
        [](const TempDir& d) { d.write(kSmallGroup.matrixFile, "1,2,12.5%,4,5,6"); }, kSmallGroup,
-       ErrorCode::typeMismatch, 530, true},
+       ErrorCode::typeMismatch, 530, kSmallGroup.matrixFile, true},
       {"a test name too long for the 16-bit width",
        [](const TempDir& d) { d.write(kSmallGroup.testFile, std::string(40000, 'X') + "\r\nNITRATE\r\n"); },
-       kSmallGroup, ErrorCode::overflow, 515, true},
+       kSmallGroup, ErrorCode::overflow, 515, "", true},
       {"more tests than names can be held",
        [](const TempDir& d) { d.write(kSmallGroup.testFile, repeatedLines(30, "TEST")); },
        GroupRow{kSmallGroup.nameFile, kSmallGroup.testFile, kSmallGroup.matrixFile, 1, 24},
-       ErrorCode::subscriptOutOfRange, 513, true},
+       ErrorCode::subscriptOutOfRange, 513, kSmallGroup.testFile, true},
       {"more species than the matrix holds",
        [](const TempDir& d) { d.write(kSmallGroup.matrixFile, repeatedLines(470, "7")); },
        GroupRow{kSmallGroup.nameFile, kSmallGroup.testFile, kSmallGroup.matrixFile, 464, 1},
-       ErrorCode::subscriptOutOfRange, 530, true},
+       ErrorCode::subscriptOutOfRange, 530, kSmallGroup.matrixFile, true},
   };
   for (const Case& c : cases) {
     SmallGroupFiles files;
@@ -187,6 +188,7 @@ TEST(LoadReferenceDatabaseTest, FailuresNameTheLineOfTheFailingStatement) {
     } catch (const RunTimeError& error) {
       EXPECT_EQ(error.code(), c.code) << c.fault << ": " << error.what();
       EXPECT_EQ(error.lineNumber(), c.line) << c.fault;
+      EXPECT_EQ(error.file(), c.file) << c.fault;
     }
     EXPECT_EQ(vc.display.transcript().find(kLoadingMessage) != std::string::npos, c.messageShown) << c.fault;
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore) << c.fault << ": a file was left open";

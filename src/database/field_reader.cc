@@ -8,11 +8,10 @@
 #include <bit>
 #include <cerrno>
 #include <optional>
+#include <variant>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-#include "console/fatal_error.h"
 
 namespace korvid {
 namespace {
@@ -127,36 +126,39 @@ ReadNumber readHexOrOctal(std::string_view text) {
 }
 
 // The 16-bit value of an integer field's text (blanks, tabs and line feeds
-// already taken out).
-int16_t integerFieldValue(std::string_view text) {
+// already taken out), or the error that the text is.
+std::variant<int16_t, ErrorCode> integerFieldValue(std::string_view text) {
   ReadNumber number = !text.empty() && text[0] == '&' ? readHexOrOctal(text) : readDecimal(text);
   bool inRange = number.value && *number.value >= -32768 && *number.value <= 32767;
   bool percentMark = number.end < text.size() && text[number.end] == '%';
-  if (percentMark && (number.fractionForm || !inRange)) throw RunTimeError(ErrorCode::typeMismatch);
-  if (!inRange) throw RunTimeError(ErrorCode::overflow);
+  if (percentMark && (number.fractionForm || !inRange)) return ErrorCode::typeMismatch;
+  if (!inRange) return ErrorCode::overflow;
   return static_cast<int16_t>(*number.value);
 }
 
 }  // namespace
 
-DatabaseFieldReader::DatabaseFieldReader(const DataDirectory& directory, std::string_view fileName) {
+DatabaseFieldReader::DatabaseFieldReader(const DataDirectory& directory, std::string_view fileName)
+    : fileName_(fileName) {
   std::optional<std::filesystem::path> path = directory.find(fileName);
   // Only a regular file is a data base file; a FIFO or device is never
   // opened, so that neither the open nor a read can block or have effects.
   struct stat status;
   if (!path || ::stat(path->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    throw RunTimeError(ErrorCode::fileNotFound);
+    fail(ErrorCode::fileNotFound);
   }
   int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw RunTimeError(ErrorCode::fileNotFound);
+  if (fd < 0) fail(ErrorCode::fileNotFound);
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {  // replaced since the check
     ::close(fd);
-    throw RunTimeError(ErrorCode::fileNotFound);
+    fail(ErrorCode::fileNotFound);
   }
   fd_ = fd;
 }
 
 DatabaseFieldReader::~DatabaseFieldReader() { close(); }
+
+void DatabaseFieldReader::fail(ErrorCode code) const { throw RunTimeError(code, fileName_); }
 
 void DatabaseFieldReader::close() {
   if (fd_ >= 0) ::close(fd_);
@@ -173,7 +175,7 @@ int DatabaseFieldReader::nextByte() {
       do {
         count = ::read(fd_, buffer_.data(), buffer_.size());
       } while (count < 0 && errno == EINTR);
-      if (count < 0) throw RunTimeError(ErrorCode::deviceIoError);
+      if (count < 0) fail(ErrorCode::deviceIoError);
       position_ = 0;
       filled_ = static_cast<std::size_t>(count);
       if (count == 0) ended_ = true;
@@ -195,7 +197,7 @@ void DatabaseFieldReader::skipBlanks() {
 }
 
 void DatabaseFieldReader::failAtEnd() {
-  if (peek() == kEnd) throw RunTimeError(ErrorCode::inputPastEndOfFile);
+  if (peek() == kEnd) fail(ErrorCode::inputPastEndOfFile);
 }
 
 void DatabaseFieldReader::consumeSeparator() {
@@ -301,7 +303,9 @@ int16_t DatabaseFieldReader::readIntegerField() {
   }
   skipBlanks();
   consumeSeparator();
-  return integerFieldValue(text);
+  std::variant<int16_t, ErrorCode> value = integerFieldValue(text);
+  if (const ErrorCode* error = std::get_if<ErrorCode>(&value)) fail(*error);
+  return std::get<int16_t>(value);
 }
 
 }  // namespace korvid

@@ -12,12 +12,14 @@
 #include <string_view>
 
 #include "database/data_directory.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 
 // Ctrl-Z: where it stands, a data base file ends.
 inline constexpr unsigned char kFileEndMark = 0x1A;
 
+// Every error it raises names its file.
 class DatabaseFieldReader {
  public:
   // Opens the file; "File not found" when it cannot be opened for reading
@@ -70,6 +72,9 @@ class DatabaseFieldReader {
   // After a field: one comma, or a CR with one LF directly after it.
   void consumeSeparator();
 
+  [[noreturn]] void fail(ErrorCode code) const;
+
+  std::string fileName_;
   int fd_ = -1;
   std::array<char, kBlockSize> buffer_{};
   std::size_t position_ = 0;

@@ -6,21 +6,12 @@
 #include <optional>
 
 #include "console/fatal_error.h"
+#include "console/program_lines.h"
 #include "console/screen_output.h"
 #include "database/field_reader.h"
 
 namespace korvid {
 namespace {
-
-// Program lines of the load's statements, for the error report.
-constexpr int kOpenNameFileLine = kLoadLines.openNameFile;
-constexpr int kOpenTestFileLine = kLoadLines.openTestFile;
-constexpr int kOpenMatrixFileLine = kLoadLines.openMatrixFile;
-constexpr int kLoadingMessageLine = 500;
-constexpr int kReadTestNameLine = kLoadLines.readTestName;
-constexpr int kTestNameWidthLine = 515;
-constexpr int kPadTestNameLine = 520;
-constexpr int kReadMatrixValueLine = kLoadLines.readMatrixValue;
 
 void openAt(int line, std::optional<DatabaseFieldReader>& reader, const DataDirectory& directory,
             std::string_view fileName) {
@@ -35,34 +26,34 @@ void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group
   // The name file is opened only so that a group without one is not loaded;
   // the species catalogue reads it.
   std::optional<DatabaseFieldReader> nameFile, testFile, matrixFile;
-  openAt(kOpenNameFileLine, nameFile, directory, group.nameFile);
-  openAt(kOpenTestFileLine, testFile, directory, group.testFile);
-  openAt(kOpenMatrixFileLine, matrixFile, directory, group.matrixFile);
+  openAt(line::openNameFile, nameFile, directory, group.nameFile);
+  openAt(line::openTestFile, testFile, directory, group.testFile);
+  openAt(line::openMatrixFile, matrixFile, directory, group.matrixFile);
   into.group = group;
   into.directory = directory;
 
   {
-    StatementLine statement(kLoadingMessageLine);
+    StatementLine statement(line::loadingMessage);
     announce();
   }
 
   {
-    StatementLine statement(kReadTestNameLine);
+    StatementLine statement(line::readTestName);
     into.testNameWidth = 0;
     for (int test = 1; test <= group.testCount; ++test) {
-      if (test > kTestCapacity) throw RunTimeError(ErrorCode::subscriptOutOfRange);
+      if (test > kTestCapacity) throw RunTimeError(ErrorCode::subscriptOutOfRange, std::string(group.testFile));
       std::string& name = into.testNames[static_cast<std::size_t>(test - 1)];
       name = testFile->readStringField();
       // The width is a 16-bit integer: a longer name does not fit it.
       if (name.size() > static_cast<std::size_t>(INT16_MAX)) {
-        StatementLine width(kTestNameWidthLine);
+        StatementLine width(line::testNameWidth);
         throw RunTimeError(ErrorCode::overflow);
       }
       into.testNameWidth = std::max(into.testNameWidth, static_cast<int16_t>(name.size()));
     }
   }
   {
-    StatementLine statement(kPadTestNameLine);
+    StatementLine statement(line::padTestName);
     for (int test = 1; test <= group.testCount; ++test) {
       std::string& name = into.testNames[static_cast<std::size_t>(test - 1)];
       name.resize(static_cast<std::size_t>(into.testNameWidth), ' ');
@@ -70,9 +61,10 @@ void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group
   }
 
   {
-    StatementLine statement(kReadMatrixValueLine);
+    StatementLine statement(line::readMatrixValue);
     for (int species = 1; species <= group.speciesCount; ++species) {
-      if (species > kSpeciesCapacity) throw RunTimeError(ErrorCode::subscriptOutOfRange);
+      if (species > kSpeciesCapacity)
+        throw RunTimeError(ErrorCode::subscriptOutOfRange, std::string(group.matrixFile));
       for (int test = 1; test <= group.testCount; ++test) {
         into.percent.set(species, test, matrixFile->readIntegerField());
       }

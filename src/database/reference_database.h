@@ -57,13 +57,6 @@ struct ReferenceDatabase {
 
 class Console;
 
-// Program lines of the load's statements that open or read a file, as the
-// error report names them.
-struct LoadLines {
-  int openNameFile, openTestFile, openMatrixFile, readTestName, readMatrixValue;
-};
-inline constexpr LoadLines kLoadLines{470, 480, 490, 513, 530};
-
 // Loads the group: opens its name, test and matrix files (in that order),
 // calls `announce` (at the line of the loading message), reads the test
 // names (padded to W) and the matrix, closes the files. Every failure is a

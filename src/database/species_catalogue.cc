@@ -11,22 +11,6 @@
 namespace korvid {
 namespace {
 
-// Program lines of the catalogue's statements, for the error report.
-constexpr int kListQuestionLine = 580;
-constexpr int kListOpenLine = kSpeciesListLines.open;
-constexpr int kListReadLine = kSpeciesListLines.read;
-constexpr int kListPauseLine = 620;
-constexpr int kListPrintLine = 630;
-constexpr int kChoiceQuestionLine = 2500;
-constexpr int kChoiceHeadingLine = 2510;
-constexpr int kChoiceListOpenLine = 2520;
-constexpr int kChoiceListReadLine = 2540;
-constexpr int kChoiceListPrintLine = 2550;
-constexpr int kChoiceListPauseLine = 2560;
-constexpr int kChoiceLine = 2600;
-constexpr int kReferenceValuesLine = 2650;
-constexpr int kAnotherChoiceLine = 2680;
-
 constexpr int kLinesPerPage = 20;
 
 // Opens the loaded group's name file at the line of the opening statement.
@@ -40,7 +24,7 @@ DatabaseFieldReader& openNameFile(std::optional<DatabaseFieldReader>& reader,
 // even neighbour) to one of the listed species 1..N. A refused number is
 // asked for again on a row of its own, as a line that is no number is.
 int16_t readSpeciesChoice(Console& console, int16_t speciesCount) {
-  StatementLine statement(kChoiceLine);
+  StatementLine statement(line::speciesChoice);
   console.printText("*WHICH # DO YOU WANT*");
   for (;;) {
     double choice = std::nearbyint(static_cast<double>(readNumberLine(console, "")));
@@ -64,7 +48,7 @@ std::string SpeciesCatalogue::lookupSpeciesName(const ReferenceDatabase& databas
 void SpeciesCatalogue::offerSpeciesList(Console& console, const ReferenceDatabase& database) {
   int16_t speciesCount = database.speciesCount();
   {
-    StatementLine statement(kListQuestionLine);
+    StatementLine statement(line::speciesList);
     console.endLine();
     if (!askYesNo(console, {"*WOULD YOU LIKE A LIST OF", speciesCount, "SPECIES IN DATA BASE*? "}, true)) {
       return;
@@ -72,18 +56,18 @@ void SpeciesCatalogue::offerSpeciesList(Console& console, const ReferenceDatabas
     console.endLine();
   }
   std::optional<DatabaseFieldReader> reader;
-  DatabaseFieldReader& names = openNameFile(reader, database, kListOpenLine);
+  DatabaseFieldReader& names = openNameFile(reader, database, kSpeciesListLines.open);
   for (int k = 1; k <= speciesCount; ++k) {
     {
-      StatementLine statement(kListReadLine);
+      StatementLine statement(kSpeciesListLines.read);
       names.readStringField(lastSpeciesName_);
     }
     if (k % kLinesPerPage == 0) {  // before the 20th, 40th, ... line
-      StatementLine statement(kListPauseLine);
+      StatementLine statement(line::speciesListPause);
       console.printText("HIT ANY KEY CONTINUE...", Separator::endOfLine);
       waitForKey(console);
     }
-    StatementLine statement(kListPrintLine);
+    StatementLine statement(line::speciesListPrint);
     console.printInteger(static_cast<int16_t>(k));
     console.printSpaces(2);
     console.printText(lastSpeciesName_, Separator::endOfLine);
@@ -94,12 +78,12 @@ void SpeciesCatalogue::offerSpeciesList(Console& console, const ReferenceDatabas
 void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const ReferenceDatabase& database) {
   int16_t speciesCount = database.speciesCount();
   {
-    StatementLine statement(kChoiceQuestionLine);
+    StatementLine statement(line::probabilities);
     console.endLine();
     if (!askYesNo(console, "*WOULD YOU LIKE PROBABILITIES FOR ONE OF THE STRAINS*?", true)) return;
   }
   {
-    StatementLine statement(kChoiceHeadingLine);
+    StatementLine statement(line::choiceHeading);
     console.endLine();
     console.printText("*LISTED BELOW ARE ALL");
     console.printInteger(speciesCount);
@@ -107,20 +91,20 @@ void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const Referen
   }
   {
     std::optional<DatabaseFieldReader> reader;
-    DatabaseFieldReader& names = openNameFile(reader, database, kChoiceListOpenLine);
+    DatabaseFieldReader& names = openNameFile(reader, database, kChoiceListLines.open);
     for (int i = 1; i <= speciesCount; ++i) {
       {
-        StatementLine statement(kChoiceListReadLine);
+        StatementLine statement(kChoiceListLines.read);
         names.readStringField(lastSpeciesName_);
       }
       {
-        StatementLine statement(kChoiceListPrintLine);
+        StatementLine statement(line::choiceListPrint);
         console.printInteger(static_cast<int16_t>(i));
         console.printText("-->");
         console.printText(lastSpeciesName_, Separator::endOfLine);
       }
       if (i % kLinesPerPage == 0) {  // after the 20th, 40th, ... line
-        StatementLine statement(kChoiceListPauseLine);
+        StatementLine statement(line::choiceListPause);
         console.printText("ANY KEY TO CONTINUE...", Separator::endOfLine);
         readKeyAnswer(console);
       }
@@ -131,7 +115,7 @@ void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const Referen
     int16_t species = readSpeciesChoice(console, speciesCount);
     std::string name = lookupSpeciesName(database, species, kChosenSpeciesLookup);
     {
-      StatementLine statement(kReferenceValuesLine);
+      StatementLine statement(line::referenceValues);
       console.endLine();
       console.printText(name, Separator::endOfLine);
       for (int test = 1; test <= database.testCount(); ++test) {
@@ -141,7 +125,7 @@ void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const Referen
         console.printUsing("#.###", {static_cast<float>(database.percent.at(species, test)) / 100.0f});
       }
     }
-    StatementLine statement(kAnotherChoiceLine);
+    StatementLine statement(line::anotherChoice);
     if (!askYesNo(console, "*ANOTHER #?", false)) return;
   }
 }

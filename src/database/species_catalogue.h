@@ -6,21 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "console/program_lines.h"
 #include "database/reference_database.h"
 
 namespace korvid {
 
 class Console;
-
-// The program lines of a lookup's two statements, for the error report.
-struct LookupLines {
-  int open;
-  int read;
-};
-inline constexpr LookupLines kSpeciesListLines{590, 610};
-inline constexpr LookupLines kDiagnosisLookup{1470, 1500};
-inline constexpr LookupLines kMissingTestLookup{1910, 1920};
-inline constexpr LookupLines kChosenSpeciesLookup{2630, 2640};
 
 class SpeciesCatalogue {
  public:

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "console/hardcopy.h"
+#include "console/program_lines.h"
 #include "console/screen_output.h"
 #include "database/reference_database.h"
 #include "database/species_catalogue.h"
@@ -17,26 +18,6 @@
 
 namespace korvid {
 namespace {
-
-// Program lines of the dialogue's statements, as the error report names
-// them (a printer that stops while echoing fails at one of these).
-namespace line {
-constexpr int title = 100;
-constexpr int runStart = 200;
-constexpr int groupPrompt = 300;
-constexpr int groupKey = 330;
-constexpr int databaseLoad = 460;
-constexpr int speciesList = 580;
-constexpr int options = 700;
-constexpr int strain = 800;
-constexpr int resultEntry = 850;
-constexpr int identification = 900;
-constexpr int completion = 2400;
-constexpr int probabilities = 2500;
-constexpr int anotherIsolate = 2800;
-constexpr int nextIsolate = 2900;
-constexpr int runEnd = 3000;
-}  // namespace line
 
 // The steps of the run, each one switch case of runDialogue.
 enum class DialogueState {

@@ -12,21 +12,6 @@ namespace {
 constexpr std::array<std::string_view, kGroupCount> kGroupTitles = {
     "Streptomyces", "Mycobacterium", "Coryneform, animal isolate", "Coryneform, plant isolate"};
 
-constexpr int kOpenNameFileLine = kLoadLines.openNameFile;
-constexpr int kOpenMatrixFileLine = kLoadLines.openMatrixFile;
-constexpr int kReadMatrixValueLine = kLoadLines.readMatrixValue;
-
-// The file that the statement at this line reads, or nothing for a
-// statement that reads none.
-std::optional<std::string_view> fileOfLine(const GroupRow& group, int line) {
-  if (line == kTestFileLines.open || line == kTestFileLines.read) return group.testFile;
-  if (line == kOpenMatrixFileLine || line == kReadMatrixValueLine) return group.matrixFile;
-  for (LookupLines lookup : {kNameListLines, kDiagnosisLookup, kMissingTestLookup, kChosenSpeciesLookup})
-    if (line == lookup.open || line == lookup.read) return group.nameFile;
-  if (line == kOpenNameFileLine) return group.nameFile;
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string_view groupTitle(OrganismGroup group) { return kGroupTitles[static_cast<std::size_t>(group - 1)]; }
@@ -47,10 +32,9 @@ std::filesystem::path databaseFilePath(const DataDirectory& directory, std::stri
   return directory.find(fileName).value_or(directory.path() / fileName);
 }
 
-std::string describeFailure(const DataDirectory& directory, const GroupRow& group, const RunTimeError& error) {
-  std::optional<std::string_view> file = fileOfLine(group, error.lineNumber());
-  if (!file) return errorReport(error);
-  return databaseFilePath(directory, *file).string() + ": " + errorReport(error);
+std::string describeFailure(const DataDirectory& directory, const RunTimeError& error) {
+  if (error.file().empty()) return errorReport(error);
+  return databaseFilePath(directory, error.file()).string() + ": " + errorReport(error);
 }
 
 std::string quotedName(std::string_view cp437) { return "\"" + cp437ToUtf8(cp437) + "\""; }
@@ -85,7 +69,7 @@ TextFields readTextFields(const DataDirectory& directory, std::string_view fileN
 }
 
 MatrixFieldCount countMatrixFields(const DataDirectory& directory, const GroupRow& group) {
-  StatementLine statement(kReadMatrixValueLine);
+  StatementLine statement(line::readMatrixValue);
   DatabaseFieldReader reader(directory, group.matrixFile);
   MatrixFieldCount count;
   try {
@@ -115,13 +99,14 @@ std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const Gro
     loaded->matrix.testNames = readTextFields(directory, row.testFile, row.testCount, kTestFileLines).fields;
     loaded->matrix.speciesNames = readTextFields(directory, row.nameFile, row.speciesCount, kNameListLines).fields;
   } catch (const RunTimeError& error) {
-    throw GroupReadError(describeFailure(directory, row, error));
+    throw GroupReadError(describeFailure(directory, error));
   }
   std::size_t names = loaded->matrix.speciesNames.size();
-  if (names < static_cast<std::size_t>(row.speciesCount))
-    throw GroupReadError(describeFailure(directory, row, RunTimeError(ErrorCode::inputPastEndOfFile, kNameListLines.read)) +
-                         " (the file holds " + std::to_string(names) + " of the group's " +
-                         std::to_string(row.speciesCount) + " names)");
+  if (names < static_cast<std::size_t>(row.speciesCount)) {
+    RunTimeError pastEnd(ErrorCode::inputPastEndOfFile, kNameListLines.read, std::string(row.nameFile));
+    throw GroupReadError(describeFailure(directory, pastEnd) + " (the file holds " + std::to_string(names) +
+                         " of the group's " + std::to_string(row.speciesCount) + " names)");
+  }
   for (int species = 1; species <= row.speciesCount; ++species) {
     std::vector<int16_t>& values = loaded->matrix.percent.emplace_back();
     for (int test = 1; test <= row.testCount; ++test) values.push_back(loaded->database.percent.at(species, test));

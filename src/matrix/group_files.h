@@ -44,15 +44,15 @@ inline constexpr LookupLines kNameListLines = kSpeciesListLines;
 // The lines of the program's load that open and read the test file; the
 // tool reads the test names again at them (without the load's padding), so
 // that a failure is reported as the load would report it.
-inline constexpr LookupLines kTestFileLines{kLoadLines.openTestFile, kLoadLines.readTestName};
+inline constexpr LookupLines kTestFileLines{line::openTestFile, line::readTestName};
 
 // Where a data base file of the group is, or would be when it is missing.
 std::filesystem::path databaseFilePath(const DataDirectory& directory, std::string_view fileName);
 
 // "DIR/MYCIDAT.DAT: Input past end of file in line 530 of module ...": the
-// program's report of a run-time error, after the file that the failing
-// statement reads (the bare report for a statement that reads none).
-std::string describeFailure(const DataDirectory& directory, const GroupRow& group, const RunTimeError& error);
+// program's report of a run-time error, after the path of the file that the
+// error names (the bare report for an error that names none).
+std::string describeFailure(const DataDirectory& directory, const RunTimeError& error);
 
 // A failed read of a group's files, its message made by describeFailure.
 class GroupReadError : public std::runtime_error {

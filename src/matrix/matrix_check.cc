@@ -74,7 +74,7 @@ class GroupCheck {
       read();
       return true;
     } catch (const RunTimeError& failure) {
-      std::string report = describeFailure(directory_, row_, failure);
+      std::string report = describeFailure(directory_, failure);
       if (reported_.insert(report).second) error(report);
       return false;
     }

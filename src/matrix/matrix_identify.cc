@@ -141,7 +141,7 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
     loadSilently(directory, row, *batch.database);
     batch.testNames = readTextFields(directory, row.testFile, row.testCount, kTestFileLines).fields;
   } catch (const RunTimeError& error) {
-    streams.err << "korvid-matrix: " << describeFailure(directory, row, error) << "\n";
+    streams.err << "korvid-matrix: " << describeFailure(directory, error) << "\n";
     return kToolCannotRun;
   }
   if (std::optional<std::string> why = unscorableMatrix(group, *batch.database)) {
@@ -168,7 +168,7 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
     try {
       streams.out << isolateRows(batch, isolate);
     } catch (const RunTimeError& error) {
-      skip(record.line, describeFailure(directory, row, error));
+      skip(record.line, describeFailure(directory, error));
     }
   };
   // Each row is answered before the next is read.

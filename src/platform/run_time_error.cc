@@ -1,5 +1,7 @@
 #include "platform/run_time_error.h"
 
+#include <utility>
+
 namespace korvid {
 namespace {
 
@@ -34,8 +36,10 @@ StatementLine::StatementLine(int line) : outer_(currentLine) { currentLine = lin
 StatementLine::~StatementLine() { currentLine = outer_; }
 int StatementLine::current() { return currentLine; }
 
-RunTimeError::RunTimeError(ErrorCode code) : RunTimeError(code, StatementLine::current()) {}
-RunTimeError::RunTimeError(ErrorCode code, int lineNumber) : code_(code), lineNumber_(lineNumber) {}
+RunTimeError::RunTimeError(ErrorCode code, std::string file)
+    : RunTimeError(code, StatementLine::current(), std::move(file)) {}
+RunTimeError::RunTimeError(ErrorCode code, int lineNumber, std::string file)
+    : code_(code), lineNumber_(lineNumber), file_(std::move(file)) {}
 const char* RunTimeError::what() const noexcept { return errorMessage(code_).data(); }
 
 }  // namespace korvid

@@ -5,6 +5,7 @@
 #define KORVID_PLATFORM_RUN_TIME_ERROR_H_
 
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace korvid {
@@ -54,19 +55,24 @@ class StatementLine {
   int outer_;
 };
 
+// A failure, at the program line of its statement and, when the statement
+// reads a data base file, naming that file as the group table names it.
 class RunTimeError : public std::exception {
  public:
   // At the line of the innermost StatementLine scope.
-  explicit RunTimeError(ErrorCode code);
-  RunTimeError(ErrorCode code, int lineNumber);
+  explicit RunTimeError(ErrorCode code, std::string file = {});
+  RunTimeError(ErrorCode code, int lineNumber, std::string file = {});
 
   ErrorCode code() const { return code_; }
   int lineNumber() const { return lineNumber_; }
+  // The data base file, or empty.
+  const std::string& file() const { return file_; }
   const char* what() const noexcept override;
 
  private:
   ErrorCode code_;
   int lineNumber_;
+  std::string file_;
 };
 
 }  // namespace korvid
