@@ -372,18 +372,46 @@ constexpr unsigned kIsolateSeed = 2026;
 
 // Isolates of species drawn at random: each result "+" with the species'
 // probability, every test done. Plain modulo keeps the draw alike everywhere.
-std::vector<std::string> seededIsolates(const ReferenceDatabase& database) {
-  std::mt19937 random(kIsolateSeed);
-  std::vector<std::string> isolates;
-  for (int isolate = 0; isolate < kSeededIsolates; ++isolate) {
-    const int species = static_cast<int>(random() % static_cast<unsigned>(database.speciesCount())) + 1;
+class IsolateDraw {
+ public:
+  explicit IsolateDraw(const ReferenceDatabase& database) : database_(database) {}
+  std::string next() {
+    const int species = static_cast<int>(random_() % static_cast<unsigned>(database_.speciesCount())) + 1;
     std::string codes;
-    for (int test = 1; test <= database.testCount(); ++test) {
-      codes += static_cast<int>(random() % 100) < database.percent.at(species, test) ? '+' : '-';
+    for (int test = 1; test <= database_.testCount(); ++test) {
+      codes += static_cast<int>(random_() % 100) < database_.percent.at(species, test) ? '+' : '-';
     }
-    isolates.push_back(codes);
+    return codes;
   }
+
+ private:
+  const ReferenceDatabase& database_;
+  std::mt19937 random_{kIsolateSeed};
+};
+
+std::vector<std::string> seededIsolates(const ReferenceDatabase& database) {
+  IsolateDraw draw(database);
+  std::vector<std::string> isolates;
+  for (int isolate = 0; isolate < kSeededIsolates; ++isolate) isolates.push_back(draw.next());
   return isolates;
+}
+
+// "ISO-0000001,<codes>" and so on, one isolate a line.
+void writeIsolates(std::string_view matrixName, long count) {
+  if (matrixName != "bundled" && matrixName != "laboratory") throw std::runtime_error("no matrix named " + std::string(matrixName));
+  IsolateDraw draw(matrixName == "bundled" ? bundled() : laboratory());
+  std::string rows;
+  for (long isolate = 1; isolate <= count; ++isolate) {
+    char designation[32];
+    std::snprintf(designation, sizeof designation, "ISO-%07ld,", isolate);
+    rows += designation + draw.next() + "\n";
+    if (rows.size() > (1 << 16)) {
+      std::fwrite(rows.data(), 1, rows.size(), stdout);
+      rows.clear();
+    }
+  }
+  std::fwrite(rows.data(), 1, rows.size(), stdout);
+  if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write the isolates");
 }
 
 // One block per isolate: "isolate <matrix> <name> <codes>", one "<species>
@@ -435,6 +463,10 @@ int main(int argc, char** argv) {
   try {
     if (argc == 2 && std::string_view(argv[1]) == "--candidates") {
       korvid::printCandidates();
+      return 0;
+    }
+    if (argc == 4 && std::string_view(argv[1]) == "--isolates") {
+      korvid::writeIsolates(argv[2], std::stol(argv[3]));
       return 0;
     }
     if (argc == 3 && std::string_view(argv[1]) == "--laboratory-data") {

@@ -204,15 +204,19 @@ TEST(IdentifyIsolatesTest, ARowWhoseIdentificationEndsInARunTimeErrorIsSkipped) 
   EXPECT_NE(run.out.find("\r\nA2,1,"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("A1"), std::string::npos) << run.out;
 
-  // A candidate past the end of the name file fails as the diagnosis's lookup does.
-  fixture.dir.write("TWOIDAT.DAT", matrixFileText({{90, 10, 50}, {20, 80, 50}}));
+  // A candidate past the end of the name file fails as the diagnosis's lookup
+  // does; one whose name the file holds is found all the same. (Species 2,
+  // (1, 99, 50), scores 1/8101 for "+-0", below 0.01.)
+  fixture.dir.write("TWOIDAT.DAT", matrixFileText({{90, 10, 50}, {1, 99, 50}}));
   fixture.dir.write("TWOORG.DAT", nameFileText({"C. first"}));
-  run = fixture.identify("A1,+,-,0\n");
+  run = fixture.identify("A1,-,+,0\nA2,+,-,0\nA3,-,+,0\n");
   EXPECT_EQ(run.status, kToolFindings);
-  EXPECT_NE(run.err.find("line 1: " + (fixture.dir.path() / "TWOORG.DAT").string() +
-                         ": Input past end of file in line 1500 of module KORVID2 "),
-            std::string::npos)
-      << run.err;
+  const std::string pastTheEnd = (fixture.dir.path() / "TWOORG.DAT").string() +
+                                 ": Input past end of file in line 1500 of module KORVID2 ";
+  EXPECT_NE(run.err.find("line 1: " + pastTheEnd), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("line 3: " + pastTheEnd), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("\r\nA2,1,1,C. first,1.000,"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("A1"), std::string::npos) << run.out;
 }
 
 TEST(IdentifyIsolatesTest, AnIsolateWithoutCandidatesGetsARowOfItsOwn) {

@@ -3,6 +3,7 @@
 #include "matrix/identification_statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,18 +17,28 @@ namespace {
 
 bool isDone(char result) { return result == '+' || result == '-'; }
 
-// The likelihood of the isolate's results for a species, as a product of
-// fractions: each factor is at least 0.01 unless it is 0, so the product
-// of at most 23 stays far within double precision.
-double likelihood(const ReferenceDatabase& database, const TestResults& results, int species) {
-  double product = 1.0;
+// The likelihoods of the isolate's results for every species, as products
+// of fractions: each factor is at least 0.01 unless it is 0, so the product
+// of at most 23 stays far within double precision. Test by test over all
+// species, each species' factors still multiplied in test order; the
+// fraction of each whole percentage is the same double as its division.
+std::vector<double> likelihoods(const ReferenceDatabase& database, const TestResults& results) {
+  static const std::array<double, 101> kFractions = [] {
+    std::array<double, 101> fractions;
+    for (int percent = 0; percent <= 100; ++percent) fractions[static_cast<std::size_t>(percent)] = percent / 100.0;
+    return fractions;
+  }();
+  std::vector<double> products(static_cast<std::size_t>(database.speciesCount()), 1.0);
   for (int test = 1; test <= database.testCount(); ++test) {
     char result = results.at(test);
     if (!isDone(result)) continue;
-    int percent = database.percent.at(species, test);
-    product *= (result == '+' ? percent : 100 - percent) / 100.0;
+    for (std::size_t s = 0; s < products.size(); ++s) {
+      int percent = database.percent.at(static_cast<int>(s) + 1, test);
+      int factor = result == '+' ? percent : 100 - percent;
+      products[s] *= factor >= 0 && factor <= 100 ? kFractions[static_cast<std::size_t>(factor)] : factor / 100.0;
+    }
   }
-  return product;
+  return products;
 }
 
 std::string formatted(const char* format, double value) {
@@ -88,9 +99,7 @@ Verdict identificationVerdict(float bestScore, const Typicality& best, const Ver
 }
 
 std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const TestResults& results, int most) {
-  std::vector<double> likelihoods;
-  for (int species = 1; species <= database.speciesCount(); ++species)
-    likelihoods.push_back(likelihood(database, results, species));
+  std::vector<double> likelihoods = korvid::likelihoods(database, results);
   double best = *std::max_element(likelihoods.begin(), likelihoods.end());
   std::vector<NextTest> tests;
   if (best == 0.0) return tests;  // every species contradicted by a 0 or a 100

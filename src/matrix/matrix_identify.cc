@@ -3,8 +3,10 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "console/screen_output.h"
+#include "database/field_reader.h"
 #include "identify/diagnosis_report.h"
 #include "identify/scoring.h"
 #include "matrix/csv.h"
@@ -93,6 +95,43 @@ std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database,
 
 namespace {
 
+// The group's species names in UTF-8, read once for the whole batch: the
+// tool, unlike the program, may hold them. A name the file does not give
+// fails as its lookup from the start of the file would have, with the error
+// that the reading stopped on, at the lookup's lines.
+class BatchNames {
+ public:
+  void read(const ReferenceDatabase& database) {
+    try {
+      std::optional<DatabaseFieldReader> reader;
+      {
+        StatementLine statement(kDiagnosisLookup.open);
+        reader.emplace(database.directory, database.group.nameFile);
+      }
+      StatementLine statement(kDiagnosisLookup.read);
+      std::string name;
+      while (names_.size() < static_cast<std::size_t>(database.speciesCount())) {
+        reader->readStringField(name);
+        names_.push_back(cp437ToUtf8(name));
+      }
+    } catch (const RunTimeError& error) {
+      stoppedBy_ = error;
+    }
+  }
+
+  // Species 1..N; past the names read, the error they stopped on.
+  const std::string& of(int16_t species) const {
+    if (species >= 1 && static_cast<std::size_t>(species) <= names_.size()) {
+      return names_[static_cast<std::size_t>(species - 1)];
+    }
+    throw stoppedBy_.value();
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::optional<RunTimeError> stoppedBy_;
+};
+
 // What every isolate of a batch is identified against.
 struct IdentificationBatch {
   explicit IdentificationBatch(const VerdictLimits& verdictLimits) : limits(verdictLimits) {}
@@ -100,7 +139,7 @@ struct IdentificationBatch {
   const VerdictLimits& limits;
   std::unique_ptr<ReferenceDatabase> database = std::make_unique<ReferenceDatabase>();
   std::vector<std::string> testNames;
-  SpeciesCatalogue catalogue;
+  BatchNames names;
   CandidateList candidates;
 };
 
@@ -121,10 +160,10 @@ std::string isolateRows(IdentificationBatch& batch, const IsolateRow& isolate) {
   std::string rows;
   for (int rank = 1; rank <= candidates.count; ++rank) {
     int16_t species = candidates.species(rank);
-    std::string name = batch.catalogue.lookupSpeciesName(database, species, kDiagnosisLookup);
+    const std::string& name = batch.names.of(species);
     std::string conflicts =
         rank == 1 ? conflictText(conflictingTests(database, isolate.results, species), batch.testNames) : "";
-    rows += row({isolate.designation, std::to_string(rank), std::to_string(species), cp437ToUtf8(name),
+    rows += row({isolate.designation, std::to_string(rank), std::to_string(species), name,
                  formatNumberField(candidates.score(rank), 1, 3), conflicts},
                 rank);
   }
@@ -140,6 +179,7 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   try {
     loadSilently(directory, row, *batch.database);
     batch.testNames = readTextFields(directory, row.testFile, row.testCount, kTestFileLines).fields;
+    batch.names.read(*batch.database);
   } catch (const RunTimeError& error) {
     streams.err << "korvid-matrix: " << describeFailure(directory, error) << "\n";
     return kToolCannotRun;
