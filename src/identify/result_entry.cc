@@ -1,7 +1,6 @@
 #include "identify/result_entry.h"
 
 #include <string>
-#include <string_view>
 
 #include "console/screen_output.h"
 #include "dialogue/keyboard.h"

@@ -16,7 +16,6 @@
 #define KORVID_MATRIX_IMPORT_JOURNAL_H_
 
 #include <filesystem>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>

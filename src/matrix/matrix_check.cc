@@ -8,7 +8,6 @@
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
-#include "platform/cp437.h"
 
 namespace korvid {
 namespace {

@@ -1,8 +1,8 @@
 // Export of a group's data base as CSV, and its import back into the three
 // data base files.
 #include <algorithm>
-#include <iostream>
 #include <map>
+#include <ostream>
 
 #include "identify/diagnosis_report.h"
 #include "matrix/csv.h"

@@ -3,7 +3,6 @@
 #include <termios.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 
 namespace korvid {
