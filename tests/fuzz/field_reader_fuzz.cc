@@ -3,49 +3,23 @@
 // file. Properties: the only failures are the format's own errors; every
 // read that succeeds consumes input, so the reads end; once the file has
 // ended it stays ended; texts never hold NUL or Ctrl-Z.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "console/fatal_error.h"
 #include "database/field_reader.h"
 #include "fuzz_check.h"
 
-namespace {
-
-std::filesystem::path directory;
-
-bool isFormatError(korvid::ErrorCode code) {
-  using korvid::ErrorCode;
-  return code == ErrorCode::inputPastEndOfFile || code == ErrorCode::overflow || code == ErrorCode::typeMismatch;
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/korvid-fuzz-XXXXXX";
-  FUZZ_CHECK(mkdtemp(pattern) != nullptr);
-  directory = pattern;
-  std::atexit([] { std::filesystem::remove_all(directory); });
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t plan = 0;
   std::size_t planBytes = size < 8 ? size : 8;
   std::memcpy(&plan, data, planBytes);
   std::string file(reinterpret_cast<const char*>(data) + planBytes, size - planBytes);
-  {
-    std::ofstream out(directory / "FUZZ.DAT", std::ios::binary | std::ios::trunc);
-    out.write(file.data(), static_cast<std::streamsize>(file.size()));
-  }
+  writeFuzzFile("FUZZ.DAT", file);
 
-  korvid::DatabaseFieldReader reader(korvid::DataDirectory(directory), "FUZZ.DAT");
+  korvid::DatabaseFieldReader reader(korvid::DataDirectory(fuzzDirectory()), "FUZZ.DAT");
   std::size_t reads = 0;
   bool ended = false;
   for (;;) {
