@@ -62,7 +62,9 @@ constexpr Command kCommands[] = {
     {"export", "GROUP [DIR]", 1, 2,
      "Writes the group's data base to standard output as CSV (RFC 4180, UTF-8,\n"
      "CR LF line ends): a header row, \"species\" and the test names, then one row\n"
-     "per species, its name and its percentages, in the order of the files.\n"
+     "per species, its name and its percentages, in the order of the files. A\n"
+     "name that a spreadsheet would take for a formula (beginning with =, +, -\n"
+     "or @) is written after an apostrophe, which import takes off again.\n"
      "\n"
      "Exit status: 0 written; 2 the data base files could not be read (the\n"
      "message is korvid's own error report and the file).\n"},
@@ -135,7 +137,8 @@ constexpr Command kCommands[] = {
      "percentage / 100 and the result, as korvid lists them (\"Nitrate red 0.900 -;\n"
      "Urease 0.010 +\"). The candidates are those korvid lists, best first: every\n"
      "species scoring 0.010 or more. An isolate without any candidate gets one row\n"
-     "with its designation alone.\n"
+     "with its designation alone. Designations and names that a spreadsheet would\n"
+     "take for a formula are written after an apostrophe, as export writes them.\n"
      "\n"
      "Then, for each candidate, how typical the isolate is of it: the modal\n"
      "likelihood fraction, the taxonomic distance and its standard deviate; in\n"
