@@ -146,6 +146,46 @@ TEST(IntegerFieldTest, ValuesAcrossManyReadBlocksComeInOrder) {
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(reader.readIntegerField(), i);
 }
 
+TEST(FieldReaderTest, EachFieldTellsWhereItStartsAndAnIntegerFieldItsText) {
+  // Enough fields for many read blocks, with blanks, NUL bytes and both separators.
+  std::string bytes;
+  std::vector<std::size_t> offsets;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 8000; ++i) {
+    bytes += i % 3 == 0 ? "  " : "";
+    offsets.push_back(bytes.size());
+    texts.push_back(i % 5 == 0 ? "x" + std::to_string(i) : std::to_string(i));
+    bytes += (i % 4 == 0 ? "\t"s : ""s) + texts.back() + (i % 6 == 0 ? "\0"s : ""s) + (i % 7 == 0 ? "\r\n" : ",");
+  }
+  offsets.push_back(bytes.size());
+  bytes += "4000 0";
+  TempDir dir;
+  dir.write(kFile, bytes);
+  DatabaseFieldReader reader(DataDirectory(dir.path()), kFile);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    reader.readIntegerField();
+    ASSERT_EQ(reader.fieldOffset(), offsets[i]) << "field " << i + 1;
+    ASSERT_EQ(reader.integerText(), texts[i]) << "field " << i + 1;
+  }
+  EXPECT_EQ(reader.readIntegerField(), 4000);
+  EXPECT_EQ(reader.fieldOffset(), offsets.back());
+  EXPECT_EQ(reader.readIntegerField(), 0);
+  expectError([&] { reader.readIntegerField(); }, ErrorCode::inputPastEndOfFile, "at the end");
+  EXPECT_EQ(reader.fieldOffset(), bytes.size());
+  EXPECT_EQ(reader.integerText(), "");
+
+  dir.write(kFile, "A,\"B\"\r\n 40000,C");
+  DatabaseFieldReader names(DataDirectory(dir.path()), kFile);
+  names.readStringField();
+  names.readStringField();
+  EXPECT_EQ(names.fieldOffset(), 2u);
+  expectError([&] { names.readIntegerField(); }, ErrorCode::overflow, "40000");
+  EXPECT_EQ(names.fieldOffset(), 8u);
+  EXPECT_EQ(names.integerText(), "40000");
+  names.readStringField();
+  EXPECT_EQ(names.fieldOffset(), 14u);
+}
+
 TEST(IntegerFieldTest, NumbersThatDoNotFitOrMisplacedPercentMarksEndTheRun) {
   struct Case {
     std::string bytes;

@@ -1,6 +1,8 @@
 // korvid-matrix check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "matrix/database_text.h"
 #include "matrix_fixture.h"
 
@@ -29,6 +31,16 @@ struct CheckFixture {
     return runCommand([&](ToolStreams s) { return checkDatabase(DataDirectory(dir.path()), s); });
   }
 };
+
+// The matrix file of the fixture's group 4 with the field of one species and
+// test written as `text`.
+std::string withMatrixField(const CheckFixture& f, int species, int test, const std::string& text) {
+  std::string matrix;
+  for (int s = 1; s <= 12; ++s)
+    for (int t = 1; t <= 12; ++t)
+      matrix += (s == species && t == test ? text : std::to_string(f.percent[s - 1][t - 1])) + (t < 12 ? "," : "\r\n");
+  return matrix;
+}
 
 TEST(CheckDatabaseTest, TheBundledDataBaseServesEveryIdentification) {
   CheckFixture fixture;
@@ -62,7 +74,42 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
          f.dir.write("CRPIDAT.DAT", matrix.substr(0, matrix.size() - 5) + "\r\n");  // drops ",50\r\n" of the last row
        },
        kToolFindings,
-       {"CRPIDAT.DAT: Input past end of file in line 530 of module KORVID2 ", "143 of 144 percentages"}},
+       {"CRPIDAT.DAT line 12: species 12 \"S12\", test 12 \"T12\": the file ends: Input past end of file in line 530 "
+        "of module KORVID2 ",
+        "143 of 144 percentages"}},
+      {"a value beyond 16 bits",
+       [](CheckFixture& f) {
+         f.writeGroup4();
+         f.dir.write("CRPIDAT.DAT", withMatrixField(f, 4, 6, " 40000"));
+       },
+       kToolFindings,
+       {"CRPIDAT.DAT line 4: species 4 \"S4\", test 6 \"T6\": 40000: Overflow in line 530 of module KORVID2 ",
+        "41 of 144 percentages"}},
+      {"a value with a misplaced percent mark, in a file of one value per line",
+       [](CheckFixture& f) {
+         f.writeGroup4();
+         std::string matrix = withMatrixField(f, 2, 1, "1.5%");
+         std::replace(matrix.begin(), matrix.end(), ',', '\r');  // CR alone ends a line too
+         f.dir.write("CRPIDAT.DAT", matrix);
+       },
+       kToolFindings,
+       {"CRPIDAT.DAT line 13: species 2 \"S2\", test 1 \"T1\": 1.5%: Type mismatch in line 530 of module KORVID2 "}},
+      {"text that is no number",
+       [](CheckFixture& f) {
+         f.writeGroup4();
+         f.dir.write("CRPIDAT.DAT", withMatrixField(f, 4, 6, "x"));
+       },
+       kToolFindings,
+       {"CRPIDAT.DAT line 4: species 4 \"S4\", test 6 \"T6\": \"x\" reads as 0: a \"+\" result in this test ends "
+        "every identification"}},
+      {"a test file one name short",
+       [](CheckFixture& f) {
+         f.tests.pop_back();
+         f.writeGroup4();
+       },
+       kToolFindings,
+       {"CRPTES.DAT line 11: test 12: the file ends: Input past end of file in line 513 of module KORVID2 ",
+        "11 of 12 test names"}},
       {"a name file one name short",
        [](CheckFixture& f) {
          f.names.pop_back();
@@ -77,7 +124,7 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
          f.writeGroup4();
        },
        kToolFindings,
-       {"error: species 3 \"S3\", test 5 \"T5\": 0: a \"+\" result in this test ends every identification of the "
+       {"CRPIDAT.DAT line 3: species 3 \"S3\", test 5 \"T5\": 0: a \"+\" result in this test ends every identification of the "
         "group with \"Illegal function call\""}},
       {"a percentage of 100",
        [](CheckFixture& f) {
@@ -85,14 +132,14 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
          f.writeGroup4();
        },
        kToolFindings,
-       {"error: species 1 \"S1\", test 1 \"T1\": 100: a \"-\" result"}},
+       {"CRPIDAT.DAT line 1: species 1 \"S1\", test 1 \"T1\": 100: a \"-\" result"}},
       {"a value that is no percentage",
        [](CheckFixture& f) {
          f.percent[11][11] = 150;
          f.writeGroup4();
        },
        kToolFindings,
-       {"error: species 12 \"S12\", test 12 \"T12\": 150: not a percentage; a \"-\" result"}},
+       {"CRPIDAT.DAT line 12: species 12 \"S12\", test 12 \"T12\": 150: not a percentage; a \"-\" result"}},
       {"a repeated and an empty name",
        [](CheckFixture& f) {
          f.names[6] = "S2";

@@ -176,6 +176,7 @@ int DatabaseFieldReader::nextByte() {
         count = ::read(fd_, buffer_.data(), buffer_.size());
       } while (count < 0 && errno == EINTR);
       if (count < 0) fail(ErrorCode::deviceIoError);
+      blockOffset_ += filled_;
       position_ = 0;
       filled_ = static_cast<std::size_t>(count);
       if (count == 0) ended_ = true;
@@ -254,6 +255,7 @@ std::string DatabaseFieldReader::readStringField() {
 
 void DatabaseFieldReader::readStringField(std::string& text) {
   skipBlanks();
+  fieldOffset_ = blockOffset_ + position_;
   failAtEnd();
   text.clear();
   if (peek() == '"') {
@@ -293,8 +295,10 @@ void DatabaseFieldReader::readStringField(std::string& text) {
 
 int16_t DatabaseFieldReader::readIntegerField() {
   skipBlanks();
+  fieldOffset_ = blockOffset_ + position_;
+  std::string& text = integerText_;
+  text.clear();
   failAtEnd();
-  std::string text;
   bool afterLineFeed = false;
   for (int c = peek(); c != kEnd && c != ' ' && c != ',' && (c != '\r' || afterLineFeed); c = peek()) {
     take();

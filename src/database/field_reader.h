@@ -41,6 +41,13 @@ class DatabaseFieldReader {
   // After close, no field is left.
   void close();
 
+  // Where the field last read, or failing to be read, starts: its byte
+  // offset in the file (where the file ends, for "Input past end of file").
+  std::size_t fieldOffset() const { return fieldOffset_; }
+  // The text of the integer field last read, or failing to be read, without
+  // the blanks, tabs and line ends that it drops.
+  const std::string& integerText() const { return integerText_; }
+
  private:
   static constexpr int kEnd = -1;
   // A name file of the largest group (12 KB) comes in one read.
@@ -77,6 +84,9 @@ class DatabaseFieldReader {
   std::string fileName_;
   int fd_ = -1;
   std::array<char, kBlockSize> buffer_{};
+  std::size_t blockOffset_ = 0;  // in the file, of the block's first byte
+  std::size_t fieldOffset_ = 0;
+  std::string integerText_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;

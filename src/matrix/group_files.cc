@@ -1,6 +1,8 @@
 #include "matrix/group_files.h"
 
+#include <algorithm>
 #include <array>
+#include <fstream>
 #include <ostream>
 
 #include "database/field_reader.h"
@@ -64,28 +66,49 @@ TextFields readTextFields(const DataDirectory& directory, std::string_view fileN
     result.moreFields = true;
   } catch (const RunTimeError& error) {
     if (error.code() != ErrorCode::inputPastEndOfFile) throw;
+    result.endOffset = reader->fieldOffset();
   }
   return result;
 }
 
-MatrixFieldCount countMatrixFields(const DataDirectory& directory, const GroupRow& group) {
+MatrixFields readMatrixFields(const DataDirectory& directory, const GroupRow& group) {
   StatementLine statement(line::readMatrixValue);
   DatabaseFieldReader reader(directory, group.matrixFile);
-  MatrixFieldCount count;
+  MatrixFields fields;
+  auto field = [&] { return MatrixField{reader.fieldOffset(), reader.integerText()}; };
   try {
-    for (; count.values < group.speciesCount * group.testCount; ++count.values) reader.readIntegerField();
+    while (fields.values.size() < static_cast<std::size_t>(group.speciesCount * group.testCount)) {
+      reader.readIntegerField();
+      fields.values.push_back(field());
+    }
   } catch (const RunTimeError&) {
-    return count;
+    fields.stop = field();
+    return fields;
   }
   try {
     reader.readIntegerField();
   } catch (const RunTimeError& error) {
     // A field that does not read as a number is a field all the same.
-    count.moreFields = error.code() != ErrorCode::inputPastEndOfFile;
-    return count;
+    fields.moreFields = error.code() != ErrorCode::inputPastEndOfFile;
+    return fields;
   }
-  count.moreFields = true;
-  return count;
+  fields.moreFields = true;
+  return fields;
+}
+
+FileLines::FileLines(const std::filesystem::path& file) : starts_{0} {
+  std::ifstream in(file, std::ios::binary);
+  std::size_t offset = 0;
+  for (int c = in.get(); c != EOF; c = in.get()) {
+    ++offset;
+    if (c == '\r' && in.peek() == '\n') continue;  // the LF ends the line
+    if (c == '\r' || c == '\n') starts_.push_back(offset);
+  }
+  if (starts_.size() > 1 && starts_.back() == offset) starts_.pop_back();  // the end of the last line
+}
+
+int FileLines::lineAt(std::size_t offset) const {
+  return static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
 }
 
 void loadSilently(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into) {

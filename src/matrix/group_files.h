@@ -65,16 +65,38 @@ class GroupReadError : public std::runtime_error {
 struct TextFields {
   std::vector<std::string> fields;
   bool moreFields = false;
+  std::size_t endOffset = 0;  // where the file ends, when it holds fewer fields
 };
 TextFields readTextFields(const DataDirectory& directory, std::string_view fileName, int count, LookupLines lines);
 
+// A field of the matrix file: where it starts (a byte offset) and its text.
+struct MatrixField {
+  std::size_t offset = 0;
+  std::string text;
+};
+
 // The matrix file's values read in order until its end or a value that
-// fails, at most the group's N x T, and whether any field follows them.
-struct MatrixFieldCount {
-  int values = 0;
+// fails, at most the group's N x T: the field of each value read, the field
+// at which reading stopped short of N x T (empty text at the file's end),
+// and whether any field follows them.
+struct MatrixFields {
+  std::vector<MatrixField> values;
+  std::optional<MatrixField> stop;
   bool moreFields = false;
 };
-MatrixFieldCount countMatrixFields(const DataDirectory& directory, const GroupRow& group);
+MatrixFields readMatrixFields(const DataDirectory& directory, const GroupRow& group);
+
+// The lines of a file, which a CR LF, an LF or a CR ends.
+class FileLines {
+ public:
+  // A file that cannot be read has one line.
+  explicit FileLines(const std::filesystem::path& file);
+  // The line (1-based) that holds the byte at `offset`.
+  int lineAt(std::size_t offset) const;
+
+ private:
+  std::vector<std::size_t> starts_;  // the offset of each line's first byte
+};
 
 // A code page 437 name for the tool's messages: in UTF-8, between double
 // quotes.

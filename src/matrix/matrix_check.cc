@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "console/program_lines.h"
 #include "identify/diagnosis_report.h"
 #include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
@@ -34,13 +35,14 @@ class GroupCheck {
       }
     if (!allFound) return verdict();
 
-    TextFields names, tests;
-    MatrixFieldCount values;
+    TextFields& names = names_;
+    TextFields& tests = tests_;
+    MatrixFields& values = values_;
     attempt([&] { names = readTextFields(directory_, row_.nameFile, row_.speciesCount, kNameListLines); });
     attempt([&] { tests = readTextFields(directory_, row_.testFile, row_.testCount, kTestFileLines); });
-    attempt([&] { values = countMatrixFields(directory_, row_); });
+    attempt([&] { values = readMatrixFields(directory_, row_); });
     out_ << "  read: " << names.fields.size() << " of " << row_.speciesCount << " species names, "
-         << tests.fields.size() << " of " << row_.testCount << " test names, " << values.values << " of "
+         << tests.fields.size() << " of " << row_.testCount << " test names, " << values.values.size() << " of "
          << row_.speciesCount * row_.testCount << " percentages\n";
     auto database = std::make_unique<ReferenceDatabase>();
     bool loaded = attempt([&] { loadSilently(directory_, row_, *database); });
@@ -50,7 +52,7 @@ class GroupCheck {
     if (tests.moreFields) note(std::string(row_.testFile) + " holds more than the group's tests; the rest is never read");
     if (values.moreFields)
       note(std::string(row_.matrixFile) + " holds more than the group's percentages; the rest is never read");
-    if (loaded) checkValues(*database, names.fields, tests.fields);
+    if (loaded) checkValues(*database);
     if (loaded) showEvidence(database->percent, names.fields, tests.fields);
     checkNames(names.fields, "species", true);
     checkNames(tests.fields, "test", false);
@@ -66,17 +68,51 @@ class GroupCheck {
   void note(const std::string& message) { out_ << "  note: " << message << "\n"; }
 
   // Runs a read of the group's files; a run-time error is a fault of the
-  // data base, reported as the program reports it.
+  // data base, reported as the program reports it, after the place where
+  // the load stopped when that is known.
   template <typename Read>
   bool attempt(Read read) {
     try {
       read();
       return true;
     } catch (const RunTimeError& failure) {
-      std::string report = describeFailure(directory_, failure);
+      std::optional<std::string> place = loadStop(failure);
+      std::string report = place ? *place + errorReport(failure) : describeFailure(directory_, failure);
       if (reported_.insert(report).second) error(report);
       return false;
     }
+  }
+
+  // "DIR/MYCIDAT.DAT line 12: species 4 "M. simiae", test 6 "45C growth": 40000: ",
+  // the file, its line and the field at which the load's `failure` stopped,
+  // for a failure in a test name or a value that the reads before it saw.
+  std::optional<std::string> loadStop(const RunTimeError& failure) const {
+    if (failure.lineNumber() == line::readMatrixValue && values_.stop) {
+      auto index = static_cast<int>(values_.values.size());
+      int species = index / row_.testCount + 1, test = index % row_.testCount + 1;
+      const std::string& text = values_.stop->text;
+      return matrixPlace(values_.stop->offset) + fieldName(species, test) + ": " +
+             (text.empty() ? "the file ends" : text) + ": ";
+    }
+    if (failure.lineNumber() == line::readTestName && failure.code() == ErrorCode::inputPastEndOfFile) {
+      std::filesystem::path file = databaseFilePath(directory_, row_.testFile);
+      return file.string() + " line " + std::to_string(FileLines(file).lineAt(tests_.endOffset)) + ": test " +
+             std::to_string(tests_.fields.size() + 1) + ": the file ends: ";
+    }
+    return std::nullopt;
+  }
+
+  // "DIR/MYCIDAT.DAT line 12: ", the matrix file and the line of an offset.
+  std::string matrixPlace(std::size_t offset) const {
+    std::filesystem::path file = databaseFilePath(directory_, row_.matrixFile);
+    if (!matrixLines_) matrixLines_.emplace(file);
+    return file.string() + " line " + std::to_string(matrixLines_->lineAt(offset)) + ": ";
+  }
+
+  // "species 4 "M. simiae", test 6 "45C growth"".
+  std::string fieldName(int species, int test) const {
+    return "species " + std::to_string(species) + nameOf(names_.fields, species) + ", test " +
+           std::to_string(test) + nameOf(tests_.fields, test);
   }
 
   void checkNameCount(const TextFields& names) {
@@ -87,14 +123,16 @@ class GroupCheck {
             " or later ends with \"" + std::string(errorMessage(ErrorCode::inputPastEndOfFile)) + "\"");
   }
 
-  void checkValues(const ReferenceDatabase& database, const std::vector<std::string>& species,
-                   const std::vector<std::string>& tests) {
+  void checkValues(const ReferenceDatabase& database) {
     for (int s = 1; s <= row_.speciesCount; ++s)
       for (int t = 1; t <= row_.testCount; ++t) {
         int16_t value = database.percent.at(s, t);
         if (value >= 1 && value <= 99) continue;
-        std::string where = "species " + std::to_string(s) + nameOf(species, s) + ", test " + std::to_string(t) +
-                            nameOf(tests, t) + ": " + std::to_string(value) + ": ";
+        // The loaded matrix holds a value for every field read.
+        const MatrixField& field = values_.values[static_cast<std::size_t>((s - 1) * row_.testCount + t - 1)];
+        std::string number = std::to_string(value);
+        std::string where = matrixPlace(field.offset) + fieldName(s, t) + ": " +
+                            (field.text == number ? number : quotedName(field.text) + " reads as " + number) + ": ";
         std::string consequence = std::string("a \"") + (value <= 0 ? "+" : "-") +
                                   "\" result in this test ends every identification of the group with \"" +
                                   std::string(errorMessage(ErrorCode::illegalFunctionCall)) + "\"";
@@ -141,6 +179,9 @@ class GroupCheck {
   std::ostream& out_;
   bool serves_ = true;
   std::set<std::string> reported_;
+  TextFields names_, tests_;
+  MatrixFields values_;
+  mutable std::optional<FileLines> matrixLines_;
 };
 
 }  // namespace
