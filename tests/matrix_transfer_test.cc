@@ -182,6 +182,7 @@ TEST(ImportGroupTest, RefusesATargetThatIsNotARegularFile) {
   for (const Case& c : cases) {
     ImportFixture fixture;
     fixture.dir.write("TSTORG.DAT", "old names\r\n");
+    fixture.dir.write(".TSTORG.DAT.new-1-0", "left by an import that stopped");
     c.make(fixture.dir.path());
     fs::file_type before = fs::symlink_status(fixture.dir.path() / "TSTTES.DAT").type();
     ToolRun run = fixture.import(kValidCsv);
@@ -193,6 +194,7 @@ TEST(ImportGroupTest, RefusesATargetThatIsNotARegularFile) {
     EXPECT_EQ(fs::symlink_status(fixture.dir.path() / "TSTTES.DAT").type(), before) << c.what;
     EXPECT_EQ(fileBytes(fixture.dir.path() / "TSTORG.DAT"), "old names\r\n") << c.what;
     EXPECT_FALSE(fs::exists(fixture.dir.path() / "TSTIDAT.DAT")) << c.what;
+    EXPECT_TRUE(fs::exists(fixture.dir.path() / ".TSTORG.DAT.new-1-0")) << c.what;
   }
 }
 

@@ -199,6 +199,9 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
   const GroupMatrix& matrix = imported.matrix;
   std::vector<std::filesystem::path> written;
   try {
+    // A file that must not be replaced is refused before anything, a
+    // recovery included, is written.
+    for (std::string_view name : {row.nameFile, row.testFile, row.matrixFile}) importTarget(directory, name);
     ImportLock lock(directory);
     std::vector<GroupRow> groups = builtInRows();
     groups.push_back(row);
