@@ -61,8 +61,8 @@ TEST(StringFieldTest, ReadsEveryFieldOfTheFileThenReachesItsEnd) {
       {"Ctrl-Z inside quotes ends the file too", "\"AB\x1A\"C\"", {"AB"}},
       {"NUL bytes are dropped", "A\0B\r\n\"C\0D\"\r\n\0"s, {"AB", "CD"}},
       // A read block holds 16384 bytes.
-      {"a field longer than two read blocks", std::string(40000, 'n') + "\r\nX\r\n",
-       {std::string(40000, 'n'), "X"}},
+      {"a field of the longest text across two blocks' ends", "X\r\n" + std::string(kLongestText, 'n') + "\r\nY",
+       {"X", std::string(kLongestText, 'n'), "Y"}},
       {"a field across a block's end", std::string(16380, 'a') + "\r\nbcdefgh\r\n",
        {std::string(16380, 'a'), "bcdefgh"}},
       {"CR at a block's end, LF at the next one's start", std::string(16383, 'a') + "\r\nB",
@@ -92,6 +92,63 @@ TEST(StringFieldTest, ReadsEveryFieldOfTheFileThenReachesItsEnd) {
       expectError([&] { reader.readStringField(); }, ErrorCode::inputPastEndOfFile, c.rule);
     }
   }
+}
+
+// A text longer than the program can hold is read no further than one
+// character past the longest, and nothing after it is read; what the
+// trimming would take off (leading blanks and tabs, trailing blanks) does
+// not count.
+TEST(StringFieldTest, AFieldPastTheLongestTextIsReadNoFurther) {
+  const std::string longest(kLongestText, 'n');
+  const std::string tooLong = longest + "n";
+  const std::string blanks(40000, ' ');
+  struct Case {
+    const char* rule;
+    std::string bytes;
+    std::string field;  // the only field read
+    bool cut;           // nothing left after it
+  } cases[] = {
+      {"unquoted", std::string(100000, 'n') + "\r\nX\r\n", tooLong, true},
+      {"quoted", "\"" + std::string(100000, 'q') + "\"\r\nX\r\n", std::string(kLongestText + 1, 'q'), true},
+      {"the longest itself", longest + "\r\nX\r\n", longest, false},
+      {"line feeds inside do not count", std::string(kLongestText - 1, 'n') + "\n\n\nn\r\nX", longest, false},
+      {"blanks inside count", "n" + blanks + "n\r\nX", "n" + std::string(kLongestText, ' '), true},
+      {"trailing blanks do not count", "n" + blanks + "\r\nX", "n", false},
+      {"trailing blanks, then more text", longest + blanks + "n,X", longest + " ", true},
+      {"leading blanks and tabs do not count", std::string(20000, '\t') + "\n" + blanks + "abc\r\nX", "abc", false},
+      {"a 1 MB field", std::string(1 << 20, 'n'), tooLong, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write(kFile, c.bytes);
+    DatabaseFieldReader reader(DataDirectory(dir.path()), kFile);
+    EXPECT_EQ(reader.readStringField(), c.field) << c.rule;
+    if (c.cut) {
+      expectError([&] { reader.readStringField(); }, ErrorCode::inputPastEndOfFile, c.rule);
+    } else {
+      EXPECT_EQ(reader.readStringField(), "X") << c.rule;
+    }
+  }
+}
+
+// The reader calls its hook before every block it reads, also in the middle
+// of a field, and what the hook throws ends the read.
+TEST(FieldReaderTest, TheHookIsCalledBeforeEveryBlock) {
+  TempDir dir;
+  dir.write(kFile, "A\r\n" + std::string(5 * 16384, '\0') + "B\r\n");
+  int calls = 0;
+  DatabaseFieldReader reader(DataDirectory(dir.path()), kFile, [&calls] { ++calls; });
+  EXPECT_EQ(reader.readStringField(), "A");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(reader.readStringField(), "B");
+  EXPECT_EQ(calls, 6);
+
+  struct Stop {};
+  DatabaseFieldReader stopped(DataDirectory(dir.path()), kFile, [&calls] {
+    if (++calls > 8) throw Stop();
+  });
+  EXPECT_EQ(stopped.readStringField(), "A");
+  EXPECT_THROW(stopped.readStringField(), Stop);
 }
 
 TEST(IntegerFieldTest, ReadsEveryFieldOfTheFileThenReachesItsEnd) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -192,6 +193,62 @@ TEST(LoadReferenceDatabaseTest, FailuresNameTheLineAndTheFileOfTheFailingStateme
     }
     EXPECT_EQ(vc.display.transcript().find(kLoadingMessage) != std::string::npos, c.messageShown) << c.fault;
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore) << c.fault << ": a file was left open";
+  }
+}
+
+// Keys a user presses while the program is busy: pressed once the program
+// has looked at the keyboard with `shownFirst` on the display, each then
+// there at once, without a wait for it.
+class KeysPressedWhileBusy : public KeySource {
+ public:
+  KeysPressedWhileBusy(const VirtualDisplay& display, std::string_view shownFirst, std::deque<KeyPress> keys)
+      : display_(display), shownFirst_(shownFirst), keys_(std::move(keys)) {}
+  std::optional<KeyPress> nextKey(bool) override {
+    if (keys_.empty() || display_.transcript().find(shownFirst_) == std::string::npos) return std::nullopt;
+    if (!pressed_) {
+      pressed_ = true;  // while the program looked, the keys went down
+      return std::nullopt;
+    }
+    KeyPress key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  std::size_t remaining() const { return keys_.size(); }
+
+ private:
+  const VirtualDisplay& display_;
+  std::string shownFirst_;
+  std::deque<KeyPress> keys_;
+  bool pressed_ = false;
+};
+
+// The console looks at the keyboard between the blocks of a long load (here
+// a megabyte of NUL bytes before the values): a break ends it there, a pause
+// holds it until the next key.
+TEST(LoadReferenceDatabaseTest, ABreakOrAPauseActsDuringALongLoad) {
+  constexpr KeyPress kCtrlBreak = characterKey(3), kCtrlNumLock = characterKey(19);
+  struct Case {
+    const char* keys;
+    std::deque<KeyPress> pressed;
+    bool breaks;
+  } cases[] = {
+      {"Ctrl+Break", {kCtrlBreak}, true},
+      {"Ctrl+NumLock, then a key", {kCtrlNumLock, characterKey('x')}, false},
+  };
+  for (const Case& c : cases) {
+    SmallGroupFiles files;
+    files.dir.write(kSmallGroup.matrixFile, std::string(1 << 20, '\0') + "85,0,100,5,12,14\r\n");
+    VirtualDisplay display;
+    KeysPressedWhileBusy keys(display, kLoadingMessage, c.pressed);
+    Console console(display, keys);
+    ReferenceDatabase database;
+    if (c.breaks) {
+      EXPECT_THROW(loadReferenceDatabase(console, files.directory(), kSmallGroup, database), BreakRequest) << c.keys;
+    } else {
+      loadReferenceDatabase(console, files.directory(), kSmallGroup, database);
+      EXPECT_EQ(matrixOf(database), kSmallMatrix) << c.keys;
+    }
+    EXPECT_EQ(keys.remaining(), 0u) << c.keys << ": taken during the load";
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "console/fatal_error.h"
 #include "console_fixture.h"
+#include "database/field_reader.h"
 #include "file_fixture.h"
 
 namespace korvid {
@@ -158,9 +159,12 @@ TEST(SpeciesCatalogueTest, NoFileStaysOpenAfterALookupOrAFailure) {
 
 TEST(SpeciesCatalogueTest, FailuresNameTheLineOfTheFailingStatement) {
   enum class Use { list, probabilities, diagnosisLookup, missingTestLookup };
+  const std::string fortyNames = nameLines(40);
+  // The 12th name longer than a text can be: its reading ends the run.
+  const std::string tooLongName = nameLines(11) + std::string(kLongestText + 1, 'L') + "\r\n" + nameLines(33);
   struct Case {
     const char* fault;
-    std::optional<int> names;  // nothing: no name file
+    std::optional<std::string> names;  // nothing: no name file
     Use use;
     ErrorCode code;
     int line;
@@ -169,15 +173,19 @@ TEST(SpeciesCatalogueTest, FailuresNameTheLineOfTheFailingStatement) {
       {"no name file, probabilities", std::nullopt, Use::probabilities, ErrorCode::fileNotFound, 2520},
       {"no name file, diagnosis", std::nullopt, Use::diagnosisLookup, ErrorCode::fileNotFound, 1470},
       {"no name file, missing tests", std::nullopt, Use::missingTestLookup, ErrorCode::fileNotFound, 1910},
-      {"40 names, list", 40, Use::list, ErrorCode::inputPastEndOfFile, 610},
-      {"40 names, probabilities", 40, Use::probabilities, ErrorCode::inputPastEndOfFile, 2540},
-      {"40 names, diagnosis", 40, Use::diagnosisLookup, ErrorCode::inputPastEndOfFile, 1500},
-      {"40 names, missing tests", 40, Use::missingTestLookup, ErrorCode::inputPastEndOfFile, 1920},
+      {"40 names, list", fortyNames, Use::list, ErrorCode::inputPastEndOfFile, 610},
+      {"40 names, probabilities", fortyNames, Use::probabilities, ErrorCode::inputPastEndOfFile, 2540},
+      {"40 names, diagnosis", fortyNames, Use::diagnosisLookup, ErrorCode::inputPastEndOfFile, 1500},
+      {"40 names, missing tests", fortyNames, Use::missingTestLookup, ErrorCode::inputPastEndOfFile, 1920},
+      {"a name too long, list", tooLongName, Use::list, ErrorCode::outOfStringSpace, 610},
+      {"a name too long, probabilities", tooLongName, Use::probabilities, ErrorCode::outOfStringSpace, 2540},
+      {"a name too long, diagnosis", tooLongName, Use::diagnosisLookup, ErrorCode::outOfStringSpace, 1500},
+      {"a name too long, missing tests", tooLongName, Use::missingTestLookup, ErrorCode::outOfStringSpace, 1920},
   };
   for (const Case& c : cases) {
     CatalogueRun run;
     if (c.names) {
-      run.dir.write(kGroup.nameFile, nameLines(*c.names));
+      run.dir.write(kGroup.nameFile, *c.names);
     } else {
       std::filesystem::remove(run.dir.path() / kGroup.nameFile);
     }

@@ -100,6 +100,10 @@ class Console {
   // Blocks until a key press is available, without taking it.
   void waitForInput();
   void discardTypeAhead() { typeAhead_.clear(); }
+  // Acts on the keys that have arrived, without showing anything or waiting
+  // for a key: Ctrl+Break throws BreakRequest, Ctrl+NumLock pauses here
+  // until another key. For long work that neither prints nor reads keys.
+  void checkKeyboard() { pumpInput(false); }
   // Shows everything written so far and acts on keys that have arrived.
   // Called before every wait, and now and then while printing. Throws
   // OutputLost when the display cannot write.

@@ -138,8 +138,9 @@ std::variant<int16_t, ErrorCode> integerFieldValue(std::string_view text) {
 
 }  // namespace
 
-DatabaseFieldReader::DatabaseFieldReader(const DataDirectory& directory, std::string_view fileName)
-    : fileName_(fileName) {
+DatabaseFieldReader::DatabaseFieldReader(const DataDirectory& directory, std::string_view fileName,
+                                         std::function<void()> betweenBlocks)
+    : fileName_(fileName), betweenBlocks_(std::move(betweenBlocks)) {
   std::optional<std::filesystem::path> path = directory.find(fileName);
   // Only a regular file is a data base file; a FIFO or device is never
   // opened, so that neither the open nor a read can block or have effects.
@@ -171,6 +172,7 @@ int DatabaseFieldReader::nextByte() {
   for (;;) {
     if (ended_) return kEnd;
     if (position_ == filled_) {
+      if (betweenBlocks_) betweenBlocks_();
       ssize_t count;
       do {
         count = ::read(fd_, buffer_.data(), buffer_.size());
@@ -199,6 +201,12 @@ void DatabaseFieldReader::skipBlanks() {
 
 void DatabaseFieldReader::failAtEnd() {
   if (peek() == kEnd) fail(ErrorCode::inputPastEndOfFile);
+}
+
+void DatabaseFieldReader::cutTooLong(std::string& text) {
+  text.resize(kLongestText + 1, ' ');
+  ended_ = true;
+  position_ = filled_ = 0;
 }
 
 void DatabaseFieldReader::consumeSeparator() {
@@ -266,6 +274,7 @@ void DatabaseFieldReader::readStringField(std::string& text) {
         break;
       }
       appendRun(text, kQuotedRunEnds);
+      if (text.size() > kLongestText) return cutTooLong(text);
     }
     skipBlanks();
     consumeSeparator();
@@ -274,23 +283,38 @@ void DatabaseFieldReader::readStringField(std::string& text) {
   // A line feed does not end the field: it is dropped, and so is a carriage
   // return directly after it.
   bool afterLineFeed = false;
+  // Blanks past the longest text, not kept: they stand behind `text` and
+  // count only if something other than blanks follows them.
+  std::size_t blanksBeyond = 0;
   for (int c = peek(); c != kEnd && c != ',' && (c != '\r' || afterLineFeed); c = peek()) {
     if (c == '\n' || c == '\r') {
       take();
       afterLineFeed = c == '\n';
-    } else {
-      appendRun(text, kUnquotedRunEnds);
-      afterLineFeed = false;
+      continue;
+    }
+    const std::size_t before = text.size();
+    appendRun(text, kUnquotedRunEnds);
+    afterLineFeed = false;
+    // Only what would be left after the trimming counts towards the length:
+    // leading blanks and tabs are dropped at once, trailing blanks kept back.
+    text.erase(0, std::min(text.find_first_not_of(" \t"), text.size()));
+    if (blanksBeyond > 0) {
+      if (text.find_first_not_of(' ', before) != std::string::npos) {
+        text.insert(before, std::min(blanksBeyond, kLongestText + 1), ' ');  // they stand before the run
+        return cutTooLong(text);
+      }
+      blanksBeyond += text.size() - before;
+      text.resize(before);
+    } else if (text.size() > kLongestText) {
+      const std::size_t kept = text.find_last_not_of(' ') + 1;
+      if (kept > kLongestText) return cutTooLong(text);
+      blanksBeyond = text.size() - kept;
+      text.resize(kept);
     }
   }
   consumeSeparator();
-  // Leading blanks and tabs go, trailing blanks only.
-  std::size_t first = 0;
-  while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
-  std::size_t end = text.size();
-  while (end > first && text[end - 1] == ' ') --end;
-  text.erase(end);
-  text.erase(0, first);
+  // Trailing blanks go too (trailing tabs stay).
+  text.erase(text.find_last_not_of(' ') + 1);
 }
 
 int16_t DatabaseFieldReader::readIntegerField() {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,19 +19,28 @@ namespace korvid {
 
 // Ctrl-Z: where it stands, a data base file ends.
 inline constexpr unsigned char kFileEndMark = 0x1A;
+// The longest text the program can hold (its length is a 16-bit integer).
+inline constexpr std::size_t kLongestText = 32767;
 
 // Every error it raises names its file.
 class DatabaseFieldReader {
  public:
   // Opens the file; "File not found" when it cannot be opened for reading
-  // (missing, not a regular file, not readable).
-  DatabaseFieldReader(const DataDirectory& directory, std::string_view fileName);
+  // (missing, not a regular file, not readable). `betweenBlocks`, when
+  // given, is called before every block is read (every 16 KB), also in the
+  // middle of a field: the program looks at the keyboard there, so that a
+  // break or a pause acts during a long read. What it throws ends the read.
+  DatabaseFieldReader(const DataDirectory& directory, std::string_view fileName,
+                      std::function<void()> betweenBlocks = {});
   ~DatabaseFieldReader();
   DatabaseFieldReader(const DatabaseFieldReader&) = delete;
   DatabaseFieldReader& operator=(const DatabaseFieldReader&) = delete;
 
   // "Input past end of file" when no field is left; "Device I/O error" when
-  // the file cannot be read.
+  // the file cannot be read. A field whose text is longer than kLongestText
+  // is read no further than one character past it: its first kLongestText
+  // + 1 characters are returned, for the caller to refuse, and nothing after
+  // them is read (no field is left).
   std::string readStringField();
   // The same into `into`, whose storage is used again: reading many fields
   // into one string allocates only for the longest.
@@ -78,11 +88,15 @@ class DatabaseFieldReader {
   void failAtEnd();  // "Input past end of file" when nothing is left
   // After a field: one comma, or a CR with one LF directly after it.
   void consumeSeparator();
+  // Ends the read of a field that is too long: `text` holds kLongestText + 1
+  // characters and the file is read no further.
+  void cutTooLong(std::string& text);
 
   [[noreturn]] void fail(ErrorCode code) const;
 
   std::string fileName_;
   int fd_ = -1;
+  std::function<void()> betweenBlocks_;
   std::array<char, kBlockSize> buffer_{};
   std::size_t blockOffset_ = 0;  // in the file, of the block's first byte
   std::size_t fieldOffset_ = 0;

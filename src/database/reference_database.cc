@@ -14,21 +14,21 @@ namespace korvid {
 namespace {
 
 void openAt(int line, std::optional<DatabaseFieldReader>& reader, const DataDirectory& directory,
-            std::string_view fileName) {
+            std::string_view fileName, const std::function<void()>& betweenBlocks) {
   StatementLine statement(line);
-  reader.emplace(directory, fileName);
+  reader.emplace(directory, fileName, betweenBlocks);
 }
 
 }  // namespace
 
 void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into,
-                           const std::function<void()>& announce) {
+                           const std::function<void()>& announce, const std::function<void()>& betweenBlocks) {
   // The name file is opened only so that a group without one is not loaded;
   // the species catalogue reads it.
   std::optional<DatabaseFieldReader> nameFile, testFile, matrixFile;
-  openAt(line::openNameFile, nameFile, directory, group.nameFile);
-  openAt(line::openTestFile, testFile, directory, group.testFile);
-  openAt(line::openMatrixFile, matrixFile, directory, group.matrixFile);
+  openAt(line::openNameFile, nameFile, directory, group.nameFile, {});
+  openAt(line::openTestFile, testFile, directory, group.testFile, betweenBlocks);
+  openAt(line::openMatrixFile, matrixFile, directory, group.matrixFile, betweenBlocks);
   into.group = group;
   into.directory = directory;
 
@@ -78,12 +78,15 @@ void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group
 
 void loadReferenceDatabase(Console& console, const DataDirectory& directory, const GroupRow& group,
                            ReferenceDatabase& into) {
-  loadReferenceDatabase(directory, group, into, [&console] {
-    console.endLine();
-    console.endLine();
-    console.printText("*ONE MOMENT, LOADING DATA BASES*", Separator::endOfLine);
-    console.flush();
-  });
+  loadReferenceDatabase(
+      directory, group, into,
+      [&console] {
+        console.endLine();
+        console.endLine();
+        console.printText("*ONE MOMENT, LOADING DATA BASES*", Separator::endOfLine);
+        console.flush();
+      },
+      [&console] { console.checkKeyboard(); });
 }
 
 uint64_t PercentMatrix::contentStamp() const {

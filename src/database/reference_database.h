@@ -59,13 +59,16 @@ class Console;
 
 // Loads the group: opens its name, test and matrix files (in that order),
 // calls `announce` (at the line of the loading message), reads the test
-// names (padded to W) and the matrix, closes the files. Every failure is a
-// RunTimeError at the line of the failing statement; `into` is overwritten
-// as the load proceeds.
+// names (padded to W) and the matrix, closes the files; `betweenBlocks` is
+// called before every block of the test and matrix files is read. Every
+// failure is a RunTimeError at the line of the failing statement; `into` is
+// overwritten as the load proceeds.
 void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into,
-                           const std::function<void()>& announce);
+                           const std::function<void()>& announce, const std::function<void()>& betweenBlocks = {});
 
-// The program's load: announced by the loading message on the console.
+// The program's load: announced by the loading message on the console,
+// which looks at the keyboard between blocks, so that a break or a pause
+// acts during a long load.
 void loadReferenceDatabase(Console& console, const DataDirectory& directory, const GroupRow& group,
                            ReferenceDatabase& into);
 

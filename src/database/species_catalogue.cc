@@ -33,6 +33,14 @@ int16_t readSpeciesChoice(Console& console, int16_t speciesCount) {
   }
 }
 
+// The next name of the file; one longer than a text can be is "Out of
+// string space" (the reader stops just past the longest).
+void readName(const ReferenceDatabase& database, DatabaseFieldReader& names, std::string& into) {
+  names.readStringField(into);
+  if (into.size() > kLongestText)
+    throw RunTimeError(ErrorCode::outOfStringSpace, std::string(database.group.nameFile));
+}
+
 }  // namespace
 
 std::string SpeciesCatalogue::lookupSpeciesName(const ReferenceDatabase& database, int16_t n,
@@ -40,7 +48,7 @@ std::string SpeciesCatalogue::lookupSpeciesName(const ReferenceDatabase& databas
   std::optional<DatabaseFieldReader> reader;
   DatabaseFieldReader& names = openNameFile(reader, database, lines.open);
   StatementLine statement(lines.read);
-  for (int i = 1; i <= n; ++i) names.readStringField(lastSpeciesName_);
+  for (int i = 1; i <= n; ++i) readName(database, names, lastSpeciesName_);
   names.close();
   return lastSpeciesName_;
 }
@@ -60,7 +68,7 @@ void SpeciesCatalogue::offerSpeciesList(Console& console, const ReferenceDatabas
   for (int k = 1; k <= speciesCount; ++k) {
     {
       StatementLine statement(kSpeciesListLines.read);
-      names.readStringField(lastSpeciesName_);
+      readName(database, names, lastSpeciesName_);
     }
     if (k % kLinesPerPage == 0) {  // before the 20th, 40th, ... line
       StatementLine statement(line::speciesListPause);
@@ -95,7 +103,7 @@ void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const Referen
     for (int i = 1; i <= speciesCount; ++i) {
       {
         StatementLine statement(kChoiceListLines.read);
-        names.readStringField(lastSpeciesName_);
+        readName(database, names, lastSpeciesName_);
       }
       {
         StatementLine statement(line::choiceListPrint);

@@ -1,5 +1,5 @@
 # Every way out of the program in a real terminal (a tmux pane): a break at
-# the group prompt and in a line, a missing data file, SIGTERM and SIGHUP,
+# the group prompt, in a line and during a long load, a missing data file, SIGTERM and SIGHUP,
 # other signals that end it, output into a closed pipe or a full device, a
 # terminal too small, and the normal end. After each, the terminal modes
 # (stty -g) are those of before the start and the cursor is visible.
@@ -46,6 +46,26 @@ wait_screen '^Hit any key to return to system$'
 press_until_exit Enter
 expect_status 130 "break in line entry"
 expect_restored "break in line entry"
+
+# Ctrl+C during a long load ends it there, before the load is done: the
+# matrix file holds its values behind 2 GB of NUL bytes (sparse on disk),
+# which take seconds to read through.
+long=$(data_copy long)
+rm "$long/CRPIDAT.DAT"
+truncate -s 2G "$long/CRPIDAT.DAT" && cat "$data/CRPIDAT.DAT" >>"$long/CRPIDAT.DAT" || fail "a sparse file"
+to_group_prompt "$long"
+press 4
+wait_screen '^\*ONE MOMENT, LOADING DATA BASES\*$'
+press C-c
+{
+  echo '*ONE MOMENT, LOADING DATA BASES*'
+  echo '*Break*'
+  echo 'Hit any key to return to system'
+} | expect_screen 11
+press_until_exit q
+expect_status 130 "break during a long load"
+expect_restored "break during a long load"
+rm -rf "$long"
 
 # A missing data file: the report on the row after the prompt, an empty row,
 # the exit sequence; after a key, exit status 1.
