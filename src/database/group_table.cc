@@ -3,6 +3,7 @@
 #include <array>
 
 #include "console/fatal_error.h"
+#include "database/numbering.h"
 
 namespace korvid {
 namespace {
@@ -18,7 +19,7 @@ constexpr std::array<GroupRow, kGroupCount> kGroupTable{{
 
 const GroupRow& selectGroupRow(OrganismGroup group) {
   if (group < 1 || group > kGroupCount) throw RunTimeError(ErrorCode::subscriptOutOfRange);
-  return kGroupTable[static_cast<std::size_t>(group - 1)];
+  return numbered(kGroupTable, group);
 }
 
 }  // namespace korvid

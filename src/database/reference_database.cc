@@ -42,7 +42,7 @@ void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group
     into.testNameWidth = 0;
     for (int test = 1; test <= group.testCount; ++test) {
       if (test > kTestCapacity) throw RunTimeError(ErrorCode::subscriptOutOfRange, std::string(group.testFile));
-      std::string& name = into.testNames[static_cast<std::size_t>(test - 1)];
+      std::string& name = numbered(into.testNames, test);
       name = testFile->readStringField();
       // The width is a 16-bit integer: a longer name does not fit it.
       if (name.size() > static_cast<std::size_t>(INT16_MAX)) {
@@ -55,7 +55,7 @@ void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group
   {
     StatementLine statement(line::padTestName);
     for (int test = 1; test <= group.testCount; ++test) {
-      std::string& name = into.testNames[static_cast<std::size_t>(test - 1)];
+      std::string& name = numbered(into.testNames, test);
       name.resize(static_cast<std::size_t>(into.testNameWidth), ' ');
     }
   }

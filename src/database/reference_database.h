@@ -11,6 +11,7 @@
 
 #include "database/data_directory.h"
 #include "database/group_table.h"
+#include "database/numbering.h"
 
 namespace korvid {
 
@@ -52,7 +53,7 @@ struct ReferenceDatabase {
   int16_t speciesCount() const { return group.speciesCount; }
   int16_t testCount() const { return group.testCount; }
   // Test t (1..T), padded with blanks to W.
-  const std::string& testName(int test) const { return testNames[static_cast<std::size_t>(test - 1)]; }
+  const std::string& testName(int test) const { return numbered(testNames, test); }
 };
 
 class Console;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/screen_output.h"
+#include "database/numbering.h"
 #include "dialogue/keyboard.h"
 
 namespace korvid {
@@ -58,7 +59,7 @@ void enterInColumns(Console& console, const ReferenceDatabase& database, TestRes
     }
     bool valid = true;
     for (int test = 1; test <= tests && valid; ++test) {
-      char code = line[static_cast<std::size_t>(test - 1)];
+      char code = numbered(line, test);
       results.set(test, code);
       if (!isResultCode(code)) {
         console.endLine();

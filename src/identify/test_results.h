@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "database/numbering.h"
 #include "database/reference_database.h"
 
 namespace korvid {
@@ -16,8 +17,8 @@ constexpr bool isResultCode(char code) { return code == '+' || code == '-' || co
 // One code per test, each a result code.
 class TestResults {
  public:
-  char at(int test) const { return codes_[static_cast<std::size_t>(test - 1)]; }
-  void set(int test, char code) { codes_[static_cast<std::size_t>(test - 1)] = code; }
+  char at(int test) const { return numbered(codes_, test); }
+  void set(int test, char code) { numbered(codes_, test) = code; }
 
  private:
   std::array<char, kTestCapacity> codes_ = filled('0');
@@ -33,16 +34,15 @@ class TestResults {
 // first; rows count+1..N hold what the computation left.
 class CandidateList {
  public:
-  float score(int row) const { return rows_[index(row)][0]; }
-  float speciesValue(int row) const { return rows_[index(row)][1]; }
+  float score(int row) const { return numbered(rows_, row)[0]; }
+  float speciesValue(int row) const { return numbered(rows_, row)[1]; }
   // The species number of a row: its float column rounded to the nearest whole number.
   int16_t species(int row) const { return static_cast<int16_t>(std::nearbyint(speciesValue(row))); }
-  void setRow(int row, float score, float species) { rows_[index(row)] = {score, species}; }
+  void setRow(int row, float score, float species) { numbered(rows_, row) = {score, species}; }
 
   int16_t count = 0;
 
  private:
-  static std::size_t index(int row) { return static_cast<std::size_t>(row - 1); }
   std::array<std::array<float, 2>, kSpeciesCapacity> rows_{};
 };
 
