@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,7 @@
 #include "database/reference_database.h"
 #include "database/species_catalogue.h"
 #include "identify/diagnosis_report.h"
+#include "identify/exponentials.h"
 #include "identify/scoring.h"
 #include "identify/test_results.h"
 #include "support/scripted_keys.h"
@@ -156,10 +159,11 @@ void BM_scoreSpeciesAfterLoad(benchmark::State& state, Matrix matrix) {
 // term (the double ln P or ln (100 - P), here taken ready from columns laid
 // out species by species) added to its species' sum and the sum rounded to
 // single precision, in test order; then every species' exponential in double
-// rounded to single, added in species order to the single-precision total;
-// then every exponential divided by the total. No check, no window, no
-// threshold, no ranking. Species are summed eight at a time by the widest
-// packed instructions the processor has.
+// rounded to single (computed eight at a time as the scoring does it, the
+// fastest way known here to get those floats), added in species order to the
+// single-precision total; then every exponential divided by the total. No
+// check, no window, no threshold, no ranking. Species are summed eight at a
+// time by the widest packed instructions the processor has.
 
 constexpr int kLanes = 8;
 constexpr int kPaddedSpecies = (kSpeciesCapacity + kLanes - 1) / kLanes * kLanes;
@@ -227,11 +231,10 @@ void boundSums(const BoundColumns& columns, float* sums) {
 
 void boundScores(const BoundColumns& columns, float* scores) {
   boundSums(columns, scores);
+  const std::span<float> species(scores, static_cast<std::size_t>(columns.speciesCount));
+  singlePrecisionExponentials(species, species);
   float total = 0.0f;
-  for (int species = 0; species < columns.speciesCount; ++species) {
-    scores[species] = static_cast<float>(std::exp(static_cast<double>(scores[species])));
-    total = scores[species] + total;
-  }
+  for (float power : species) total = power + total;
   const int padded = (columns.speciesCount + kLanes - 1) / kLanes * kLanes;
   for (int first = 0; first < padded; first += kLanes) {
     FloatLanes lanes;
@@ -456,6 +459,37 @@ void writeLaboratoryData(const std::filesystem::path& directory) {
   if (!matrixFile.flush()) throw std::runtime_error("cannot write " + (directory / group.matrixFile).string());
 }
 
+// Every float of the window, -80..80, as the scoring exponentiates it
+// against the float nearest to std::exp's double: the one claim of the
+// scoring's arithmetic that the tests check only on samples.
+int checkExponentials() {
+  constexpr std::size_t kChunk = 1 << 16;
+  std::vector<float> exponents(kChunk);
+  std::vector<float> powers(kChunk);
+  const uint32_t eighty = std::bit_cast<uint32_t>(80.0f);
+  uint64_t checked = 0;
+  uint64_t differing = 0;
+  for (uint32_t sign : {0u, 0x80000000u}) {
+    for (uint64_t bits = 0; bits <= eighty;) {
+      std::size_t count = 0;
+      for (; count < kChunk && bits <= eighty; ++count, ++bits) {
+        exponents[count] = std::bit_cast<float>(static_cast<uint32_t>(bits) | sign);
+      }
+      singlePrecisionExponentials(std::span(exponents.data(), count), std::span(powers.data(), count));
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto plain = static_cast<float>(std::exp(static_cast<double>(exponents[i])));
+        if (std::bit_cast<uint32_t>(plain) != std::bit_cast<uint32_t>(powers[i])) {
+          if (differing++ < 10) std::printf("e^%a: %a, std::exp %a\n", exponents[i], powers[i], plain);
+        }
+      }
+      checked += count;
+    }
+  }
+  std::printf("exponentials: %llu floats of -80..80, %llu differing from std::exp's\n",
+              static_cast<unsigned long long>(checked), static_cast<unsigned long long>(differing));
+  return differing == 0 ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace korvid
 
@@ -465,6 +499,7 @@ int main(int argc, char** argv) {
       korvid::printCandidates();
       return 0;
     }
+    if (argc == 2 && std::string_view(argv[1]) == "--check-exponentials") return korvid::checkExponentials();
     if (argc == 4 && std::string_view(argv[1]) == "--isolates") {
       korvid::writeIsolates(argv[2], std::stol(argv[3]));
       return 0;

@@ -2,8 +2,8 @@
 // species and one test at a time, std::log per term, every stored value
 // rounded to single precision. Whatever the scoring does to be fast (columns
 // of terms kept per matrix, species summed by packed instructions, the
-// window's steps counted on the largest score, an exponential shared by equal
-// neighbours, float operations in place of rounded double ones), not one bit
+// window's steps counted on the largest score, exponentials eight at a time,
+// float operations in place of rounded double ones), not one bit
 // of a row or the count may differ.
 #include <gtest/gtest.h>
 

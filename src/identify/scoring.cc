@@ -12,6 +12,7 @@
 #include <span>
 
 #include "console/fatal_error.h"
+#include "identify/exponentials.h"
 
 namespace korvid {
 namespace {
@@ -288,22 +289,12 @@ KORVID_WIDEST_LANES void divideAll(int groups, float* padded, float total) {
   }
 }
 
-// Steps 3 and 4: the exponentials and their total, one by one in species
-// order, then each divided by the total. A species whose shifted score
-// equals the one before it takes that exponential again, as repeated rows
-// of percentages give.
+// Steps 3 and 4: the exponentials, their total in species order, then each
+// divided by the total.
 void normalise(std::span<float> scores, int groups, float* padded) {
+  singlePrecisionExponentials(scores, scores);
   float total = 0.0f;
-  float exponentOfLast = 0.0f;
-  float powerOfLast = 1.0f;  // e^0
-  for (float& score : scores) {
-    if (score != exponentOfLast) {
-      exponentOfLast = score;
-      powerOfLast = stored(std::exp(static_cast<double>(score)));
-    }
-    score = powerOfLast;
-    total = powerOfLast + total;
-  }
+  for (float power : scores) total = power + total;
   divideAll(groups, padded, total);
 }
 
