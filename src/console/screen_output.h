@@ -64,10 +64,8 @@ class Console {
 
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
-  CursorShape cursorShape() const { return cursorShape_; }
 
   // --- Printer echo -------------------------------------------------------
-  bool printerEcho() const { return printerEcho_; }
   void togglePrinterEcho() { printerEcho_ = !printerEcho_; }
   // Where the echo goes while printerEcho is on (the printer; nullptr: nowhere).
   void setEchoSink(PrintFlow* sink) { echo_ = sink; }
