@@ -13,7 +13,7 @@ mkdir -p "$out"
 
 # Warnings are the CI builds' business: GCC 12 at -O3 warns falsely inside libstdc++.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVID_BENCHMARKS=ON -DKORVID_WERROR=OFF >/dev/null
-cmake --build "$build" --target korvid korvid_bench
+cmake --build "$build" --target korvid korvid-matrix korvid_bench
 
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 # Repetitions interleaved at random, so that a slower spell of the machine
@@ -27,6 +27,9 @@ echo "== NumPy peer"
 
 echo "== end to end"
 "$python" bench/stream_run.py "$build/korvid" data "$out/stream" --json "$out/stream.json"
+
+echo "== identify's memory"
+"$python" bench/identify_memory.py "$build/korvid-matrix" data "$out/memory" --json "$out/memory.json"
 
 echo "== summary"
 "$python" bench/summarize.py "$out/benchmarks.json" "$out/peer.json" "$out/stream.json"
