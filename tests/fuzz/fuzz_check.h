@@ -27,13 +27,15 @@
 // A new directory under /tmp, made at the first call and removed with its
 // files when the run ends.
 inline const std::filesystem::path& fuzzDirectory() {
-  static const std::filesystem::path directory = [] {
+  // Never destroyed, so that the removal at exit still finds it.
+  static const std::filesystem::path* directory = [] {
     char pattern[] = "/tmp/korvid-fuzz-XXXXXX";
     FUZZ_CHECK(mkdtemp(pattern) != nullptr);
+    auto* path = new std::filesystem::path(pattern);
     std::atexit([] { std::filesystem::remove_all(fuzzDirectory()); });
-    return std::filesystem::path(pattern);
+    return path;
   }();
-  return directory;
+  return *directory;
 }
 
 // Replaces the file `name` of fuzzDirectory() with exactly these bytes.
