@@ -12,6 +12,7 @@
 #include <span>
 
 #include "console/fatal_error.h"
+#include "database/kept_for_matrix.h"
 #include "identify/exponentials.h"
 
 namespace korvid {
@@ -75,20 +76,14 @@ struct TermColumn {
 };
 
 struct TermColumns {
-  uint64_t matrixStamp = 0;
-  int speciesCount = 0;
-  int testCount = 0;
   std::array<std::array<TermColumn, 2>, kTestCapacity> byTest;  // [test - 1][ResultColumn]
 };
 
-void fillTermColumns(const ReferenceDatabase& database, TermColumns& columns) {
-  columns.matrixStamp = database.percent.contentStamp();
-  columns.speciesCount = database.speciesCount();
-  columns.testCount = database.testCount();
-  for (int test = 1; test <= columns.testCount; ++test) {
+void makeTermColumns(const ReferenceDatabase& database, TermColumns& columns) {
+  for (int test = 1; test <= database.testCount(); ++test) {
     auto& pair = columns.byTest[static_cast<std::size_t>(test - 1)];
     pair = {};
-    for (int species = 1; species <= columns.speciesCount; ++species) {
+    for (int species = 1; species <= database.speciesCount(); ++species) {
       const int percent = database.percent.at(species, test);
       const int arguments[2] = {percent, 100 - percent};
       for (int result : {kPositive, kNegative}) {
@@ -102,18 +97,6 @@ void fillTermColumns(const ReferenceDatabase& database, TermColumns& columns) {
       }
     }
   }
-}
-
-// The columns of the matrix scored last on this thread, made again when
-// another matrix (or the same one changed) is scored.
-const TermColumns& termColumns(const ReferenceDatabase& database) {
-  thread_local std::unique_ptr<TermColumns> kept;
-  if (!kept) kept = std::make_unique<TermColumns>();
-  if (kept->matrixStamp != database.percent.contentStamp() || kept->speciesCount != database.speciesCount() ||
-      kept->testCount != database.testCount()) {
-    fillTermColumns(database, *kept);
-  }
-  return *kept;
 }
 
 int laneGroups(int speciesCount) { return (speciesCount + kLanes - 1) / kLanes; }
@@ -171,7 +154,7 @@ void addTermColumns(std::span<const double* const> columns, int groups, float* s
 // the plain evaluation, which raises the error for the first species and
 // test that has one, as species by species.
 void rawScores(const ReferenceDatabase& database, const TestResults& results, ScoreColumn& scores) {
-  const TermColumns& terms = termColumns(database);
+  const TermColumns& terms = keptForMatrix(database, makeTermColumns);
   std::array<const double*, kTestCapacity> done;
   std::size_t doneCount = 0;
   bool everyTermHasLogarithm = true;

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
+#include "database/kept_for_matrix.h"
 #include "platform/cp437.h"
 
 namespace korvid {
@@ -19,25 +21,53 @@ bool isDone(char result) { return result == '+' || result == '-'; }
 
 // The likelihoods of the isolate's results for every species, as products
 // of fractions: each factor is at least 0.01 unless it is 0, so the product
-// of at most 23 stays far within double precision. Test by test over all
-// species, each species' factors still multiplied in test order; the
-// fraction of each whole percentage is the same double as its division.
+// of at most 23 stays far within double precision. The fractions P / 100
+// and (100 - P) / 100 are kept per matrix, test by test in species order,
+// so that each test done multiplies every species' product at once, eight
+// species at a time; each product still takes its factors in test order.
+constexpr int kLanes = 8;
+constexpr int kPaddedSpecies = (kSpeciesCapacity + kLanes - 1) / kLanes * kLanes;
+using DoubleLanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+
+struct FractionColumns {
+  // [test - 1][0 for "+", 1 for "-"][species - 1]; 1 beyond the species.
+  std::array<std::array<std::array<double, kPaddedSpecies>, 2>, kTestCapacity> byTest;
+};
+
+void makeFractionColumns(const ReferenceDatabase& database, FractionColumns& columns) {
+  for (int test = 1; test <= database.testCount(); ++test) {
+    auto& [positive, negative] = columns.byTest[static_cast<std::size_t>(test - 1)];
+    positive.fill(1.0);
+    negative.fill(1.0);
+    for (int species = 1; species <= database.speciesCount(); ++species) {
+      const int percent = database.percent.at(species, test);
+      positive[static_cast<std::size_t>(species - 1)] = percent / 100.0;
+      negative[static_cast<std::size_t>(species - 1)] = (100 - percent) / 100.0;
+    }
+  }
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void multiplyLanes(double* products,
+                                                                                const double* factors) {
+  for (int first = 0; first < kPaddedSpecies; first += kLanes) {
+    DoubleLanes product;
+    DoubleLanes factor;
+    std::memcpy(&product, products + first, sizeof product);
+    std::memcpy(&factor, factors + first, sizeof factor);
+    product *= factor;
+    std::memcpy(products + first, &product, sizeof product);
+  }
+}
+
 std::vector<double> likelihoods(const ReferenceDatabase& database, const TestResults& results) {
-  static const std::array<double, 101> kFractions = [] {
-    std::array<double, 101> fractions;
-    for (int percent = 0; percent <= 100; ++percent) fractions[static_cast<std::size_t>(percent)] = percent / 100.0;
-    return fractions;
-  }();
-  std::vector<double> products(static_cast<std::size_t>(database.speciesCount()), 1.0);
+  const FractionColumns& fractions = keptForMatrix(database, makeFractionColumns);
+  std::vector<double> products(kPaddedSpecies, 1.0);
   for (int test = 1; test <= database.testCount(); ++test) {
     char result = results.at(test);
     if (!isDone(result)) continue;
-    for (std::size_t s = 0; s < products.size(); ++s) {
-      int percent = database.percent.at(static_cast<int>(s) + 1, test);
-      int factor = result == '+' ? percent : 100 - percent;
-      products[s] *= factor >= 0 && factor <= 100 ? kFractions[static_cast<std::size_t>(factor)] : factor / 100.0;
-    }
+    multiplyLanes(products.data(), fractions.byTest[static_cast<std::size_t>(test - 1)][result == '+' ? 0 : 1].data());
   }
+  products.resize(static_cast<std::size_t>(database.speciesCount()));
   return products;
 }
 
