@@ -43,8 +43,9 @@ constexpr const char* kUsage =
     "UTF-8 transcript is written instead of the screen.\n"
     "\n"
     "Setting:\n"
-    "  KORVID_PRINTER=PATH   hardcopy printer: a device (default /dev/lp0) or a\n"
-    "                        file to append the echo to\n"
+    "  KORVID_PRINTER=PATH   hardcopy printer: a device (default /dev/lp0), a\n"
+    "                        FIFO read by a spooler, or a file to append the\n"
+    "                        echo to\n"
     "\n"
     "Exit status: 0 normal end, 1 fatal error, 130 break, 128+N signal N.\n";
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     display = std::make_unique<StreamDisplay>(STDOUT_FILENO);
   std::unique_ptr<KeySource> keys = openStandardInputKeys();
   const char* printerSetting = std::getenv("KORVID_PRINTER");
-  LinePrinter printer(printerSetting != nullptr ? printerSetting : "");
+  LinePrinter printer(printerSetting != nullptr ? printerSetting : "", directory.groupFiles());
   SystemClock clock;
   Machine machine{*display,
                   *keys,

@@ -24,6 +24,7 @@ const std::string kEchoRequest = "*SIMULTANEOUSLY DEPRESS Ctrl + PrtSc KEYS*";
 class FakePrinter : public PrinterPort {
  public:
   bool present = true;
+  PrinterAbsence why = PrinterAbsence::noAdapter;
   // Each status read takes the next value; the last one stays.
   std::deque<uint8_t> statuses{0x80};
   std::optional<ErrorCode> failure;
@@ -35,6 +36,7 @@ class FakePrinter : public PrinterPort {
     ++presenceChecks;
     return present;
   }
+  PrinterAbsence absence() const override { return why; }
   uint8_t status() override {
     ++statusReads;
     uint8_t value = statuses.front();
@@ -68,14 +70,26 @@ TEST_F(HardcopyTest, NoReadsNoPortAndLeavesTheEchoAlone) {
 }
 
 TEST_F(HardcopyTest, NoAdapterSaysSoWithABeepAndReturns) {
-  printer.present = false;
-  vc.keys.type("y");
-  offerHardcopy(vc.console, printer);
-  EXPECT_EQ(rows(3), (std::vector<std::string>{kQuestion, "No printer adapter present!", ""}));
-  EXPECT_EQ(vc.display.bells(), 1);
-  EXPECT_EQ(vc.cursor(), std::make_pair(3, 1));
-  EXPECT_EQ(printer.statusReads, 0);
-  EXPECT_EQ(vc.keys.remaining(), 0u);
+  struct Case {
+    PrinterAbsence why;
+    std::string message;
+  } cases[] = {
+      {PrinterAbsence::noAdapter, "No printer adapter present!"},
+      {PrinterAbsence::dataBaseFile, "No printer: KORVID_PRINTER names a data base file!"},
+  };
+  for (const Case& c : cases) {
+    VirtualConsole console;
+    FakePrinter absent;
+    absent.present = false;
+    absent.why = c.why;
+    console.keys.type("y");
+    offerHardcopy(console.console, absent);
+    EXPECT_EQ(console.display.rows(1, 3), (std::vector<std::string>{kQuestion, c.message, ""}));
+    EXPECT_EQ(console.display.bells(), 1);
+    EXPECT_EQ(console.cursor(), std::make_pair(3, 1));
+    EXPECT_EQ(absent.statusReads, 0);
+    EXPECT_EQ(console.keys.remaining(), 0u);
+  }
 }
 
 TEST_F(HardcopyTest, EachPrinterTroubleIsNamedWithABeepAndTheOfferToGoOn) {

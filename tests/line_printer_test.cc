@@ -1,7 +1,12 @@
 #include "platform/line_printer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,6 +102,80 @@ TEST(LinePrinterTest, AMissingDeviceIsNoAdapterAndNoFileIsMadeForIt) {
   EXPECT_FALSE(printer.adapterPresent());
   EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceUnavailable);
   EXPECT_FALSE(fs::exists(missing));
+}
+
+// Only the path as it resolves counts: a symbolic link to a device node that
+// does not exist is no printer either, and nothing is made where it points.
+TEST(LinePrinterTest, ALinkToAMissingDeviceIsNoAdapterAndNoFileIsMadeForIt) {
+  const std::string missing = "/dev/korvid-test-no-such-printer";
+  ASSERT_FALSE(fs::exists(missing));
+  RemovedAtEnd cleanup(missing);
+  TempDir dir;
+  fs::create_symlink(missing, dir.path() / "printer");
+  fs::create_directory_symlink("/dev", dir.path() / "devices");
+  for (const fs::path& spelled : {dir.path() / "printer", dir.path() / "devices" / "korvid-test-no-such-printer"}) {
+    LinePrinter printer(spelled.string());
+    EXPECT_FALSE(printer.adapterPresent()) << spelled;
+    EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceUnavailable) << spelled;
+    EXPECT_FALSE(fs::exists(missing)) << spelled;
+  }
+}
+
+// A link to a file still to be made is a file printer: the file is made
+// where the link points.
+TEST(LinePrinterTest, ALinkToAFileStillToBeMadeMakesItThere) {
+  TempDir dir;
+  fs::create_symlink("paper.txt", dir.path() / "printer");
+  LinePrinter printer((dir.path() / "printer").string());
+  EXPECT_TRUE(printer.adapterPresent());
+  printer.send("AB\r\n");
+  EXPECT_EQ(contents(dir.path() / "paper.txt"), "AB\r\n");
+}
+
+// The program's own data base files are never a printer, however the path
+// names them (a link, another spelling): the echo would append to them.
+TEST(LinePrinterTest, ADataBaseFileIsNoPrinter) {
+  TempDir dir;
+  const fs::path names = dir.path() / "CRPORG.DAT";
+  std::ofstream(names) << "Species 1\r\n";
+  fs::create_symlink(names, dir.path() / "printer");
+  for (const fs::path& spelled : {names, dir.path() / "printer", dir.path() / "." / "CRPORG.DAT"}) {
+    LinePrinter printer(spelled.string(), {names});
+    EXPECT_FALSE(printer.adapterPresent()) << spelled;
+    EXPECT_EQ(printer.absence(), PrinterAbsence::dataBaseFile) << spelled;
+    EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceUnavailable) << spelled;
+  }
+  EXPECT_EQ(contents(names), "Species 1\r\n");
+  LinePrinter missingDevice("/dev/korvid-test-no-such-printer", {names});
+  EXPECT_EQ(missingDevice.absence(), PrinterAbsence::noAdapter);
+}
+
+// A FIFO hands the echo to whatever reads it (a spooler): without a reader
+// the printer is not ready, so the offer can wait for one; with a reader it
+// gets the echo as UTF-8 text; a reader that goes away fails the echo.
+TEST(LinePrinterTest, AFifoIsAPrinterWhileSomethingReadsIt) {
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);  // as the program has it
+  TempDir dir;
+  const fs::path fifo = dir.path() / "spooler";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  LinePrinter printer(fifo.string());
+  EXPECT_TRUE(printer.adapterPresent());
+  EXPECT_EQ(printer.status(), 0x00) << "no reader yet: not ready";
+
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(printer.status(), 0x80);
+  printer.send("AB\r\n\xCD");
+  char received[16];
+  ssize_t count = read(reader, received, sizeof received);
+  EXPECT_EQ(std::string(received, static_cast<std::size_t>(std::max<ssize_t>(count, 0))), "AB\r\n\u2550");
+  EXPECT_EQ(printer.status(), 0x80);
+
+  close(reader);
+  EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceIoError);
+  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 // /dev/null and /dev/full are character devices that every Linux system has:

@@ -65,7 +65,10 @@ void offerHardcopy(Console& console, PrinterPort& printer) {
   if (!askYesNo(console, "*DO YOU WANT HARDCOPY FOR THIS SESSION*?", true)) return;
   for (;;) {
     if (!printer.adapterPresent()) {
-      console.printText("No printer adapter present!", Separator::endOfLine);
+      console.printText(printer.absence() == PrinterAbsence::dataBaseFile
+                            ? "No printer: KORVID_PRINTER names a data base file!"
+                            : "No printer adapter present!",
+                        Separator::endOfLine);
       console.beep();
       return;
     }

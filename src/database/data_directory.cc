@@ -8,19 +8,6 @@
 #include "database/group_table.h"
 
 namespace korvid {
-namespace {
-
-bool holdsAnyGroupFile(const DataDirectory& directory) {
-  for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
-    const GroupRow& row = selectGroupRow(group);
-    for (std::string_view name : {row.nameFile, row.testFile, row.matrixFile}) {
-      if (directory.find(name)) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
@@ -32,8 +19,18 @@ DataDirectory DataDirectory::atStart(const std::filesystem::path& current,
                                      const std::filesystem::path& installed) {
   DataDirectory here(current);
   std::error_code error;
-  if (holdsAnyGroupFile(here) || !std::filesystem::is_directory(installed, error)) return here;
+  if (!here.groupFiles().empty() || !std::filesystem::is_directory(installed, error)) return here;
   return DataDirectory(installed);
+}
+
+std::vector<std::filesystem::path> DataDirectory::groupFiles() const {
+  std::vector<std::filesystem::path> files;
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
+    const GroupRow& row = selectGroupRow(group);
+    for (std::string_view name : {row.nameFile, row.testFile, row.matrixFile})
+      if (std::optional<std::filesystem::path> found = find(name)) files.push_back(*found);
+  }
+  return files;
 }
 
 std::optional<std::filesystem::path> DataDirectory::find(std::string_view fileName) const {

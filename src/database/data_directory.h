@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvid {
 
@@ -32,6 +33,8 @@ class DataDirectory {
 
   // The path of the file with this name, or nothing when there is none.
   std::optional<std::filesystem::path> find(std::string_view fileName) const;
+  // The paths of the group table's files that the directory holds.
+  std::vector<std::filesystem::path> groupFiles() const;
 
   // Why the files cannot be read as one data base (the record of an import
   // that did not finish), or nothing.

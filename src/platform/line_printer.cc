@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -28,8 +29,11 @@ constexpr uint8_t kPaperEnd = 0x20;
 constexpr std::chrono::seconds kPrinterTimeout{20};
 constexpr std::chrono::milliseconds kRetryInterval{20};
 
+// A FIFO is opened as a device is: without a reader the open fails at once.
 constexpr int kDeviceOpenFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr int kFileOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+// The path opened is the resolved one: its last part is no link.
+constexpr int kFileOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kMaxLinksFollowed = 40;
 
 bool noDeviceBehind(int error) { return error == ENOENT || error == ENXIO || error == ENODEV; }
 
@@ -56,6 +60,23 @@ uint8_t readStatus(int fd) {
   if (!source || ioctl(fd, LPGETSTATUS, &lpStatus) != 0) return kNotBusy;  // no status to read: ready
   return adapterStatus(lpStatus, *source);
 }
+
+// The path with its symbolic links resolved as far as it exists; a link
+// whose target does not exist is followed to that target.
+std::string resolvedPath(const std::string& spelled) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path path = spelled;
+  for (int hop = 0; hop < kMaxLinksFollowed && fs::is_symlink(path, error); ++hop) {
+    fs::path target = fs::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  fs::path resolved = fs::weakly_canonical(path, error);
+  return error ? path.string() : resolved.string();
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Echoed text for a file: each code as its glyph in UTF-8, but CR and LF
 // kept as the line ends they are.
@@ -91,74 +112,100 @@ uint8_t adapterStatus(int lpStatus, StatusSource source) {
   return status;
 }
 
-LinePrinter::LinePrinter(std::string_view setting)
-    : path_(setting.empty() ? kFirstParallelPrinter : setting) {}
+LinePrinter::LinePrinter(std::string_view setting, std::vector<std::filesystem::path> dataBaseFiles)
+    : path_(setting.empty() ? kFirstParallelPrinter : setting), dataBaseFiles_(std::move(dataBaseFiles)) {}
 
 LinePrinter::~LinePrinter() {
   if (fd_ >= 0) close(fd_);
 }
 
-LinePrinter::Kind LinePrinter::kind() const {
+LinePrinter::Kind LinePrinter::kind(std::string* target) const {
+  const std::string resolved = resolvedPath(path_);
+  if (target != nullptr) *target = resolved;
   struct stat info;
-  if (stat(path_.c_str(), &info) == 0) {
+  if (stat(resolved.c_str(), &info) == 0) {
+    for (const std::filesystem::path& file : dataBaseFiles_) {
+      struct stat dataBase;
+      if (stat(file.c_str(), &dataBase) == 0 && sameFile(info, dataBase)) return Kind::dataBaseFile;
+    }
     if (S_ISCHR(info.st_mode)) return Kind::device;
+    if (S_ISFIFO(info.st_mode)) return Kind::fifo;
     if (S_ISREG(info.st_mode)) return Kind::file;
-    return Kind::absent;  // a directory, a pipe, ...: nothing to print on
+    return Kind::absent;  // a directory, a socket, ...: nothing to print on
   }
   // A missing device node is a printer that is not there (never a file made
   // in its place); any other missing path is a file still to be made.
-  if (errno != ENOENT || path_.starts_with("/dev/")) return Kind::absent;
+  if (errno != ENOENT || resolved.starts_with("/dev/")) return Kind::absent;
   return Kind::file;
 }
 
 bool LinePrinter::adapterPresent() {
   if (fd_ >= 0) return true;
-  switch (kind()) {
+  std::string target;
+  switch (kind(&target)) {
     case Kind::absent:
+    case Kind::dataBaseFile:
       return false;
+    case Kind::fifo:
     case Kind::file:
       return true;
     case Kind::device:
       break;
   }
   // A device node may stand without a printer port behind it.
-  int fd = ::open(path_.c_str(), kDeviceOpenFlags);
+  int fd = ::open(target.c_str(), kDeviceOpenFlags);
   if (fd < 0) return !noDeviceBehind(errno);
   close(fd);
   return true;
 }
 
+PrinterAbsence LinePrinter::absence() const {
+  return fd_ < 0 && kind() == Kind::dataBaseFile ? PrinterAbsence::dataBaseFile : PrinterAbsence::noAdapter;
+}
+
 uint8_t LinePrinter::status() {
-  if (fd_ >= 0) return openKind_ == Kind::file ? kNotBusy : readStatus(fd_);
-  if (kind() != Kind::device) return kNotBusy;
+  if (fd_ >= 0) return openKind_ == Kind::device ? readStatus(fd_) : kNotBusy;
+  std::string target;
+  Kind now = kind(&target);
+  if (now != Kind::device && now != Kind::fifo) return kNotBusy;
   // The line-printer driver admits one opener at a time: a printer that
-  // cannot be opened now is in use elsewhere (or barred to us), so busy.
-  int fd = ::open(path_.c_str(), kDeviceOpenFlags);
+  // cannot be opened now is in use elsewhere (or barred to us), so busy. A
+  // FIFO that nothing reads cannot be opened either: not ready until a
+  // reader comes. A FIFO opened is kept open, since its reader would see
+  // the end of its input when the last writer closes.
+  int fd = ::open(target.c_str(), kDeviceOpenFlags);
   if (fd < 0) return 0;
+  if (now == Kind::fifo) {
+    fd_ = fd;
+    openKind_ = now;
+    return kNotBusy;
+  }
   uint8_t status = readStatus(fd);
   close(fd);
   return status;
 }
 
 void LinePrinter::open() {
-  Kind target = kind();
-  if (target == Kind::device)
-    fd_ = ::open(path_.c_str(), kDeviceOpenFlags);
-  else if (target == Kind::file)
-    fd_ = ::open(path_.c_str(), kFileOpenFlags, 0666);
+  std::string target;
+  Kind now = kind(&target);
+  if (now == Kind::device || now == Kind::fifo)
+    fd_ = ::open(target.c_str(), kDeviceOpenFlags);
+  else if (now == Kind::file)
+    fd_ = ::open(target.c_str(), kFileOpenFlags, 0666);
   if (fd_ < 0) throw RunTimeError(ErrorCode::deviceUnavailable);
-  openKind_ = target;
+  openKind_ = now;
 }
 
 void LinePrinter::send(std::string_view bytes) {
   if (fd_ < 0) open();
-  if (openKind_ == Kind::file)
-    writeToFile(fileText(bytes));
-  else
-    writeToDevice(bytes);
+  switch (openKind_) {
+    case Kind::device: writeWaiting(bytes); break;
+    case Kind::fifo: writeWaiting(fileText(bytes)); break;
+    default: writeToFile(fileText(bytes)); break;
+  }
 }
 
-void LinePrinter::writeToDevice(std::string_view bytes) {
+void LinePrinter::writeWaiting(std::string_view bytes) {
   auto deadline = std::chrono::steady_clock::now() + kPrinterTimeout;
   while (!bytes.empty()) {
     ssize_t written = ::write(fd_, bytes.data(), bytes.size());

@@ -1,16 +1,26 @@
 // The printer on Linux. The first parallel printer is the line-printer device
 // /dev/lp0: the device's presence is the adapter's presence and its status
 // byte comes from the LPGETSTATUS ioctl. The setting KORVID_PRINTER names
-// another printer instead: a character device (a USB printer's /dev/usb/lp0,
-// status through the same ioctl where the device has it, ready otherwise),
-// or a regular file, created if missing and appended to, which is always a
-// ready printer. A device is sent code page 437, a file UTF-8.
+// another printer instead, by the path it resolves to (symbolic links
+// followed, also one that points nowhere yet):
+// - a character device (a USB printer's /dev/usb/lp0): status through the
+//   same ioctl where the device has it, ready otherwise; sent code page 437;
+// - a FIFO, which hands the echo to the program reading it (a spooler):
+//   not ready while nothing reads it, ready once something does; sent UTF-8;
+//   a reader that goes away fails the echo (the program ignores SIGPIPE);
+// - a regular file, created if missing and appended to, which is always a
+//   ready printer; sent UTF-8.
+// Anything else is no printer: a directory, a path under /dev/ that does
+// not exist (no file is ever made there), and any of the program's own data
+// base files, which the echo would append to.
 #ifndef KORVID_PLATFORM_LINE_PRINTER_H_
 #define KORVID_PLATFORM_LINE_PRINTER_H_
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/printer_port.h"
 
@@ -30,13 +40,15 @@ uint8_t adapterStatus(int lpStatus, StatusSource source);
 class LinePrinter : public PrinterPort {
  public:
   // `setting` is the value of KORVID_PRINTER; empty for the first parallel
-  // printer.
-  explicit LinePrinter(std::string_view setting);
+  // printer. `dataBaseFiles` are the program's data base files, which are
+  // never a printer.
+  explicit LinePrinter(std::string_view setting, std::vector<std::filesystem::path> dataBaseFiles = {});
   ~LinePrinter() override;
   LinePrinter(const LinePrinter&) = delete;
   LinePrinter& operator=(const LinePrinter&) = delete;
 
   bool adapterPresent() override;
+  PrinterAbsence absence() const override;
   uint8_t status() override;
   // Opens the printer on first use and keeps it open for the run.
   void send(std::string_view bytes) override;
@@ -44,13 +56,17 @@ class LinePrinter : public PrinterPort {
   const std::string& path() const { return path_; }
 
  private:
-  enum class Kind { absent, device, file };
-  Kind kind() const;
+  enum class Kind { absent, dataBaseFile, device, fifo, file };
+  // What the setting's path resolves to now, and where that is.
+  Kind kind(std::string* target = nullptr) const;
   void open();
-  void writeToDevice(std::string_view bytes);
+  // Writes all bytes, waiting while the printer (or the FIFO's reader) takes
+  // none, up to the printer timeout.
+  void writeWaiting(std::string_view bytes);
   void writeToFile(std::string_view bytes);
 
   std::string path_;
+  std::vector<std::filesystem::path> dataBaseFiles_;
   int fd_ = -1;
   Kind openKind_ = Kind::absent;
 };

@@ -9,11 +9,17 @@
 
 namespace korvid {
 
+// Why adapterPresent() is false: no printer there at all, or a printer path
+// that names one of the program's own data base files.
+enum class PrinterAbsence { noAdapter, dataBaseFile };
+
 class PrinterPort {
  public:
   virtual ~PrinterPort() = default;
   // Whether a printer adapter is present at all.
   virtual bool adapterPresent() = 0;
+  // When adapterPresent() is false, why.
+  virtual PrinterAbsence absence() const { return PrinterAbsence::noAdapter; }
   // The adapter's status register: bit 7 set when not busy, bit 5 set at
   // paper end; other bits are of no meaning to the program.
   virtual uint8_t status() = 0;

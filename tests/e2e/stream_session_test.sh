@@ -58,6 +58,25 @@ grep -qF "*COMPUTER ANALYSIS COMPLETED FOR STRAIN # STRAIN 7" "$paper" || fail "
 ! grep -qF "SIMULTANEOUSLY" "$paper" || fail "hardcopy: lines before the key press are not on paper"
 grep -q $'\r$' "$paper" || fail "hardcopy: lines end in CR LF"
 
+# A data base file is no printer: the echo would append the session to it.
+before=$(cksum <"$data/CRPORG.DAT")
+(cd "$data" && printf " y n${group4}${isolate}n" | KORVID_PRINTER=CRPORG.DAT timeout 20 "$KORVID" >"$WORK/out")
+status=$?
+expect_status 0 "a data base file as the printer"
+expect_line "No printer: KORVID_PRINTER names a data base file!" "a data base file as the printer"
+[ "$(cksum <"$data/CRPORG.DAT")" = "$before" ] || fail "a data base file as the printer: the file changed"
+
+# A FIFO hands the echo to the program that reads it, here as a spooler would.
+fifo="$WORK/spooler"
+mkfifo "$fifo"
+timeout 20 cat "$fifo" >"$WORK/spooled" &
+reader=$!
+(cd "$data" && printf " y\020n${group4}${isolate}n" | KORVID_PRINTER="$fifo" timeout 20 "$KORVID" >"$WORK/out")
+status=$?
+wait "$reader"
+expect_status 0 "a FIFO as the printer"
+grep -qF "*COMPUTER ANALYSIS COMPLETED FOR STRAIN # STRAIN 7" "$WORK/spooled" || fail "a FIFO as the printer: the echo"
+
 # With standard output closed, the transcript goes nowhere; the printer file
 # opened later receives the echo alone, not the transcript as well.
 paper="$WORK/closed-output.txt"
