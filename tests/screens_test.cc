@@ -128,5 +128,30 @@ TEST(InstructionsTest, AfterTwoKeysTheRestFollowsWithoutAnotherWait) {
   EXPECT_EQ(vc.row(22), std::string(66, '='));
 }
 
+// Each source the instructions name is cited by its authors, title and year.
+TEST(InstructionsTest, TheSourcesAreCitedByAuthorTitleAndYear) {
+  VirtualConsole vc;
+  vc.keys.type("ab");
+  showInstructions(vc.console);
+  std::vector<std::string> lines = transcriptLines(vc);
+  ASSERT_EQ(lines.size(), 36u);
+  auto rows = [&](int first, int last) {
+    std::string text;
+    for (int row = first; row <= last; ++row) text += lines[static_cast<std::size_t>(row - 1)] + " ";
+    return text;
+  };
+  struct Citation {
+    int first, last;
+    std::vector<std::string> parts;
+  } citations[] = {
+      {10, 11, {"Bergey's Manual of Determinative Bacteriology", "8th edition", "Buchanan & Gibbons", "1974"}},
+      {12, 13, {"SEE ALSO:", "Kurylowicz et al.", "Numerical Taxonomy of Streptomycetes", "1975"}},
+      {22, 23, {"Cowan & Steel", "1974", "Manual for the Identification", "Medical Bacteria"}},
+  };
+  for (const Citation& c : citations)
+    for (const std::string& part : c.parts)
+      EXPECT_NE(rows(c.first, c.last).find(part), std::string::npos) << "rows " << c.first << "-" << c.last << ": " << part;
+}
+
 }  // namespace
 }  // namespace korvid

@@ -114,8 +114,8 @@ Kurthia, Arachnia, Erysipelothrix, Rothia, & Bacterionema.
         =missing result.
    4).  Streptomyces data: Bergey's Manual of Determinative Bacteriology,
         8th edition, Buchanan & Gibbons (eds.), 1974.
-        SEE ALSO: the 1975 numerical taxonomy of the streptomycetes,
-        a study of the genus by numerical (computer) methods.
+        SEE ALSO: Kurylowicz et al., Numerical Taxonomy of Streptomycetes,
+        Polish Medical Publishers, Warsaw, 1975.
    5).  **IMPORTANT:Many Streptomyces 'species' really
         are biovars & thus there are minimal 'species' differences.
         Also, there are considerable data missing for the genus.
