@@ -157,6 +157,31 @@ TEST(SpeciesCatalogueTest, NoFileStaysOpenAfterALookupOrAFailure) {
   EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
 }
 
+// Every read of the name file calls the catalogue's hook before each block
+// (the program looks at the keyboard there): a long file does not keep a
+// break from acting.
+TEST(SpeciesCatalogueTest, EveryUseCallsTheHookBeforeEachBlockOfTheNameFile) {
+  enum class Use { list, probabilities, lookup };
+  for (Use use : {Use::list, Use::probabilities, Use::lookup}) {
+    CatalogueRun run;
+    run.dir.write(kGroup.nameFile, std::string(1 << 20, '\0') + nameLines(45));
+    int calls = 0;
+    SpeciesCatalogue catalogue([&calls] { ++calls; });
+    switch (use) {
+      case Use::list:
+        run.vc.keys.type("yab");  // yes, a key for each pause
+        catalogue.offerSpeciesList(run.vc.console, run.database);
+        break;
+      case Use::probabilities:
+        run.vc.keys.type("yab3\nn");  // and species 3, no other
+        catalogue.offerSpeciesProbabilities(run.vc.console, run.database);
+        break;
+      case Use::lookup: EXPECT_EQ(catalogue.lookupSpeciesName(run.database, 45, kDiagnosisLookup), "NAME45"); break;
+    }
+    EXPECT_GE(calls, 64) << "use " << static_cast<int>(use) << ": a megabyte is 64 blocks";
+  }
+}
+
 TEST(SpeciesCatalogueTest, FailuresNameTheLineOfTheFailingStatement) {
   enum class Use { list, probabilities, diagnosisLookup, missingTestLookup };
   const std::string fortyNames = nameLines(40);

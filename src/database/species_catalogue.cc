@@ -14,10 +14,10 @@ namespace {
 constexpr int kLinesPerPage = 20;
 
 // Opens the loaded group's name file at the line of the opening statement.
-DatabaseFieldReader& openNameFile(std::optional<DatabaseFieldReader>& reader,
-                                  const ReferenceDatabase& database, int line) {
+DatabaseFieldReader& openNameFile(std::optional<DatabaseFieldReader>& reader, const ReferenceDatabase& database,
+                                  int line, const std::function<void()>& betweenBlocks) {
   StatementLine statement(line);
-  return reader.emplace(database.directory, database.group.nameFile);
+  return reader.emplace(database.directory, database.group.nameFile, betweenBlocks);
 }
 
 // Asks for a species number until the typed number rounds (a half to the
@@ -46,7 +46,7 @@ void readName(const ReferenceDatabase& database, DatabaseFieldReader& names, std
 std::string SpeciesCatalogue::lookupSpeciesName(const ReferenceDatabase& database, int16_t n,
                                                 LookupLines lines) {
   std::optional<DatabaseFieldReader> reader;
-  DatabaseFieldReader& names = openNameFile(reader, database, lines.open);
+  DatabaseFieldReader& names = openNameFile(reader, database, lines.open, betweenBlocks_);
   StatementLine statement(lines.read);
   for (int i = 1; i <= n; ++i) readName(database, names, lastSpeciesName_);
   names.close();
@@ -64,7 +64,7 @@ void SpeciesCatalogue::offerSpeciesList(Console& console, const ReferenceDatabas
     console.endLine();
   }
   std::optional<DatabaseFieldReader> reader;
-  DatabaseFieldReader& names = openNameFile(reader, database, kSpeciesListLines.open);
+  DatabaseFieldReader& names = openNameFile(reader, database, kSpeciesListLines.open, betweenBlocks_);
   for (int k = 1; k <= speciesCount; ++k) {
     {
       StatementLine statement(kSpeciesListLines.read);
@@ -99,7 +99,7 @@ void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const Referen
   }
   {
     std::optional<DatabaseFieldReader> reader;
-    DatabaseFieldReader& names = openNameFile(reader, database, kChoiceListLines.open);
+    DatabaseFieldReader& names = openNameFile(reader, database, kChoiceListLines.open, betweenBlocks_);
     for (int i = 1; i <= speciesCount; ++i) {
       {
         StatementLine statement(kChoiceListLines.read);

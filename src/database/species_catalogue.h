@@ -4,7 +4,9 @@
 #define KORVID_DATABASE_SPECIES_CATALOGUE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "console/program_lines.h"
 #include "database/reference_database.h"
@@ -15,6 +17,11 @@ class Console;
 
 class SpeciesCatalogue {
  public:
+  // `betweenBlocks`, when given, is called before every block of the name
+  // file is read (the program looks at the keyboard there, so that a break
+  // acts during a long read).
+  explicit SpeciesCatalogue(std::function<void()> betweenBlocks = {}) : betweenBlocks_(std::move(betweenBlocks)) {}
+
   // The name of species n: reads the first n names of the loaded group's
   // name file (each into lastSpeciesName) and yields the last one read. For
   // n below 1 nothing is read and lastSpeciesName is yielded unchanged.
@@ -31,6 +38,7 @@ class SpeciesCatalogue {
   void offerSpeciesProbabilities(Console& console, const ReferenceDatabase& database);
 
  private:
+  std::function<void()> betweenBlocks_;
   std::string lastSpeciesName_;
 };
 

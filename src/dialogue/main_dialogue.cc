@@ -115,6 +115,7 @@ DateAndTime formatDateAndTime(const ClockReading& reading) {
 
 void runDialogue(Console& console, Machine& machine) {
   auto run = std::make_unique<RunState>();
+  run->catalogue = SpeciesCatalogue([&console] { console.checkKeyboard(); });
   DialogueState state = DialogueState::titleScreen;
   for (;;) {
     switch (state) {

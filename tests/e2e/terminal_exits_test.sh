@@ -65,6 +65,22 @@ press C-c
 press_until_exit q
 expect_status 130 "break during a long load"
 expect_restored "break during a long load"
+
+# The same while the species list reads a name file of that kind.
+cp "$data/CRPIDAT.DAT" "$long/"
+rm "$long/CRPORG.DAT"
+truncate -s 2G "$long/CRPORG.DAT" && cat "$data/CRPORG.DAT" >>"$long/CRPORG.DAT" || fail "a sparse file"
+to_group_prompt "$long"
+press 4
+wait_screen '^\*WOULD YOU LIKE A LIST OF 12 SPECIES IN DATA BASE\*\?$'
+press y
+sleep 0.2  # apart from the y, so that the break is not taken at the question
+press C-c
+wait_screen '^\*Break\*$'
+! screen | grep -qE '^ +1 +[A-Z]' || fail "break during a long list: a species was listed"
+press_until_exit q
+expect_status 130 "break during a long list"
+expect_restored "break during a long list"
 rm -rf "$long"
 
 # A missing data file: the report on the row after the prompt, an empty row,
