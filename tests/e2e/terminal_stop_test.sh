@@ -13,7 +13,7 @@ command -v bash >/dev/null || { echo "FAIL: bash is needed" >&2; exit 1; }
 # The shell in the pane, at its prompt in $data.
 start_shell() {
   ! tm has-session -t =korvid 2>/dev/null || tm kill-session -t =korvid
-  tm new-session -d -s korvid -x 80 -y 25 -c "$data" "env PS1='$ ' bash --norc --noprofile -i"
+  tm new-session -d -s korvid -x 80 -y 25 -c "$data" "env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"
   wait_screen '^\$$'
 }
 # shell_line COMMAND: types the command at the shell's prompt.
