@@ -1,78 +1,137 @@
 #!/usr/bin/python3
-"""The figures of one benchmark run as ratios, and the goals they meet.
+"""The figures of one benchmark run as ratios, each over the rounds of the run
+(min, median, max), and the goals they meet.
 
-usage: summarize.py BENCHMARK_JSON PEER_JSON STREAM_JSON
+Every ratio is taken within one round, between figures measured side by side
+in it, so that a slower spell of the machine falls on both sides of a ratio.
+
+usage: summarize.py RESULTS_DIR ROUNDS BLAS_NAME...
+  RESULTS_DIR holds round-R.json (korvid_bench), peer-BLAS-R.json (numpy_peer.py
+  --time), peer-check.json, batch.json and stream-MATRIX.json.
 """
 import json
+import os
+import statistics
 import sys
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-CELLS = 463 * 23
+MATRICES = ("bundled", "laboratory")
+ISOLATES = ("everyTestDone", "halfNotDone")
 # The group choice is the one answer after which the program writes twice
 # before it waits again: the loading message, shown before the data base
 # files are read, and the next question.
 LOADING_ANSWER = "1"
 
 
-def best_times(benchmark_json):
-    """The best repetition's real time per call in seconds, by benchmark name
-    (the peer's figure is its best batch too)."""
+def load(path):
+    with open(path) as f:
+        return json.load(f)
+
+
+def round_times(path):
+    """Seconds per call by benchmark name, from one round's benchmark JSON."""
     times = {}
-    for run in benchmark_json["benchmarks"]:
+    for run in load(path)["benchmarks"]:
         if run.get("run_type") == "iteration" and not run.get("error_occurred"):
-            seconds = run["real_time"] * UNIT_SECONDS[run["time_unit"]]
-            times[run["run_name"]] = min(seconds, times.get(run["run_name"], seconds))
+            times[run["run_name"]] = run["real_time"] * UNIT_SECONDS[run["time_unit"]]
     return times
 
 
-def main(benchmark_path, peer_path, stream_path):
-    with open(benchmark_path) as f:
-        times = best_times(json.load(f))
-    with open(peer_path) as f:
-        peer = json.load(f)
-    with open(stream_path) as f:
-        stream = json.load(f)
+def spread(values):
+    return min(values), statistics.median(values), max(values)
+
+
+def main(results_dir, rounds, *blas_names):
+    rounds = int(rounds)
+    benches = [round_times(os.path.join(results_dir, f"round-{r}.json")) for r in range(1, rounds + 1)]
+    peers = [{blas: load(os.path.join(results_dir, f"peer-{blas}-{r}.json")) for blas in blas_names}
+             for r in range(1, rounds + 1)]
+    rows = []  # (figure, (min, median, max), unit, goal or None, what the goal is about)
+    context = [""]
+
+    def figure(name, values, unit, goal=None):
+        if not name.startswith(" "):
+            context[0] = name
+        rows.append((name, spread(values), unit, goal, f"{context[0]}: {name.strip()}"))
+        return spread(values)
+
+    for matrix in MATRICES:
+        bound = [b[f"BM_scoringBound/{matrix}"] for b in benches]
+        figure(f"bound, {matrix}", [x * 1e6 for x in bound], "us")
+        for isolate in ISOLATES:
+            scoring = [b[f"BM_scoreSpecies/{matrix}/{isolate}"] for b in benches]
+            figure(f"scoreSpecies, {matrix}, {isolate}", [x * 1e6 for x in scoring], "us")
+            goal = (lambda s: s[1] <= 2.0, "median within 2 x of the bound") if matrix == "laboratory" and isolate == ISOLATES[0] \
+                else None
+            figure(f"  scoreSpecies / bound", [s / b for s, b in zip(scoring, bound)], "x", goal)
+            for blas in blas_names:
+                for peer in ("direct", "matrixVector"):
+                    peer_times = [p[blas]["seconds_per_call"][f"{peer}/{matrix}/{isolate}"] for p in peers]
+                    figure(f"  NumPy {peer} peer ({blas} BLAS) / scoreSpecies",
+                           [p / s for p, s in zip(peer_times, scoring)], "x")
+            best = [min(p[blas]["seconds_per_call"][f"{peer}/{matrix}/{isolate}"]
+                        for blas in blas_names for peer in ("direct", "matrixVector")) for p in peers]
+            goal = (lambda s: s[1] >= 5.0, "median at least 5 x faster than the best single-isolate peer") \
+                if matrix == "laboratory" else None
+            figure(f"  best single-isolate peer / scoreSpecies", [p / s for p, s in zip(best, scoring)], "x", goal)
+    figure("first scoring after a load (the columns of terms made), laboratory",
+           [b["BM_scoreSpeciesAfterLoad/laboratory"] * 1e6 for b in benches], "us")
+    figure("loadReferenceDatabase, group 1", [b["BM_loadReferenceDatabase"] * 1e6 for b in benches], "us")
+    figure("lookupSpeciesName of species 463", [b["BM_lookupSpeciesName/463"] * 1e6 for b in benches], "us")
+    whole = [b["BM_wholeFileReadPerLookup"] for b in benches]
+    figure("100 lookups, one whole-file read each", [x * 1e3 for x in whole], "ms")
+    for matrix in MATRICES:
+        report = [b[f"BM_printDiagnosis/{matrix}"] for b in benches]
+        figure(f"report of 100 candidates, {matrix}", [x * 1e3 for x in report], "ms")
+        figure("  report / 100 whole-file lookups", [r / w for r, w in zip(report, whole)], "x",
+               (lambda s: s[1] <= 3.0, "median within 3 x of one whole-file read per lookup"))
+
+    batch = load(os.path.join(results_dir, "batch.json"))
+    for matrix, entry in batch.items():
+        tool = entry["tool_seconds"]
+        figure(f"korvid-matrix identify, {matrix}, {entry['isolates']} isolates", tool, "s")
+        for blas in blas_names:
+            figure(f"  NumPy batch peer ({blas} BLAS) / korvid-matrix", [p / t for p, t in zip(entry["peer_seconds"][blas], tool)],
+                   "x", (lambda s: s[1] >= 2.0, "median at least 2 x faster than the batch peer") if matrix == "laboratory" else None)
+        full, tenth = entry["tool_memory"] / 2**20, entry["tool_memory_tenth"] / 2**20
+        figure(f"  peak memory, a tenth of the rows", [tenth], "MB")
+        figure(f"  peak memory, all rows", [full], "MB",
+               (lambda s: s[0] <= tenth * 1.2 + 1, "memory does not grow with the rows (within 20 % and 1 MB)"))
+        for blas, check in entry["peer_check"].items():
+            print(f"batch peer ({blas} BLAS), {matrix}: {check['rows_exact']} of the tool's {check['tool_rows']} rows "
+                  f"given exactly (first six columns), {check['isolates_differing']} isolates differing")
+
+    check = load(os.path.join(results_dir, "peer-check.json"))
+    print(f"single-isolate peers: NumPy {check['numpy']}; BLAS per run: "
+          + "; ".join(f"{blas}: {peers[0][blas]['blas']}" for blas in blas_names))
+    for key, agreement in check["agreement"].items():
+        print(f"  {key}: of {agreement['isolates']} isolates, {agreement['agree']} agree (scores within 1e-5, ties "
+              f"in either order), {agreement['within_single_precision']} within single precision's error, "
+              f"{agreement['exactly']} exactly")
+
     goals = []
-
-    def scoring_line(name, lower_bound_name, peer_seconds=None):
-        scoring = times[f"BM_scoreSpecies/{name}"]
-        bound = times[f"BM_lowerBound/{lower_bound_name}"]
-        line = (f"scoreSpecies {name}: {scoring * 1e6:.2f} us per call, {scoring / CELLS * 1e9:.3f} ns per cell, "
-                f"{scoring / bound:.2f} x the lower bound ({bound * 1e6:.2f} us)")
-        if peer_seconds is not None:
-            line += f"; the NumPy peer ({peer_seconds * 1e6:.1f} us) takes {peer_seconds / scoring:.1f} x as long"
-        print(line)
-        return scoring / bound, (peer_seconds / scoring if peer_seconds else None)
-
-    for isolate in ("everyTestDone", "halfNotDone"):
-        to_bound, to_peer = scoring_line(isolate, "group1", peer["isolates"][isolate]["seconds_per_call"])
-        goals.append((f"scoring group 1 ({isolate}) within 2x of the lower bound", to_bound <= 2.0,
-                      f"{to_bound:.2f} x"))
-        goals.append((f"scoring group 1 ({isolate}) at least 5x faster than the NumPy peer", to_peer >= 5.0,
-                      f"{to_peer:.1f} x"))
-    scoring_line("distinctRows", "distinctRows")
-    print(f"loadReferenceDatabase group 1: {times['BM_loadReferenceDatabase'] * 1e6:.0f} us")
-    print(f"lookupSpeciesName 463: {times['BM_lookupSpeciesName/463'] * 1e6:.0f} us")
-    print(f"printDiagnosis, 100 candidates, to the virtual display: {times['BM_printDiagnosis'] * 1e3:.2f} ms")
-    print(f"stream run: {stream['seconds_per_isolate'] * 1e3:.3f} ms per isolate")
-
-    start_up = stream["start_up_seconds"]
-    goals.append(("start-up to the first screen under 5 ms", start_up < 5e-3, f"{start_up * 1e3:.2f} ms"))
-    per_wait = {int(k): v for k, v in stream["writes_per_wait"].items()}
-    others = [t for t in stream["turns_with_most_writes"] if t != LOADING_ANSWER]
-    most = stream["most_writes_for_a_wait"]
-    one_per_wait = most <= 1 or (most == 2 and not others)
-    detail = ", ".join(f"{k} write{'s' if k != 1 else ''} before {v} wait{'s' if v != 1 else ''}"
-                       for k, v in sorted(per_wait.items()))
-    if "write_calls" in stream:
-        detail = (f"{stream['write_calls']} write calls (strace -c) for {stream['waits']} waits, "
-                  f"{stream['keys']} keys; turn by turn: {detail}")
-    goals.append(("no write per character: one write per wait, two after the group choice "
-                  "(the loading message)", one_per_wait, detail))
+    for matrix in MATRICES:
+        stream = load(os.path.join(results_dir, f"stream-{matrix}.json"))
+        print(f"stream run, {matrix}: {stream['seconds_per_isolate'] * 1e3:.3f} ms per isolate end to end "
+              f"(median of {stream['runs']} runs); start-up to the first screen {stream['start_up_seconds'] * 1e3:.2f} ms")
+        start_up = stream["start_up_seconds"]
+        goals.append((f"start-up under 5 ms ({matrix})", start_up < 5e-3, f"{start_up * 1e3:.2f} ms"))
+        others = [t for t in stream["turns_with_most_writes"] if t != LOADING_ANSWER]
+        most = stream["most_writes_for_a_wait"]
+        goals.append((f"one write per wait, two after the group choice ({matrix})",
+                      most <= 1 or (most == 2 and not others),
+                      f"{stream.get('write_calls', '?')} write calls for {stream['waits']} waits"))
 
     print()
-    for goal, met, figure in goals:
-        print(f"{'met   ' if met else 'MISSED'}  {goal}: {figure}")
+    print(f"{'figure':<66} {'min':>9} {'median':>9} {'max':>9}")
+    for name, (low, middle, high), unit, goal, about in rows:
+        print(f"{name:<66} {low:>9.3g} {middle:>9.3g} {high:>9.3g} {unit}")
+        if goal:
+            goals.append((f"{goal[1]} ({about})", goal[0]((low, middle, high)),
+                          f"{low:.3g} / {middle:.3g} / {high:.3g} {unit} (min / median / max)"))
+    print()
+    for goal, met, value in goals:
+        print(f"{'met   ' if met else 'MISSED'}  {goal}: {value}")
     return 0
 
 

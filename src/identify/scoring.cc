@@ -8,7 +8,6 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#include <memory>
 #include <span>
 
 #include "console/fatal_error.h"

@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""korvid-matrix identify beside the NumPy batch peer, run after run.
+
+For each matrix (a data directory and a file of isolates), runs the tool
+and the peer (once per BLAS given) in turn, ROUNDS times, timing each run
+and taking its peak resident memory; checks that every run of the tool
+writes the same bytes, and, in a run before the timed ones, the peer's
+rows against the tool's. The
+tool also runs on the first tenth of the isolates, to show whether its
+memory grows with the number of rows.
+
+usage: batch_run.py TOOL WORK_DIR ROUNDS --matrix NAME DATA_DIR ISOLATES ... --blas NAME ENV ... [--json OUT]
+  ENV: assignments (A=1 B=2) and unsets (-A) for the peer's environment.
+"""
+import argparse
+import hashlib
+import json
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GNU_TIME = "/usr/bin/time"  # Debian's package time
+WORK = "."
+
+
+def timed(command, stdin_path, stdout_path, env=None):
+    """(seconds, peak resident memory in bytes) of one run; fails if the command does.
+
+    The memory is GNU time's figure: the rusage of a child started from
+    Python would count Python's own memory from before the exec.
+    """
+    memory_file = stdout_path + ".memory" if stdout_path != os.devnull else os.path.join(WORK, "memory")
+    with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
+        start = time.perf_counter()
+        completed = subprocess.run([GNU_TIME, "-f", "%M", "-o", memory_file, *command], stdin=stdin, stdout=stdout,
+                                   env=env)
+        seconds = time.perf_counter() - start
+    if completed.returncode != 0:  # the tool's 1 (rows skipped) included: a seeded batch has no faulty row
+        raise RuntimeError(f"{' '.join(command)} ended with status {completed.returncode}")
+    with open(memory_file) as f:
+        return seconds, int(f.read().split()[-1]) * 1024
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def peer_environment(assignments):
+    env = dict(os.environ)
+    for item in assignments.split():
+        if item.startswith("-"):
+            env.pop(item[1:], None)
+        else:
+            key, value = item.split("=", 1)
+            env[key] = value
+    return env
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("tool")
+    parser.add_argument("work_dir")
+    parser.add_argument("rounds", type=int)
+    parser.add_argument("--matrix", nargs=3, action="append", metavar=("NAME", "DATA_DIR", "ISOLATES"), required=True)
+    parser.add_argument("--blas", nargs=2, action="append", metavar=("NAME", "ENV"), required=True)
+    parser.add_argument("--json")
+    args = parser.parse_args()
+    os.makedirs(args.work_dir, exist_ok=True)
+    global WORK
+    WORK = args.work_dir
+    if not os.access(GNU_TIME, os.X_OK):
+        print(f"batch run: {GNU_TIME} is missing (Debian's package time)", file=sys.stderr)
+        return 1
+    peer = os.path.join(HERE, "numpy_batch_peer.py")
+    results = {}
+    for name, data_dir, isolates in args.matrix:
+        tool_out = os.path.join(args.work_dir, f"tool-{name}.csv")
+        command = [args.tool, "identify", "1", data_dir]
+        entry = results[name] = {"tool_seconds": [], "peer_seconds": {b: [] for b, _ in args.blas}}
+        with open(isolates, "rb") as f:
+            rows = sum(1 for _ in f)
+        entry["isolates"] = rows
+        tenth = os.path.join(args.work_dir, f"isolates-{name}-tenth.csv")
+        with open(isolates, "rb") as f, open(tenth, "wb") as g:
+            for number, line in enumerate(f):
+                if number == rows // 10:
+                    break
+                g.write(line)
+        entry["tool_memory_tenth"] = timed(command, tenth, os.path.join(args.work_dir, "tenth.csv"))[1]
+        # Once to check: the peer's rows against the tool's.
+        timed(command, isolates, tool_out)
+        first = digest(tool_out)
+        for blas, assignments in args.blas:
+            peer_out = os.path.join(args.work_dir, f"peer-{name}-{blas}.csv")
+            timed([sys.executable, peer, data_dir, isolates, peer_out, "--check", tool_out, "--json", peer_out + ".json"],
+                  os.devnull, os.path.join(args.work_dir, f"peer-{name}-{blas}.log"), env=peer_environment(assignments))
+            with open(peer_out + ".json") as f:
+                entry.setdefault("peer_check", {})[blas] = json.load(f)
+        # Then timed, the tool and each peer in turn.
+        for round_number in range(args.rounds):
+            seconds, memory = timed(command, isolates, tool_out)
+            entry["tool_seconds"].append(seconds)
+            entry["tool_memory"] = max(entry.get("tool_memory", 0), memory)
+            if digest(tool_out) != first:
+                raise RuntimeError(f"korvid-matrix identify wrote other bytes in round {round_number + 1}")
+            for blas, assignments in args.blas:
+                peer_out = os.path.join(args.work_dir, f"peer-{name}-{blas}.csv")
+                peer_seconds, peer_memory = timed([sys.executable, peer, data_dir, isolates, peer_out], os.devnull,
+                                                  os.devnull, env=peer_environment(assignments))
+                entry["peer_seconds"][blas].append(peer_seconds)
+                entry.setdefault("peer_memory", {})[blas] = max(entry.get("peer_memory", {}).get(blas, 0), peer_memory)
+        print(f"batch {name}: {rows} isolates; tool {min(entry['tool_seconds']):.2f} s at best, "
+              f"{entry['tool_memory'] / 2**20:.1f} MB ({entry['tool_memory_tenth'] / 2**20:.1f} MB for a tenth); "
+              + "; ".join(f"peer on {b} {min(s):.2f} s at best" for b, s in entry["peer_seconds"].items() if s))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=2)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
