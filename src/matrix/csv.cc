@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <istream>
+#include <ostream>
 
 namespace korvid {
 
@@ -30,7 +31,9 @@ bool needsApostrophe(std::string_view text) {
 
 CsvReader::CsvReader(std::string_view text) : text_(text) { skipByteOrderMark(); }
 
-CsvReader::CsvReader(std::istream& in) : source_(&in) { skipByteOrderMark(); }
+CsvReader::CsvReader(std::istream& in, std::ostream* answers) : source_(&in), answers_(answers) {
+  skipByteOrderMark();
+}
 
 void CsvReader::skipByteOrderMark() {
   if (buffered(kByteOrderMark.size()) && text_.substr(position_).starts_with(kByteOrderMark))
@@ -41,6 +44,7 @@ bool CsvReader::buffered(std::size_t count) {
   while (text_.size() - position_ < count) {
     if (source_ == nullptr) return false;
     std::streambuf& input = *source_->rdbuf();
+    if (answers_ != nullptr && input.in_avail() <= 0) answers_->flush();
     // Waits for one byte, then takes every byte the stream holds already:
     // a row is answered as soon as it has arrived.
     if (std::char_traits<char>::eq_int_type(input.sgetc(), std::char_traits<char>::eof())) return false;

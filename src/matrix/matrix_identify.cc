@@ -211,8 +211,9 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
       skip(record.line, describeFailure(directory, error));
     }
   };
-  // Each row is answered before the next is read.
-  CsvReader reader(streams.in);
+  // Each row is answered before the next is read, and the answers are
+  // flushed before the reader waits for more rows.
+  CsvReader reader(streams.in, &streams.out);
   for (bool first = true; std::optional<CsvRecord> record = reader.next(); first = false) {
     answer(*record, first);
     progress.rowDone();
