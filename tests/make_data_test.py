@@ -5,6 +5,7 @@ import contextlib
 import filecmp
 import io
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -48,6 +49,7 @@ class EvidenceRefusalTest(unittest.TestCase):
         ("a row without its source", "A. alpha\tCatalase\t+\t\tcatalase positive\n", "needs its source"),
         ("a row without its evidence", "A. alpha\tCatalase\t+\tBook 1970\t\n", "needs its source and its evidence"),
         ("a row short of a column", "A. alpha\tCatalase\t+\tBook 1970\n", "4 columns, not 5"),
+        ("a row given twice", "A. alpha\tCatalase\t+\tBook 1970\tcatalase positive\n", "the same row as line 2"),
     ]
 
     def test_refuses_rows_that_do_not_fit_the_table_and_writes_nothing(self):
@@ -85,7 +87,7 @@ class ProvenanceTest(unittest.TestCase):
             counts, printed = files.make()
             with open(files.outputs[3], encoding="utf-8") as f:
                 rows = [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")]
-        self.assertEqual(counts, {"sourced": 2, "recalled": 2, "unknown": 2})
+        self.assertEqual(counts, {"sourced": 2, "recalled": 2, "unknown": 2, "inferred": 0})
         self.assertIn("33.3 % sourced (2), 33.3 % recalled (2), 33.3 % unknown (2)", printed)
         self.assertEqual(rows, [
             ["species", "test", "code", "basis", "source", "evidence"],
@@ -96,10 +98,19 @@ class ProvenanceTest(unittest.TestCase):
             ["B. beta", "Urease", "-", "recalled", "", ""],
         ])
 
+    def test_a_value_is_inferred_only_when_every_row_behind_it_follows_from_another_value(self):
+        evidence = (HEADER + "A. alpha\tUrease\t(-)\tBook 1970\tgiven as Catalase, so not this one\n"
+                    "B. beta\tUrease\t-\tBook 1970\tgiven as Catalase, so not this one\n"
+                    "B. beta\tUrease\t-\tPaper 1980\tno urease\n")
+        with tempfile.TemporaryDirectory() as directory:
+            counts, printed = GroupFiles(directory, evidence).make()
+        self.assertEqual((counts["sourced"], counts["inferred"]), (2, 1))
+        self.assertIn("sourced 1 direct, 1 inferred", printed)
+
     def test_a_table_without_evidence_counts_every_coded_value_as_recalled(self):
         with tempfile.TemporaryDirectory() as directory:
             counts, _ = GroupFiles(directory).make()
-        self.assertEqual(counts, {"sourced": 0, "recalled": 4, "unknown": 2})
+        self.assertEqual(counts, {"sourced": 0, "recalled": 4, "unknown": 2, "inferred": 0})
 
 
 class BundledFilesTest(unittest.TestCase):
@@ -110,6 +121,17 @@ class BundledFilesTest(unittest.TestCase):
             self.assertEqual(len(names), 16)
             match, mismatch, errors = filecmp.cmpfiles(directory, os.path.join(ROOT, "data"), names, shallow=False)
         self.assertEqual(mismatch + errors, [], "run python3 tools/make_data.py --all")
+
+    def test_a_refused_later_group_leaves_every_group_unwritten(self):
+        with tempfile.TemporaryDirectory() as tables, tempfile.TemporaryDirectory() as out:
+            for g in make_data.GROUPS:
+                for kind in (".tsv", ".evidence.tsv"):
+                    shutil.copy(os.path.join(ROOT, "data", "tables", g + kind), tables)
+            with open(os.path.join(tables, make_data.GROUPS[-1] + ".evidence.tsv"), "a", encoding="utf-8") as f:
+                f.write("No such species\tMotility\t-\tBook 1970\tnon-motile\n")
+            with contextlib.redirect_stdout(io.StringIO()), self.assertRaisesRegex(make_data.DataError, "no species"):
+                make_data.make_all(out, tables)
+            self.assertEqual(os.listdir(out), [])
 
 
 if __name__ == "__main__":

@@ -20,10 +20,14 @@ Beside the table, TABLE with ".tsv" replaced by ".evidence.tsv" (when it
 exists) names the published source of values: a header row "species", "test",
 "code", "source", "evidence", then one row per source of a value, the
 evidence paraphrased. A row must name a species and a test of the table and
-give the code the table holds there (not "?"); anything else is refused. A coded value
-(not "?") with an evidence row is sourced, one without is recalled (compiled
-from memory, unverified), a "?" is unknown. The shares of the three are
-printed, and the provenance of every coded value is written to EVIDENCEFILE
+give the code the table holds there (not "?"), and no row may repeat another;
+anything else is refused. A coded value (not "?") with an evidence row is
+sourced, one without is recalled (compiled from memory, unverified), a "?" is
+unknown. A sourced value is inferred when every row behind it only follows
+from another value of the same species (its evidence ends "so not this one":
+the colour series, spore-chain form or spore surface given is another one),
+and direct otherwise. The shares of the three are printed with the counts of
+direct and inferred sourced values, and the provenance of every coded value is written to EVIDENCEFILE
 (tab-separated: species, test, code, basis "sourced" or "recalled", source,
 evidence; the unknown values have no row).
 
@@ -37,6 +41,7 @@ import sys
 
 PERCENT = {"+": 99, "(+)": 90, "v": 50, "?": 50, "(-)": 10, "-": 1}
 UNKNOWN = "?"
+INFERRED_ENDING = "so not this one"
 EVIDENCE_HEADER = ["species", "test", "code", "source", "evidence"]
 
 
@@ -90,7 +95,7 @@ def read_evidence(path, tests, species):
     if [c.strip() for c in rows[0][1]] != EVIDENCE_HEADER:
         raise DataError(f"{path}: the first row must be " + " ".join(EVIDENCE_HEADER))
     codes = {name: dict(zip(tests, row)) for name, row in species}
-    evidence = {}
+    evidence, seen = {}, {}
     for number, cells in rows[1:]:
         where = f"{path}:{number}"
         if len(cells) != len(EVIDENCE_HEADER):
@@ -107,13 +112,18 @@ def read_evidence(path, tests, species):
             raise DataError(f"{where}: {name}, {test} is not known ({UNKNOWN!r}): no evidence can back it")
         if not source or not words:
             raise DataError(f"{where}: a row needs its source and its evidence")
+        key = (name, test, source, words)
+        if key in seen:
+            raise DataError(f"{where}: the same row as line {seen[key]}")
+        seen[key] = number
         evidence.setdefault((name, test), []).append((source, words))
     return evidence
 
 
 def provenance(tests, species, evidence):
-    """The rows of the evidence file to bundle, and the counts of sourced, recalled and unknown values."""
-    rows, counts = [], {"sourced": 0, "recalled": 0, "unknown": 0}
+    """The rows of the evidence file to bundle, and the counts of sourced, recalled and unknown values
+    and of the sourced ones that are inferred."""
+    rows, counts = [], {"sourced": 0, "recalled": 0, "unknown": 0, "inferred": 0}
     for name, codes in species:
         for test, code in zip(tests, codes):
             if code == UNKNOWN:
@@ -122,23 +132,34 @@ def provenance(tests, species, evidence):
             sources = evidence.get((name, test))
             basis = "sourced" if sources else "recalled"
             counts[basis] += 1
+            if sources and all(words.endswith(INFERRED_ENDING) for _, words in sources):
+                counts["inferred"] += 1
             for source, words in sources or [("", "")]:
                 rows.append([name, test, code, basis, source, words])
     return rows, counts
 
 
+SHARED = ("sourced", "recalled", "unknown")
+
+
 def shares_text(counts):
-    total = sum(counts.values())
-    return ", ".join(f"{counts[k] * 100 / total:.1f} % {k} ({counts[k]})" for k in ("sourced", "recalled", "unknown"))
+    total = sum(counts[k] for k in SHARED)
+    return ", ".join(f"{counts[k] * 100 / total:.1f} % {k} ({counts[k]})" for k in SHARED)
 
 
-def make_group(table, name_file, test_file, matrix_file, evidence_file):
+def checked_group(table):
+    """The table's tests and species, the provenance rows and the counts; refuses what does not fit."""
     tests, species = read_table(table)
     evidence_path = table[:-len(".tsv")] + ".evidence.tsv" if table.endswith(".tsv") else None
     evidence = {}
     if evidence_path and os.path.exists(evidence_path):
         evidence = read_evidence(evidence_path, tests, species)
     rows, counts = provenance(tests, species, evidence)
+    return tests, species, rows, counts
+
+
+def make_group(table, name_file, test_file, matrix_file, evidence_file, checked=None):
+    tests, species, rows, counts = checked or checked_group(table)
     for path, lines in ((name_file, [field(n) for n, _ in species]),
                         (test_file, [field(t) for t in tests]),
                         (matrix_file, [",".join(str(PERCENT[c]) for c in codes) for _, codes in species])):
@@ -151,18 +172,23 @@ def make_group(table, name_file, test_file, matrix_file, evidence_file):
         f.write(f"# Values: {shares_text(counts)}.\n")
         f.write("\t".join(["species", "test", "code", "basis", "source", "evidence"]) + "\n")
         f.writelines("\t".join(r) + "\n" for r in rows)
-    print(f"{os.path.normpath(table)}: {len(species)} species, {len(tests)} tests; values {shares_text(counts)}")
+    direct = counts["sourced"] - counts["inferred"]
+    print(f"{os.path.normpath(table)}: {len(species)} species, {len(tests)} tests; values {shares_text(counts)};"
+          f" sourced {direct} direct, {counts['inferred']} inferred")
     return counts
 
 
 GROUPS = ("SMY", "MYC", "CRA", "CRP")
 
 
-def make_all(out_dir):
+def make_all(out_dir, tables_dir=None):
+    """Every group's files, written only once every group's table and evidence have been checked."""
     data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
-    for g in GROUPS:
-        make_group(os.path.join(data, "tables", g + ".tsv"),
-                   *(os.path.join(out_dir or data, g + kind) for kind in ("ORG.DAT", "TES.DAT", "IDAT.DAT", "EVID.TSV")))
+    tables = [os.path.join(tables_dir or os.path.join(data, "tables"), g + ".tsv") for g in GROUPS]
+    checked = [checked_group(t) for t in tables]
+    for g, table, group in zip(GROUPS, tables, checked):
+        make_group(table, *(os.path.join(out_dir or data, g + kind) for kind in ("ORG.DAT", "TES.DAT", "IDAT.DAT", "EVID.TSV")),
+                   checked=group)
 
 
 def main(arguments):
