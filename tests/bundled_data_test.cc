@@ -46,13 +46,20 @@ bool printableAscii(const std::string& text) {
   return true;
 }
 
-// The rank of species s when the isolate shows its median pattern: 1 when
-// no other species scores higher (a tie counts as first).
-int medianPatternRank(const ReferenceDatabase& database, int s) {
+// The candidates when the isolate shows species s's median pattern: + where
+// its percentage is 50 or more, - elsewhere.
+CandidateList scoredOnMedianPattern(const ReferenceDatabase& database, int s) {
   TestResults results;
   for (int t = 1; t <= database.testCount(); ++t) results.set(t, database.percent.at(s, t) >= 50 ? '+' : '-');
   CandidateList candidates;
   scoreSpecies(database, results, candidates);
+  return candidates;
+}
+
+// The rank of species s when the isolate shows its median pattern: 1 when
+// no other species scores higher (a tie counts as first).
+int medianPatternRank(const ReferenceDatabase& database, int s) {
+  CandidateList candidates = scoredOnMedianPattern(database, s);
   for (int row = 1; row <= candidates.count; ++row)
     if (candidates.species(row) == s) {
       int rank = 1;
@@ -64,10 +71,7 @@ int medianPatternRank(const ReferenceDatabase& database, int s) {
 
 // The species that score as high as species s on its median pattern.
 std::set<int> tiedWith(const ReferenceDatabase& database, int s) {
-  TestResults results;
-  for (int t = 1; t <= database.testCount(); ++t) results.set(t, database.percent.at(s, t) >= 50 ? '+' : '-');
-  CandidateList candidates;
-  scoreSpecies(database, results, candidates);
+  CandidateList candidates = scoredOnMedianPattern(database, s);
   std::set<int> tied;
   for (int row = 1; row <= candidates.count && candidates.score(row) == candidates.score(1); ++row)
     if (candidates.species(row) != s) tied.insert(candidates.species(row));
@@ -123,10 +127,10 @@ TEST_P(BundledDataTest, FilesKeepTheirCrLfLineEnds) {
 TEST_P(BundledDataTest, EvidenceFileDescribesTheFilesWithTheSharesTheNotesState) {
   // As data/SOURCES.md and the group notes under data/tables/ state them.
   const std::map<OrganismGroup, std::string> statedShares{
-      {1, "3.8 % sourced (409), 2.3 % recalled (244), 93.9 % unknown (9996)"},
+      {1, "3.8 % sourced (408), 2.3 % recalled (244), 93.9 % unknown (9997)"},
       {2, "12.1 % sourced (37), 80.4 % recalled (246), 7.5 % unknown (23)"},
-      {3, "16.9 % sourced (70), 68.8 % recalled (285), 14.3 % unknown (59)"},
-      {4, "23.6 % sourced (34), 65.3 % recalled (94), 11.1 % unknown (16)"}};
+      {3, "16.7 % sourced (69), 69.1 % recalled (286), 14.3 % unknown (59)"},
+      {4, "22.2 % sourced (32), 66.0 % recalled (95), 11.8 % unknown (17)"}};
   ReferenceDatabase database = load(GetParam());
   std::vector<std::string> tests;
   for (int t = 1; t <= database.testCount(); ++t) tests.push_back(trimmed(database.testName(t)));
@@ -139,15 +143,29 @@ TEST_P(BundledDataTest, EvidenceFileDescribesTheFilesWithTheSharesTheNotesState)
 
 INSTANTIATE_TEST_SUITE_P(AllGroups, BundledDataTest, testing::Values(1, 2, 3, 4));
 
-TEST(BundledDataSelfIdentificationTest, EverySpeciesOfTheSmallGroupsIdentifiesItselfWithTheTiesItsNotesState) {
-  // The pairs that tie at the top on their median patterns, as the group
-  // notes under data/tables/ state them: none at present.
-  const std::set<std::pair<std::string, std::string>> statedTies;
+// The species ranked first when the isolate shows species s's median pattern.
+int firstOnMedianPattern(const ReferenceDatabase& database, int s) {
+  return scoredOnMedianPattern(database, s).species(1);
+}
+
+TEST(BundledDataSelfIdentificationTest, EverySpeciesOfTheSmallGroupsIdentifiesItselfWithTheTiesAndExceptionsItsNotesState) {
+  // As the group notes under data/tables/ state them: the pairs that tie at
+  // the top on their median patterns (first the one listed first in its
+  // group), and the species whose median pattern ranks another species
+  // first, with that species.
+  const std::set<std::pair<std::string, std::string>> statedTies{{"C. tritici", "C. iranicum"}};
+  const std::map<std::string, std::string> statedExceptions{{"Bacterionema matruchotii", "Rothia dentocariosa"}};
   for (OrganismGroup group : {2, 3, 4}) {
     ReferenceDatabase database = load(group);
     std::vector<std::string> names = speciesNames(database.group);
     auto name = [&](int s) { return names[static_cast<std::size_t>(s - 1)]; };
     for (int s = 1; s <= database.speciesCount(); ++s) {
+      auto exception = statedExceptions.find(name(s));
+      if (exception != statedExceptions.end()) {
+        EXPECT_GT(medianPatternRank(database, s), 1) << "group " << group << ": " << name(s) << " now ranks first";
+        EXPECT_EQ(name(firstOnMedianPattern(database, s)), exception->second) << "group " << group << ": " << name(s);
+        continue;
+      }
       EXPECT_EQ(medianPatternRank(database, s), 1) << "group " << group << ": " << name(s);
       for (int other : tiedWith(database, s))
         EXPECT_TRUE(statedTies.count({name(std::min(s, other)), name(std::max(s, other))}))
@@ -162,7 +180,7 @@ TEST(BundledDataSelfIdentificationTest, StreptomycesShareIsTheOneItsNotesState) 
   for (int s = 1; s <= database.speciesCount(); ++s) identified += medianPatternRank(database, s) == 1;
   std::printf("group 1: %d of %d species identify themselves by their median pattern\n", identified,
               database.speciesCount());
-  EXPECT_EQ(identified, 53) << "data/SOURCES.md and data/tables/SMY.md state 53 of 463";
+  EXPECT_EQ(identified, 54) << "data/SOURCES.md and data/tables/SMY.md state 54 of 463";
 }
 
 }  // namespace
