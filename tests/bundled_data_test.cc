@@ -155,6 +155,7 @@ TEST(BundledDataSelfIdentificationTest, EverySpeciesOfTheSmallGroupsIdentifiesIt
   // first, with that species.
   const std::set<std::pair<std::string, std::string>> statedTies{{"C. tritici", "C. iranicum"}};
   const std::map<std::string, std::string> statedExceptions{{"Bacterionema matruchotii", "Rothia dentocariosa"}};
+  std::set<std::pair<std::string, std::string>> ties;
   for (OrganismGroup group : {2, 3, 4}) {
     ReferenceDatabase database = load(group);
     std::vector<std::string> names = speciesNames(database.group);
@@ -167,11 +168,15 @@ TEST(BundledDataSelfIdentificationTest, EverySpeciesOfTheSmallGroupsIdentifiesIt
         continue;
       }
       EXPECT_EQ(medianPatternRank(database, s), 1) << "group " << group << ": " << name(s);
-      for (int other : tiedWith(database, s))
-        EXPECT_TRUE(statedTies.count({name(std::min(s, other)), name(std::max(s, other))}))
-            << "group " << group << ": " << name(s) << " ties with " << name(other);
+      for (int other : tiedWith(database, s)) {
+        std::pair<std::string, std::string> tie{name(std::min(s, other)), name(std::max(s, other))};
+        EXPECT_TRUE(statedTies.count(tie)) << "group " << group << ": " << name(s) << " ties with " << name(other);
+        ties.insert(tie);
+      }
     }
   }
+  for (const auto& tie : statedTies)
+    EXPECT_TRUE(ties.count(tie)) << tie.first << " and " << tie.second << " no longer tie";
 }
 
 TEST(BundledDataSelfIdentificationTest, StreptomycesShareIsTheOneItsNotesState) {
