@@ -118,6 +118,15 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
        kToolFindings,
        {"11 of 12 species names", "CRPORG.DAT holds 11 of the group's 12 names: naming species 12 or later ends "
                                   "with \"Input past end of file\""}},
+      {"a species name longer than a text can be",
+       [](CheckFixture& f) {
+         f.names[3] = std::string(40000, 'x');
+         f.writeGroup4();
+       },
+       kToolFindings,
+       {"CRPORG.DAT line 4: species 4: longer than 32767 characters: Out of string space in line 610 of module "
+        "KORVID2 ",
+        "3 of 12 species names"}},
       {"a percentage of 0",
        [](CheckFixture& f) {
          f.percent[2][4] = 0;

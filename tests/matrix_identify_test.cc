@@ -217,6 +217,18 @@ TEST(IdentifyIsolatesTest, ARowWhoseIdentificationEndsInARunTimeErrorIsSkipped) 
   EXPECT_NE(run.err.find("line 3: " + pastTheEnd), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("\r\nA2,1,1,C. first,1.000,"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("A1"), std::string::npos) << run.out;
+
+  // A name longer than a text can be ends the lookup that reaches it with
+  // "Out of string space", as it ends the program's.
+  fixture.dir.write("TWOORG.DAT", nameFileText({"C. first", std::string(40000, 'x')}));
+  run = fixture.identify("A1,-,+,0\nA2,+,-,0\n");
+  EXPECT_EQ(run.status, kToolFindings);
+  EXPECT_NE(run.err.find("line 1: " + (fixture.dir.path() / "TWOORG.DAT").string() +
+                         ": Out of string space in line 1500 of module KORVID2 "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("\r\nA2,1,1,C. first,1.000,"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("A1"), std::string::npos) << run.out;
 }
 
 TEST(IdentifyIsolatesTest, AnIsolateWithoutCandidatesGetsARowOfItsOwn) {

@@ -50,6 +50,8 @@ class DatabaseFieldReader {
   int16_t readIntegerField();
   // After close, no field is left.
   void close();
+  // The file's name as its errors give it.
+  const std::string& fileName() const { return fileName_; }
 
   // Where the field last read, or failing to be read, starts: its byte
   // offset in the file (where the file ends, for "Input past end of file").

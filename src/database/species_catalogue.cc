@@ -33,22 +33,19 @@ int16_t readSpeciesChoice(Console& console, int16_t speciesCount) {
   }
 }
 
-// The next name of the file; one longer than a text can be is "Out of
-// string space" (the reader stops just past the longest).
-void readName(const ReferenceDatabase& database, DatabaseFieldReader& names, std::string& into) {
-  names.readStringField(into);
-  if (into.size() > kLongestText)
-    throw RunTimeError(ErrorCode::outOfStringSpace, std::string(database.group.nameFile));
-}
-
 }  // namespace
+
+void readSpeciesName(DatabaseFieldReader& names, std::string& into) {
+  names.readStringField(into);
+  if (into.size() > kLongestText) throw RunTimeError(ErrorCode::outOfStringSpace, names.fileName());
+}
 
 std::string SpeciesCatalogue::lookupSpeciesName(const ReferenceDatabase& database, int16_t n,
                                                 LookupLines lines) {
   std::optional<DatabaseFieldReader> reader;
   DatabaseFieldReader& names = openNameFile(reader, database, lines.open, betweenBlocks_);
   StatementLine statement(lines.read);
-  for (int i = 1; i <= n; ++i) readName(database, names, lastSpeciesName_);
+  for (int i = 1; i <= n; ++i) readSpeciesName(names, lastSpeciesName_);
   names.close();
   return lastSpeciesName_;
 }
@@ -68,7 +65,7 @@ void SpeciesCatalogue::offerSpeciesList(Console& console, const ReferenceDatabas
   for (int k = 1; k <= speciesCount; ++k) {
     {
       StatementLine statement(kSpeciesListLines.read);
-      readName(database, names, lastSpeciesName_);
+      readSpeciesName(names, lastSpeciesName_);
     }
     if (k % kLinesPerPage == 0) {  // before the 20th, 40th, ... line
       StatementLine statement(line::speciesListPause);
@@ -103,7 +100,7 @@ void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const Referen
     for (int i = 1; i <= speciesCount; ++i) {
       {
         StatementLine statement(kChoiceListLines.read);
-        readName(database, names, lastSpeciesName_);
+        readSpeciesName(names, lastSpeciesName_);
       }
       {
         StatementLine statement(line::choiceListPrint);

@@ -14,6 +14,12 @@
 namespace korvid {
 
 class Console;
+class DatabaseFieldReader;
+
+// The next species name of a name file; one longer than a text can be is
+// "Out of string space" (the reader stops just past the longest). Every
+// reading of a species name goes through it.
+void readSpeciesName(DatabaseFieldReader& names, std::string& into);
 
 class SpeciesCatalogue {
  public:

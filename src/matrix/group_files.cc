@@ -51,24 +51,29 @@ std::optional<std::string> unscorableMatrix(const ToolGroup& group, const Refere
   return std::nullopt;
 }
 
-TextFields readTextFields(const DataDirectory& directory, std::string_view fileName, int count,
-                          LookupLines lines) {
+void readAsText(DatabaseFieldReader& reader, std::string& into) { reader.readStringField(into); }
+
+void readTextFields(const DataDirectory& directory, std::string_view fileName, int count, LookupLines lines,
+                    TextFieldRead read, TextFields& into) {
+  into = {};
   std::optional<DatabaseFieldReader> reader;
   {
     StatementLine statement(lines.open);
     reader.emplace(directory, fileName);
   }
   StatementLine statement(lines.read);
-  TextFields result;
+  std::string field;
   try {
-    while (result.fields.size() < static_cast<std::size_t>(count)) result.fields.push_back(reader->readStringField());
+    while (into.fields.size() < static_cast<std::size_t>(count)) {
+      read(*reader, field);
+      into.fields.push_back(field);
+    }
     reader->readStringField();
-    result.moreFields = true;
+    into.moreFields = true;
   } catch (const RunTimeError& error) {
+    into.endOffset = reader->fieldOffset();
     if (error.code() != ErrorCode::inputPastEndOfFile) throw;
-    result.endOffset = reader->fieldOffset();
   }
-  return result;
 }
 
 MatrixFields readMatrixFields(const DataDirectory& directory, const GroupRow& group) {
@@ -119,8 +124,11 @@ std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const Gro
   auto loaded = std::make_unique<LoadedGroup>();
   try {
     loadSilently(directory, row, loaded->database);
-    loaded->matrix.testNames = readTextFields(directory, row.testFile, row.testCount, kTestFileLines).fields;
-    loaded->matrix.speciesNames = readTextFields(directory, row.nameFile, row.speciesCount, kNameListLines).fields;
+    TextFields tests, names;
+    readTextFields(directory, row.testFile, row.testCount, kTestFileLines, readAsText, tests);
+    readTextFields(directory, row.nameFile, row.speciesCount, kNameListLines, readSpeciesName, names);
+    loaded->matrix.testNames = std::move(tests.fields);
+    loaded->matrix.speciesNames = std::move(names.fields);
   } catch (const RunTimeError& error) {
     throw GroupReadError(describeFailure(directory, error));
   }

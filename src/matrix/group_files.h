@@ -15,6 +15,7 @@
 
 #include "console/fatal_error.h"
 #include "database/data_directory.h"
+#include "database/field_reader.h"
 #include "database/group_table.h"
 #include "database/reference_database.h"
 #include "database/species_catalogue.h"
@@ -60,14 +61,21 @@ class GroupReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The first `count` text fields of a file, read at `lines`; fewer when the
-// file ends before. `moreFields` tells whether any field follows them.
+// The first `count` text fields of a file, read at `lines` into `into`;
+// fewer when the file ends before. `moreFields` tells whether any field
+// follows them. An error other than the file's end is thrown, `into`
+// keeping the fields read before it.
 struct TextFields {
   std::vector<std::string> fields;
   bool moreFields = false;
-  std::size_t endOffset = 0;  // where the file ends, when it holds fewer fields
+  std::size_t endOffset = 0;  // where the field that is missing or failed starts
 };
-TextFields readTextFields(const DataDirectory& directory, std::string_view fileName, int count, LookupLines lines);
+// How each field is read: as text (readAsText), or as a species name
+// (readSpeciesName), by the program's own rule for it.
+using TextFieldRead = void (*)(DatabaseFieldReader&, std::string&);
+void readAsText(DatabaseFieldReader& reader, std::string& into);
+void readTextFields(const DataDirectory& directory, std::string_view fileName, int count, LookupLines lines,
+                    TextFieldRead read, TextFields& into);
 
 // A field of the matrix file: where it starts (a byte offset) and its text.
 struct MatrixField {

@@ -38,8 +38,8 @@ class GroupCheck {
     TextFields& names = names_;
     TextFields& tests = tests_;
     MatrixFields& values = values_;
-    attempt([&] { names = readTextFields(directory_, row_.nameFile, row_.speciesCount, kNameListLines); });
-    attempt([&] { tests = readTextFields(directory_, row_.testFile, row_.testCount, kTestFileLines); });
+    bool namesRead = attempt([&] { readTextFields(directory_, row_.nameFile, row_.speciesCount, kNameListLines, readSpeciesName, names); });
+    attempt([&] { readTextFields(directory_, row_.testFile, row_.testCount, kTestFileLines, readAsText, tests); });
     attempt([&] { values = readMatrixFields(directory_, row_); });
     out_ << "  read: " << names.fields.size() << " of " << row_.speciesCount << " species names, "
          << tests.fields.size() << " of " << row_.testCount << " test names, " << values.values.size() << " of "
@@ -47,7 +47,7 @@ class GroupCheck {
     auto database = std::make_unique<ReferenceDatabase>();
     bool loaded = attempt([&] { loadSilently(directory_, row_, *database); });
 
-    checkNameCount(names);
+    if (namesRead) checkNameCount(names);
     if (names.moreFields) note(std::string(row_.nameFile) + " holds more than the group's names; the rest is never read");
     if (tests.moreFields) note(std::string(row_.testFile) + " holds more than the group's tests; the rest is never read");
     if (values.moreFields)
@@ -93,6 +93,12 @@ class GroupCheck {
       const std::string& text = values_.stop->text;
       return matrixPlace(values_.stop->offset) + fieldName(species, test) + ": " +
              (text.empty() ? "the file ends" : text) + ": ";
+    }
+    if (failure.lineNumber() == kNameListLines.read && failure.code() == ErrorCode::outOfStringSpace) {
+      std::filesystem::path file = databaseFilePath(directory_, row_.nameFile);
+      return file.string() + " line " + std::to_string(FileLines(file).lineAt(names_.endOffset)) + ": species " +
+             std::to_string(names_.fields.size() + 1) + ": longer than " + std::to_string(kLongestText) +
+             " characters: ";
     }
     if (failure.lineNumber() == line::readTestName && failure.code() == ErrorCode::inputPastEndOfFile) {
       std::filesystem::path file = databaseFilePath(directory_, row_.testFile);

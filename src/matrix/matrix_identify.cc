@@ -111,7 +111,7 @@ class BatchNames {
       StatementLine statement(kDiagnosisLookup.read);
       std::string name;
       while (names_.size() < static_cast<std::size_t>(database.speciesCount())) {
-        reader->readStringField(name);
+        readSpeciesName(*reader, name);
         names_.push_back(cp437ToUtf8(name));
       }
     } catch (const RunTimeError& error) {
@@ -178,7 +178,9 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   IdentificationBatch batch(limits);
   try {
     loadSilently(directory, row, *batch.database);
-    batch.testNames = readTextFields(directory, row.testFile, row.testCount, kTestFileLines).fields;
+    TextFields testNames;
+    readTextFields(directory, row.testFile, row.testCount, kTestFileLines, readAsText, testNames);
+    batch.testNames = std::move(testNames.fields);
     batch.names.read(*batch.database);
   } catch (const RunTimeError& error) {
     streams.err << "korvid-matrix: " << describeFailure(directory, error) << "\n";
