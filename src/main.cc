@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "dialogue/main_dialogue.h"
@@ -31,7 +32,8 @@ constexpr const char* kUsage =
     "MYC*.DAT, CRA*.DAT, CRP*.DAT) are read from the current directory; when it\n"
     "holds none of them, from the installed share/korvid directory. While an\n"
     "interrupted korvid-matrix import is unfinished there (.korvid-import),\n"
-    "korvid does not start; 'korvid-matrix check' finishes the import.\n"
+    "korvid does not start, or ends when it next loads a group; 'korvid-matrix\n"
+    "check' finishes the import.\n"
     "\n"
     "Keys standing in for PC keys:\n"
     "  Ctrl+P   Ctrl+PrtSc: switches the printer echo on or off\n"
@@ -57,6 +59,13 @@ std::filesystem::path installedDataDirectory() {
   return executable.parent_path().parent_path() / KORVID_DATA_SUBDIR;
 }
 
+// Files that cannot be read as one data base end the run, at its start or
+// when a group is loaded, with the same report.
+int refuseUnfinishedImport(const std::string& why) {
+  std::fprintf(stderr, "korvid: %s\n", why.c_str());
+  return korvid::kExitFatalError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,10 +88,7 @@ int main(int argc, char** argv) {
   std::error_code noCurrentDirectory;
   DataDirectory directory =
       DataDirectory::atStart(std::filesystem::current_path(noCurrentDirectory), installedDataDirectory());
-  if (std::optional<std::string> unfinished = directory.unfinishedImport()) {
-    std::fprintf(stderr, "korvid: %s\n", unfinished->c_str());
-    return kExitFatalError;
-  }
+  if (std::optional<std::string> unfinished = directory.unfinishedImport()) return refuseUnfinishedImport(*unfinished);
   bool inputIsTerminal = isatty(STDIN_FILENO);
   bool outputIsTerminal = isatty(STDOUT_FILENO);
   if (outputIsTerminal) {
@@ -118,7 +124,16 @@ int main(int argc, char** argv) {
                   clock,
                   directory,
                   ProcessFacts{!inputIsTerminal, !outputIsTerminal}};
-  int status = runProgram(machine);
+  int status = kExitNormal;
+  try {
+    status = runProgram(machine);
+  } catch (const UnfinishedImport& unfinished) {
+    // The screen is given back before the report goes below it.
+    display.reset();
+    keys.reset();
+    runRestoreActions();
+    return refuseUnfinishedImport(unfinished.what());
+  }
   if (int error = display->outputError()) {
     std::fprintf(stderr, "korvid: cannot write to standard output: %s\n", std::strerror(error));
     return kExitFatalError;

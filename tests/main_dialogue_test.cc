@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -285,6 +286,43 @@ TEST_F(DialogueTest, BreakAtTheGroupPromptStandsBehindThePrompt) {
   int row = m.display.cursorRow();  // the row after the exit sequence
   EXPECT_EQ(m.display.trimmedRow(row - 2), std::string(kPromptLine2) + "*Break*");
   EXPECT_EQ(m.display.trimmedRow(row - 1), "Hit any key to return to system");
+}
+
+// The record of an import that did not finish, found when the group is
+// loaded, ends the run: before the load, nothing of it is shown; one that
+// appears while the files are read (as the keyboard is looked at between
+// blocks) stops the run before the group's files are used.
+class RecordDuringLoad : public ScriptedKeys {
+ public:
+  RecordDuringLoad(const DialogueMachine& m) : m_(m) {}
+  std::optional<KeyPress> nextKey(bool wait) override {
+    if (!wait && m_.transcript().find("LOADING") != std::string::npos)
+      std::ofstream(m_.dataDir.path() / ".korvid-import") << "MYCORG.DAT\n";
+    return ScriptedKeys::nextKey(wait);
+  }
+
+ private:
+  const DialogueMachine& m_;
+};
+
+TEST_F(DialogueTest, AnUnfinishedImportFoundAtTheLoadEndsTheRun) {
+  std::ofstream(m.dataDir.path() / ".korvid-import") << "MYCORG.DAT\n";
+  m.keys.type(kOpening).type("2nnn");
+  EXPECT_THROW(m.run(), UnfinishedImport);
+  EXPECT_EQ(count(m.transcript(), "LOADING"), 0) << m.transcript();
+  EXPECT_TRUE(std::filesystem::exists(m.dataDir.path() / ".korvid-import")) << "the record is only read";
+
+  std::filesystem::remove(m.dataDir.path() / ".korvid-import");
+  RecordDuringLoad keys(m);
+  keys.type(kOpening).type("2nnn");
+  Machine machine{m.display, keys, m.printer, m.clock, m.machine.data, m.machine.facts};
+  try {
+    runProgram(machine);
+    ADD_FAILURE() << "the run went on: " << m.transcript();
+  } catch (const UnfinishedImport& unfinished) {
+    EXPECT_NE(std::string(unfinished.what()).find("did not finish"), std::string::npos) << unfinished.what();
+  }
+  EXPECT_EQ(count(m.transcript(), "LIST OF"), 0) << "nothing after the load: " << m.transcript();
 }
 
 TEST_F(DialogueTest, EndOfInputIsAFatalError) {

@@ -58,4 +58,8 @@ std::optional<std::string> DataDirectory::unfinishedImport() const {
          "partly old and partly new; 'korvid-matrix check " + path_.string() + "' finishes it";
 }
 
+void DataDirectory::refuseUnfinishedImport() const {
+  if (std::optional<std::string> unfinished = unfinishedImport()) throw UnfinishedImport(*unfinished);
+}
+
 }  // namespace korvid

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,13 @@ inline constexpr std::string_view kImportRecordName = ".korvid-import";
 // Whether two names are the same but for the case of the letters a to z
 // (other bytes must be equal).
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// The files cannot be read as one data base: what() says why, as
+// DataDirectory::unfinishedImport() does.
+class UnfinishedImport : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class DataDirectory {
  public:
@@ -39,6 +47,8 @@ class DataDirectory {
   // Why the files cannot be read as one data base (the record of an import
   // that did not finish), or nothing.
   std::optional<std::string> unfinishedImport() const;
+  // Throws UnfinishedImport while there is such a record. Reads only.
+  void refuseUnfinishedImport() const;
 
   const std::filesystem::path& path() const { return path_; }
 

@@ -138,7 +138,11 @@ void runDialogue(Console& console, Machine& machine) {
         break;
       case DialogueState::databaseLoad: {
         StatementLine at(line::databaseLoad);
+        // An import may have begun while the run went on: files it left
+        // partly old and partly new must not be read as one group.
+        machine.data.refuseUnfinishedImport();
         loadReferenceDatabase(console, machine.data, *run->group, run->database);
+        machine.data.refuseUnfinishedImport();
         state = DialogueState::speciesListOffer;
         break;
       }

@@ -27,13 +27,16 @@ struct Machine {
 };
 
 // The dialogue from the title to the closing line. Leaves only by returning
-// (a normal end) or by RunTimeError, BreakRequest or OutputLost.
+// (a normal end) or by RunTimeError, BreakRequest, OutputLost or, when a
+// group is loaded before or after an import that did not finish,
+// UnfinishedImport.
 void runDialogue(Console& console, Machine& machine);
 
 // Runs the dialogue on the machine and reports how it ended: a fatal error
 // or a break is reported with its exit sequence; output that cannot be
 // written ends the run at once (kExitFatalError, nothing more shown).
-// Returns the exit status.
+// Returns the exit status. UnfinishedImport is left to the caller, to be
+// reported once the terminal is given back.
 int runProgram(Machine& machine);
 
 // "MM-DD-YYYY" and "HH:MM:SS" of a clock reading, the seconds rounded to the
