@@ -57,6 +57,8 @@ TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {
       {{"evaluate", "2", "--accept", "0.9"}, "korvid-matrix: unknown option '--accept'\n"},
       {{"identify", "2", "--accept"}, "korvid-matrix: option '--accept' needs a value\n"},
       {{"plot", "2", "-o"}, "korvid-matrix: option '-o' needs a value\nTry 'korvid-matrix plot --help'.\n"},
+      {{"plot", "2", "-o", ""}, "korvid-matrix: -o: '' is no file name\nTry 'korvid-matrix plot --help'.\n"},
+      {{"plot", "2", "-o="}, "korvid-matrix: -o: '' is no file name\n"},
       {{"plot", "2", "--accept", "0.9"}, "korvid-matrix: unknown option '--accept'\n"},
       {{"plot"}, "korvid-matrix: usage: korvid-matrix plot GROUP [DIR] [-o FILE]\n"},
       {{"identify", "2", "--accept", "0"}, "korvid-matrix: --accept: '0' is not a number above 0 and at most 1\n"},

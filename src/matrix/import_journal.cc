@@ -90,6 +90,43 @@ fs::path writeTemporary(const fs::path& target, std::string_view text) {
   return path;
 }
 
+}  // namespace
+
+void writeWholeFile(const fs::path& path, std::string_view text) {
+  std::error_code error;
+  fs::path target = path;
+  if (fs::is_symlink(fs::symlink_status(path, error))) {
+    fs::path resolved = fs::weakly_canonical(path, error);
+    if (!error) target = resolved;
+  }
+  fs::file_status status = fs::status(target, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) throw fileError(target, "write");
+    try {
+      writeAll(fd, target, text);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    if (::close(fd) != 0) throw fileError(target, "write");
+    return;
+  }
+  fs::path temporary;
+  try {
+    temporary = writeTemporary(target, text);
+  } catch (const std::runtime_error&) {
+    throw fileError(target, "write");  // the cause is still in errno
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    std::runtime_error failure = fileError(target, "write");
+    ::unlink(temporary.c_str());
+    throw failure;
+  }
+}
+
+namespace {
+
 // Makes the renames and removals in the directory last; a directory that
 // cannot be flushed changes nothing else.
 void flushDirectory(const fs::path& directory) {

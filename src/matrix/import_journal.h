@@ -76,6 +76,14 @@ ImportRecovery recoverImports(const DataDirectory& directory, const std::vector<
 // The lines telling what a recovery did (none when it did nothing).
 std::string recoveryReport(const ImportRecovery& recovery);
 
+// Writes `text` as the file at `path` (or the regular file it links to) the
+// way an import writes a data base file: under a temporary name beside it,
+// flushed, then renamed over it, so that a failed write leaves no part of
+// the text and the file as it was. A path to something other than a regular
+// file (a device, a pipe) is written directly. Throws std::runtime_error
+// naming the file; nothing is left behind.
+void writeWholeFile(const std::filesystem::path& path, std::string_view text);
+
 // The four groups of the group table.
 std::vector<GroupRow> builtInRows();
 

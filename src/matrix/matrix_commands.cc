@@ -172,7 +172,8 @@ constexpr Command kCommands[] = {
      "(average-linkage clustering of their distances); each row carries the\n"
      "species' number and name, each column its test name, each cell a tooltip.\n"
      "\n"
-     "  -o FILE  write the picture to FILE instead of standard output\n"
+     "  -o FILE  write the picture to FILE instead of standard output: whole, or\n"
+     "           (when the write fails) not at all, an earlier FILE kept\n"
      "\n"
      "Exit status: 0 drawn; 2 the data base could not be read or holds values\n"
      "outside 0..100, or FILE could not be written.\n",
@@ -254,6 +255,8 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     else
       return usageError(streams.err, "option '" + argument + "' needs a value", command->name);
   }
+  if (auto output = options.find("-o"); output != options.end() && output->second.empty())
+    return usageError(streams.err, "-o: '' is no file name", command->name);
   if (operands.size() < command->fewest || operands.size() > command->most)
     return usageError(streams.err, "usage: korvid-matrix " + std::string(command->name) + " " +
                                        std::string(command->arguments), command->name);

@@ -5,14 +5,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "matrix/group_files.h"
+#include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
 #include "matrix/matrix_separation.h"
 #include "platform/cp437.h"
@@ -224,11 +223,10 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
     streams.out.flush();
     return kToolSuccess;
   }
-  std::ofstream file(outputFile, std::ios::binary | std::ios::trunc);
-  file << svg;
-  file.close();
-  if (!file) {
-    streams.err << "korvid-matrix: cannot write " << outputFile << ": " << std::strerror(errno) << "\n";
+  try {
+    writeWholeFile(outputFile, svg);
+  } catch (const std::runtime_error& failure) {
+    streams.err << "korvid-matrix: " << failure.what() << "\n";
     return kToolCannotRun;
   }
   return kToolSuccess;
