@@ -138,6 +138,47 @@ TEST(ImportGroupTest, AnEmptyFileIsRefusedTheSameWayWhateverItsEncodingMark) {
   }
 }
 
+TEST(ImportGroupTest, AFileInUtf16OrUtf32IsRefusedWithOneMessage) {
+  const std::string valid = "species,T1,T2\r\nS1,10,90\r\nS2,50,50\r\nS3,1,99\r\n";
+  auto widened = [&](int width, bool bigEndian) {
+    std::string text;
+    for (char c : valid) {
+      std::string unit(static_cast<std::size_t>(width), '\0');
+      unit[bigEndian ? unit.size() - 1 : 0] = c;
+      text += unit;
+    }
+    return text;
+  };
+  struct Case {
+    std::string text;
+    std::string encoding;
+  } cases[] = {
+      {"\xFF\xFE", "UTF-16"},
+      {"\xFE\xFF", "UTF-16"},
+      {std::string("\xFF\xFE\0\0", 4), "UTF-32"},
+      {std::string("\0\0\xFE\xFF", 4), "UTF-32"},
+      {"\xFF\xFE" + widened(2, false), "UTF-16"},
+      {"\xFE\xFF" + widened(2, true), "UTF-16"},
+      {widened(2, false), "UTF-16"},
+      {widened(2, true), "UTF-16"},
+      {widened(4, false), "UTF-32"},
+      {widened(4, true), "UTF-32"},
+  };
+  for (const Case& c : cases) {
+    ImportFixture fixture;
+    ToolRun run = fixture.import(c.text);
+    std::string file = fixture.csv.string();
+    EXPECT_EQ(run.status, kToolFindings) << run.err;
+    EXPECT_EQ(run.err, "korvid-matrix: " + file + " is " + c.encoding + ", not UTF-8: save it as CSV UTF-8\n"
+                       "korvid-matrix: " + file + " refused; nothing written\n")
+        << c.text.size();
+  }
+  // A UTF-8 file that merely holds a NUL is read as one.
+  ImportFixture fixture;
+  ToolRun run = fixture.import("species,T1,T2\r\nS" + std::string(1, '\0') + ",10,90\r\n");
+  EXPECT_EQ(run.err.find("UTF-16"), std::string::npos) << run.err;
+}
+
 TEST(ImportGroupTest, AFileThatCannotBeReadIsNamedWithTheReason) {
   ImportFixture fixture;
   std::filesystem::create_directory(fixture.csv);

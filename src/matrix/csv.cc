@@ -29,6 +29,23 @@ bool needsApostrophe(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string_view> wideEncoding(std::string_view text) {
+  for (std::string_view mark : {std::string_view("\xFF\xFE\0\0", 4), std::string_view("\0\0\xFE\xFF", 4)})
+    if (text.starts_with(mark)) return "UTF-32";
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return "UTF-16";
+  auto nulAt = [&](std::initializer_list<std::size_t> positions) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      bool nul = std::find(positions.begin(), positions.end(), i) != positions.end();
+      if ((text[i] == '\0') != nul) return false;
+    }
+    return true;
+  };
+  if (text.size() < 4) return std::nullopt;
+  if (nulAt({1, 2, 3}) || nulAt({0, 1, 2})) return "UTF-32";
+  if (nulAt({1, 3}) || nulAt({0, 2})) return "UTF-16";
+  return std::nullopt;
+}
+
 CsvReader::CsvReader(std::string_view text) : text_(text) { skipByteOrderMark(); }
 
 CsvReader::CsvReader(std::istream& in, std::ostream* answers) : source_(&in), answers_(answers) {

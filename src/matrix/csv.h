@@ -66,6 +66,12 @@ class CsvReader {
   int line_ = 1;
 };
 
+// "UTF-16" or "UTF-32" for a text in one of them, which the reader cannot
+// read: one that starts with its byte order mark, or whose first
+// characters are ASCII with NUL bytes beside them (such a text without its
+// mark); nothing otherwise.
+std::optional<std::string_view> wideEncoding(std::string_view text);
+
 // The whole text's records.
 std::vector<CsvRecord> readCsv(std::string_view text);
 

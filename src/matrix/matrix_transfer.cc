@@ -178,8 +178,13 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
     return kToolCannotRun;
   }
   const GroupRow& row = group.row;
-  ImportedMatrix imported = parseMatrixCsv(csv, row);
   std::string file = csvFile.string();
+  if (std::optional<std::string_view> encoding = wideEncoding(csv)) {
+    streams.err << "korvid-matrix: " << file << " is " << *encoding << ", not UTF-8: save it as CSV UTF-8\n"
+                << "korvid-matrix: " << file << " refused; nothing written\n";
+    return kToolFindings;
+  }
+  ImportedMatrix imported = parseMatrixCsv(csv, row);
   // The warnings and the faults in the order of the file.
   std::vector<std::pair<CsvFinding, bool>> findings;
   for (const CsvFinding& warning : imported.warnings) findings.push_back({warning, true});
