@@ -193,6 +193,27 @@ TEST(IdentifyIsolatesTest, AMalformedRowIsReportedWithItsLineAndSkipped) {
   EXPECT_NE(run.out.find("\r\nA5,1,2,"), std::string::npos) << run.out;
 }
 
+TEST(IdentifyIsolatesTest, ACellQuotedInAMessageShowsItsControlCharactersAndStrayBytesEscaped) {
+  struct Case {
+    std::string cell;
+    std::string shown;
+  } cases[] = {
+      {"\"+\n-\"", "\"+<U+000A>-\""},
+      {"\"\r\"", "\"<U+000D>\""},
+      {"\x1b[2J", "\"<U+001B>[2J\""},
+      {"\x7f", "\"<U+007F>\""},
+      {"\xc2\x9b" "31m", "\"<U+009B>31m\""},  // the C1 control CSI, in UTF-8
+      {"\xff+", "\"<0xFF>+\""},
+      {"\xc3", "\"<0xC3>\""},  // a sequence cut short
+      {"\xc3\xa9", "\"\xc3\xa9\""},  // é is shown as it is
+  };
+  for (const Case& c : cases) {
+    TwoSpeciesGroup fixture;
+    ToolRun run = fixture.identify("A1," + c.cell + ",-,0\n");
+    EXPECT_EQ(run.err, "korvid-matrix: line 1: column 2: " + c.shown + " is not +, - or 0; row skipped\n") << c.shown;
+  }
+}
+
 TEST(IdentifyIsolatesTest, ARowWhoseIdentificationEndsInARunTimeErrorIsSkipped) {
   TwoSpeciesGroup fixture;
   fixture.dir.write("TWOIDAT.DAT", matrixFileText({{0, 10, 50}, {20, 80, 50}}));

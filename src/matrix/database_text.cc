@@ -58,6 +58,26 @@ Cp437Text utf8ToCp437(std::string_view utf8) {
   return result;
 }
 
+std::string quotedCell(std::string_view utf8) {
+  std::string quoted = "\"";
+  std::size_t position = 0;
+  while (position < utf8.size()) {
+    std::size_t start = position;
+    std::optional<char32_t> c = decodeUtf8(utf8, position);
+    if (!c) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "<0x%02X>", static_cast<unsigned>(static_cast<unsigned char>(utf8[start])));
+      quoted += buffer;
+      position = start + 1;
+    } else if (*c < 0x20 || (*c >= 0x7F && *c < 0xA0)) {
+      quoted += "<" + codePointText(*c) + ">";
+    } else {
+      quoted += utf8.substr(start, position - start);
+    }
+  }
+  return quoted + "\"";
+}
+
 std::optional<std::string> nameFault(std::string_view name) {
   if (name.empty()) return "the name is empty";
   if (name.size() > kLongestName)

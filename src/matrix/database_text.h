@@ -28,6 +28,12 @@ struct Cp437Text {
 };
 Cp437Text utf8ToCp437(std::string_view utf8);
 
+// A cell's text for a message: between double quotes, each control
+// character (C0, DEL, C1) written as its code point, e.g. <U+000A>, and each
+// byte that is not UTF-8 as <0xFF>, so that the message shows what the cell
+// holds and nothing in it acts on the terminal.
+std::string quotedCell(std::string_view utf8);
+
 // The longest name a data base file may hold, in characters.
 inline constexpr std::size_t kLongestName = 255;
 

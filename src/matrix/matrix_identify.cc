@@ -10,6 +10,7 @@
 #include "identify/diagnosis_report.h"
 #include "identify/scoring.h"
 #include "matrix/csv.h"
+#include "matrix/database_text.h"
 #include "matrix/group_files.h"
 #include "matrix/identification_statistics.h"
 #include "matrix/matrix_commands.h"
@@ -20,7 +21,7 @@ namespace korvid {
 namespace {
 
 std::string resultFault(std::string_view text) {
-  return "\"" + std::string(text) + "\" is not +, - or 0";
+  return quotedCell(text) + " is not +, - or 0";
 }
 
 // The first row may name the columns: a designation heading and the

@@ -6,6 +6,7 @@
 
 #include "identify/diagnosis_report.h"
 #include "matrix/csv.h"
+#include "matrix/database_text.h"
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
@@ -124,7 +125,7 @@ class MatrixCsvParser {
       std::optional<int16_t> value = parsePercentage(cell);
       int at = static_cast<int>(column) + 1;
       if (!value) {
-        error(row, at, "\"" + cell + "\" is not a whole number from 0 to 100");
+        error(row, at, quotedCell(cell) + " is not a whole number from 0 to 100");
         continue;
       }
       values.push_back(*value);
