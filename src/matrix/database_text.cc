@@ -18,6 +18,12 @@ std::string codePointText(char32_t c) {
   return buffer;
 }
 
+std::string byteText(char byte) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(byte)));
+  return buffer;
+}
+
 // Decodes one UTF-8 sequence at `position`; nothing for a malformed one
 // (a stray continuation byte, a truncated, overlong or surrogate sequence).
 std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& position) {
@@ -39,10 +45,7 @@ Cp437Text utf8ToCp437(std::string_view utf8) {
     std::size_t start = position;
     std::optional<char32_t> c = decodeUtf8(utf8, position);
     if (!c) {
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "not UTF-8 text (byte 0x%02X at byte %zu)",
-                    static_cast<unsigned>(static_cast<unsigned char>(utf8[start])), start + 1);
-      result.error = buffer;
+      result.error = "not UTF-8 text (byte " + byteText(utf8[start]) + " at byte " + std::to_string(start + 1) + ")";
       return result;
     }
     std::optional<uint8_t> code = *c < 0x20 || *c == 0x7F ? std::nullopt : unicodeToCp437(*c);
@@ -65,9 +68,7 @@ std::string quotedCell(std::string_view utf8) {
     std::size_t start = position;
     std::optional<char32_t> c = decodeUtf8(utf8, position);
     if (!c) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "<0x%02X>", static_cast<unsigned>(static_cast<unsigned char>(utf8[start])));
-      quoted += buffer;
+      quoted += "<" + byteText(utf8[start]) + ">";
       position = start + 1;
     } else if (*c < 0x20 || (*c >= 0x7F && *c < 0xA0)) {
       quoted += "<" + codePointText(*c) + ">";
