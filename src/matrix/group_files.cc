@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "database/field_reader.h"
+#include "matrix/matrix_commands.h"
 #include "platform/cp437.h"
 
 namespace korvid {
@@ -150,7 +151,7 @@ std::unique_ptr<LoadedGroup> readGroupOrReport(const DataDirectory& directory, c
   try {
     return readGroup(directory, group);
   } catch (const GroupReadError& error) {
-    err << "korvid-matrix: " << error.what() << "\n";
+    reportFailure(err, error.what());
     return nullptr;
   }
 }

@@ -197,8 +197,7 @@ int checkDatabase(const DataDirectory& directory, ToolStreams streams) {
     ImportLock lock(directory);
     streams.out << recoveryReport(recoverImports(directory, builtInRows(), lock));
   } catch (const std::runtime_error& error) {
-    streams.err << "korvid-matrix: " << error.what() << "\n";
-    return kToolCannotRun;
+    return cannotRun(streams.err, error.what());
   }
   streams.out << "Data base files in " << directory.path().string() << "\n";
   std::string failing;

@@ -206,8 +206,8 @@ std::optional<double> parseNumber(const std::string& text) {
 }
 
 int usageError(std::ostream& err, const std::string& message, std::string_view command = {}) {
-  err << "korvid-matrix: " << message << "\n"
-      << "Try 'korvid-matrix " << (command.empty() ? "" : std::string(command) + " ") << "--help'.\n";
+  reportFailure(err, message);
+  err << "Try 'korvid-matrix " << (command.empty() ? "" : std::string(command) + " ") << "--help'.\n";
   return kToolCannotRun;
 }
 
@@ -276,8 +276,7 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
   DataDirectory directory(directoryPath);
   if (std::optional<std::string> unfinished = directory.unfinishedImport();
       unfinished && command->name != "check" && command->name != "import") {
-    streams.err << "korvid-matrix: " << *unfinished << "\n";
-    return kToolCannotRun;
+    return cannotRun(streams.err, *unfinished);
   }
 
   if (command->name == "export") return exportGroup(*group, directory, streams);
@@ -305,19 +304,24 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
 
 }  // namespace
 
+void reportFailure(std::ostream& err, std::string_view message) { err << "korvid-matrix: " << message << "\n"; }
+
+int cannotRun(std::ostream& err, std::string_view message) {
+  reportFailure(err, message);
+  return kToolCannotRun;
+}
+
 int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams) {
   int status = kToolCannotRun;
   try {
     status = runCommandLine(arguments, streams);
   } catch (const std::bad_alloc&) {
-    streams.err << "korvid-matrix: out of memory\n";
-    return kToolCannotRun;
+    return cannotRun(streams.err, "out of memory");
   }
   // Output lost anywhere (a full disk, a closed standard output) fails the
   // run, whatever the command made of its input.
   if (!streams.out.flush()) {
-    streams.err << "korvid-matrix: cannot write to standard output; the output is incomplete\n";
-    return kToolCannotRun;
+    return cannotRun(streams.err, "cannot write to standard output; the output is incomplete");
   }
   return status;
 }

@@ -30,6 +30,12 @@ inline constexpr int kToolFindings = 1;
 // input could not be read.
 inline constexpr int kToolCannotRun = 2;
 
+// The one way the tool tells of a failure: "korvid-matrix: " and the
+// message, as a line of `err`.
+void reportFailure(std::ostream& err, std::string_view message);
+// reportFailure, then kToolCannotRun for the command to return.
+int cannotRun(std::ostream& err, std::string_view message);
+
 struct ToolStreams {
   std::istream& in;
   std::ostream& out;

@@ -136,10 +136,8 @@ MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database) {
 int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
   std::unique_ptr<LoadedGroup> loaded = readGroupOrReport(directory, group.row, streams.err);
   if (!loaded) return kToolCannotRun;
-  if (std::optional<std::string> why = unscorableMatrix(group, loaded->database)) {
-    streams.err << "korvid-matrix: " << *why << "\n";
-    return kToolCannotRun;
-  }
+  if (std::optional<std::string> why = unscorableMatrix(group, loaded->database))
+    return cannotRun(streams.err, *why);
   MatrixEvaluation evaluation = evaluateMatrix(loaded->database);
   const GroupMatrix& matrix = loaded->matrix;
   streams.out << group.label << ": " << matrix.speciesNames.size()

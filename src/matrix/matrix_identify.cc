@@ -184,13 +184,10 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
     batch.testNames = std::move(testNames.fields);
     batch.names.read(*batch.database);
   } catch (const RunTimeError& error) {
-    streams.err << "korvid-matrix: " << describeFailure(directory, error) << "\n";
-    return kToolCannotRun;
+    return cannotRun(streams.err, describeFailure(directory, error));
   }
-  if (std::optional<std::string> why = unscorableMatrix(group, *batch.database)) {
-    streams.err << "korvid-matrix: " << *why << "\n";
-    return kToolCannotRun;
-  }
+  if (std::optional<std::string> why = unscorableMatrix(group, *batch.database))
+    return cannotRun(streams.err, *why);
 
   std::vector<std::string> headings{"designation", "rank", "species number", "species", "score", "conflicting tests"};
   headings.insert(headings.end(), std::begin(kStatisticsHeadings), std::end(kStatisticsHeadings));
@@ -199,7 +196,7 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   bool skipped = false;
   auto skip = [&](int line, const std::string& why) {
     progress.clear();
-    streams.err << "korvid-matrix: line " << line << ": " << why << "; row skipped\n";
+    reportFailure(streams.err, "line " + std::to_string(line) + ": " + why + "; row skipped");
     skipped = true;
   };
   auto answer = [&](const CsvRecord& record, bool first) {

@@ -213,10 +213,8 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
               ToolStreams streams) {
   std::unique_ptr<LoadedGroup> loaded = readGroupOrReport(directory, group.row, streams.err);
   if (!loaded) return kToolCannotRun;
-  if (std::optional<std::string> why = unscorableMatrix(group, loaded->database)) {
-    streams.err << "korvid-matrix: " << *why << "\n";
-    return kToolCannotRun;
-  }
+  if (std::optional<std::string> why = unscorableMatrix(group, loaded->database))
+    return cannotRun(streams.err, *why);
   std::string svg = matrixPlotSvg(loaded->database, loaded->matrix, group.label);
   if (outputFile.empty()) {
     streams.out << svg;
@@ -226,8 +224,7 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
   try {
     writeWholeFile(outputFile, svg);
   } catch (const std::runtime_error& failure) {
-    streams.err << "korvid-matrix: " << failure.what() << "\n";
-    return kToolCannotRun;
+    return cannotRun(streams.err, failure.what());
   }
   return kToolSuccess;
 }

@@ -174,15 +174,13 @@ int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStre
 int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, const DataDirectory& directory,
                 ToolStreams streams) {
   std::string csv;
-  if (std::optional<std::string> fault = readFileBytes(csvFile, csv)) {
-    streams.err << "korvid-matrix: cannot read " << csvFile.string() << ": " << *fault << "\n";
-    return kToolCannotRun;
-  }
+  if (std::optional<std::string> fault = readFileBytes(csvFile, csv))
+    return cannotRun(streams.err, "cannot read " + csvFile.string() + ": " + *fault);
   const GroupRow& row = group.row;
   std::string file = csvFile.string();
   if (std::optional<std::string_view> encoding = wideEncoding(csv)) {
-    streams.err << "korvid-matrix: " << file << " is " << *encoding << ", not UTF-8: save it as CSV UTF-8\n"
-                << "korvid-matrix: " << file << " refused; nothing written\n";
+    reportFailure(streams.err, file + " is " + std::string(*encoding) + ", not UTF-8: save it as CSV UTF-8");
+    reportFailure(streams.err, file + " refused; nothing written");
     return kToolFindings;
   }
   ImportedMatrix imported = parseMatrixCsv(csv, row);
@@ -199,7 +197,7 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
   if (!imported.errors.empty()) {
     if (imported.errors.size() > kListedErrors)
       streams.err << file << ": " << imported.errors.size() - kListedErrors << " more faults\n";
-    streams.err << "korvid-matrix: " << file << " refused; nothing written\n";
+    reportFailure(streams.err, file + " refused; nothing written");
     return kToolFindings;
   }
   const GroupMatrix& matrix = imported.matrix;
@@ -218,8 +216,7 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
                                     {std::string(row.matrixFile), matrixFileText(matrix.percent)}},
                                    lock);
   } catch (const std::runtime_error& error) {
-    streams.err << "korvid-matrix: " << error.what() << "\n";
-    return kToolCannotRun;
+    return cannotRun(streams.err, error.what());
   }
   streams.out << group.label << ": wrote " << written[0].string() << " (" << matrix.speciesNames.size()
               << " species), " << written[1].string() << " (" << matrix.testNames.size() << " tests), "
