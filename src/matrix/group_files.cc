@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "database/field_reader.h"
+#include "database/numbering.h"
 #include "matrix/matrix_commands.h"
 #include "platform/cp437.h"
 
@@ -17,7 +18,7 @@ constexpr std::array<std::string_view, kGroupCount> kGroupTitles = {
 
 }  // namespace
 
-std::string_view groupTitle(OrganismGroup group) { return kGroupTitles[static_cast<std::size_t>(group - 1)]; }
+std::string_view groupTitle(OrganismGroup group) { return numbered(kGroupTitles, group); }
 
 std::string_view groupCode(OrganismGroup group) { return selectGroupRow(group).nameFile.substr(0, 3); }
 

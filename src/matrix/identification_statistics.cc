@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "database/kept_for_matrix.h"
+#include "database/numbering.h"
 #include "platform/cp437.h"
 
 namespace korvid {
@@ -36,13 +37,13 @@ struct FractionColumns {
 
 void makeFractionColumns(const ReferenceDatabase& database, FractionColumns& columns) {
   for (int test = 1; test <= database.testCount(); ++test) {
-    auto& [positive, negative] = columns.byTest[static_cast<std::size_t>(test - 1)];
+    auto& [positive, negative] = numbered(columns.byTest, test);
     positive.fill(1.0);
     negative.fill(1.0);
     for (int species = 1; species <= database.speciesCount(); ++species) {
       const int percent = database.percent.at(species, test);
-      positive[static_cast<std::size_t>(species - 1)] = percent / 100.0;
-      negative[static_cast<std::size_t>(species - 1)] = (100 - percent) / 100.0;
+      numbered(positive, species) = percent / 100.0;
+      numbered(negative, species) = (100 - percent) / 100.0;
     }
   }
 }
@@ -65,7 +66,7 @@ std::vector<double> likelihoods(const ReferenceDatabase& database, const TestRes
   for (int test = 1; test <= database.testCount(); ++test) {
     char result = results.at(test);
     if (!isDone(result)) continue;
-    multiplyLanes(products.data(), fractions.byTest[static_cast<std::size_t>(test - 1)][result == '+' ? 0 : 1].data());
+    multiplyLanes(products.data(), numbered(fractions.byTest, test)[result == '+' ? 0 : 1].data());
   }
   products.resize(static_cast<std::size_t>(database.speciesCount()));
   return products;
@@ -137,7 +138,7 @@ std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const Tes
   std::vector<int> top;
   double total = 0.0;
   for (int species = 1; species <= database.speciesCount(); ++species) {
-    double value = likelihoods[static_cast<std::size_t>(species - 1)];
+    double value = numbered(likelihoods, species);
     if (value * 100.0 >= best) {
       top.push_back(species);
       total += value;
@@ -147,10 +148,10 @@ std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const Tes
     if (isDone(results.at(test))) continue;
     double positive = 0.0;  // q
     for (int species : top)
-      positive += likelihoods[static_cast<std::size_t>(species - 1)] / total * database.percent.at(species, test) / 100.0;
+      positive += numbered(likelihoods, species) / total * database.percent.at(species, test) / 100.0;
     double change = 0.0;
     for (int species : top)
-      change += likelihoods[static_cast<std::size_t>(species - 1)] / total *
+      change += numbered(likelihoods, species) / total *
                 std::abs(database.percent.at(species, test) / 100.0 - positive);
     // Rounded to 12 decimals, so that equal percentages give exactly equal
     // changes (0 where all are equal) whatever the order of the additions.
@@ -182,7 +183,7 @@ std::vector<std::string> statisticsColumns(const ReferenceDatabase& database, co
   if (verdict != Verdict::notIdentified) return columns;
   for (const NextTest& next : testsToDoNext(database, results)) {
     if (!columns[4].empty()) columns[4] += "; ";
-    columns[4] += cp437ToUtf8(testNames[static_cast<std::size_t>(next.test - 1)]) + " " +
+    columns[4] += cp437ToUtf8(numbered(testNames, next.test)) + " " +
                   formatted("%.3f", next.expectedChange);
   }
   return columns;

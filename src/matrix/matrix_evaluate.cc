@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "console/screen_output.h"
+#include "database/numbering.h"
 #include "identify/scoring.h"
 #include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
@@ -24,7 +25,7 @@ constexpr int kMedianPositive = 50;
 std::string scoreText(float score) { return formatNumberField(score, 1, 3); }
 
 std::string speciesLabel(const GroupMatrix& matrix, int species) {
-  return std::to_string(species) + " " + cp437ToUtf8(matrix.speciesNames[static_cast<std::size_t>(species - 1)]);
+  return std::to_string(species) + " " + cp437ToUtf8(numbered(matrix.speciesNames, species));
 }
 
 void printPatterns(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, std::ostream& out) {
@@ -38,7 +39,7 @@ void printPatterns(const MatrixEvaluation& evaluation, const GroupMatrix& matrix
     out << std::setw(7) << entry.species << "  " << std::left << std::setw(static_cast<int>(width))
         << entry.pattern << std::right << std::setw(7) << (listed ? scoreText(entry.score) : "-") << std::setw(6)
         << (listed ? std::to_string(entry.rank) : "-") << "  "
-        << cp437ToUtf8(matrix.speciesNames[static_cast<std::size_t>(entry.species - 1)]) << "\n";
+        << cp437ToUtf8(numbered(matrix.speciesNames, entry.species)) << "\n";
   }
 }
 
@@ -81,7 +82,7 @@ void printPairs(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, s
   for (const InseparablePair& pair : evaluation.pairs)
     out << "  " << speciesLabel(matrix, pair.first) << " / " << speciesLabel(matrix, pair.second)
         << ": largest difference " << pair.largestDifference << ", test " << pair.test << " "
-        << quotedName(matrix.testNames[static_cast<std::size_t>(pair.test - 1)]) << "\n";
+        << quotedName(numbered(matrix.testNames, pair.test)) << "\n";
 }
 
 }  // namespace

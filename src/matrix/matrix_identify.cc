@@ -7,6 +7,7 @@
 
 #include "console/screen_output.h"
 #include "database/field_reader.h"
+#include "database/numbering.h"
 #include "identify/diagnosis_report.h"
 #include "identify/scoring.h"
 #include "matrix/csv.h"
@@ -38,7 +39,7 @@ std::string conflictText(const std::vector<ConflictingTest>& conflicts, const st
   for (const ConflictingTest& conflict : conflicts) {
     if (!text.empty()) text += "; ";
     // Name, value, sign: the order of the report's conflicting-result lines.
-    text += cp437ToUtf8(testNames[static_cast<std::size_t>(conflict.test - 1)]) + " " +
+    text += cp437ToUtf8(numbered(testNames, conflict.test)) + " " +
             formatNumberField(conflict.value, 1, 3) + " " + conflict.result;
   }
   return text;
@@ -123,7 +124,7 @@ class BatchNames {
   // Species 1..N; past the names read, the error they stopped on.
   const std::string& of(int16_t species) const {
     if (species >= 1 && static_cast<std::size_t>(species) <= names_.size()) {
-      return names_[static_cast<std::size_t>(species - 1)];
+      return numbered(names_, species);
     }
     throw stoppedBy_.value();
   }

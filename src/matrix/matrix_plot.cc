@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "database/numbering.h"
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
@@ -56,7 +57,7 @@ std::string xmlText(std::string_view cp437) {
 }
 
 std::string speciesLabel(const GroupMatrix& matrix, int species) {
-  return std::to_string(species) + " " + matrix.speciesNames[static_cast<std::size_t>(species - 1)];
+  return std::to_string(species) + " " + numbered(matrix.speciesNames, species);
 }
 
 // The widest of the texts, in pixels: one character per code page 437 byte.
@@ -187,7 +188,7 @@ std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& 
   for (int t = 1; t <= testCount; ++t) {
     int x = gridLeft + (t - 1) * kPlotCell + kPlotCell / 2 + 4;
     svg << "<text x=\"" << x << "\" y=\"" << gridTop - 6 << "\" transform=\"rotate(-90 " << x << " " << gridTop - 6
-        << ")\">" << xmlText(matrix.testNames[static_cast<std::size_t>(t - 1)]) << "</text>\n";
+        << ")\">" << xmlText(numbered(matrix.testNames, t)) << "</text>\n";
   }
   std::vector<int> order = seriateSpecies(database);
   for (std::size_t row = 0; row < order.size(); ++row) {
@@ -200,7 +201,7 @@ std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& 
       int percent = database.percent.at(species, t);
       putCell(svg, gridLeft + (t - 1) * kPlotCell, y, percent,
               "cell-" + std::to_string(species) + "-" + std::to_string(t),
-              name + ", " + xmlText(matrix.testNames[static_cast<std::size_t>(t - 1)]) + ": " +
+              name + ", " + xmlText(numbered(matrix.testNames, t)) + ": " +
                   std::to_string(percent));
     }
   }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "database/numbering.h"
 #include "platform/cp437.h"
 
 namespace korvid {
@@ -25,7 +26,7 @@ std::string fixed(double value, int decimals) {
 }
 
 std::string name(const std::vector<std::string>& names, int number) {
-  return cp437ToUtf8(names[static_cast<std::size_t>(number - 1)]);
+  return cp437ToUtf8(numbered(names, number));
 }
 
 }  // namespace
