@@ -172,7 +172,7 @@ TEST(IdentifyIsolatesTest, ShowsProgressOnlyWhereAskedAndLeavesTheOutputAsItWas)
   EXPECT_EQ(err.str(), "\rkorvid-matrix: 2 rows done, 2 rows per second" + erase +  // drawn at 1.2 s
                            "\r" + erase + quiet.err +  // taken off for the message
                            "\rkorvid-matrix: 3 rows done, 2 rows per second" + erase +
-                           "\rkorvid-matrix: 3 rows done, 1 rows per second" + erase + "\n");  // the end, at 2.4 s
+                           "\rkorvid-matrix: 3 rows done, 1 row per second" + erase + "\n");  // the end, at 2.4 s
 }
 
 TEST(IdentifyIsolatesTest, AMalformedRowIsReportedWithItsLineAndSkipped) {

@@ -53,6 +53,29 @@ TEST(ProgressMeterTest, ShowsRowsAndRateOnceTheRunHasTakenLongerThanASecond) {
   }
 }
 
+TEST(ProgressMeterTest, OneRowIsCountedInTheSingular) {
+  struct Case {
+    int rows;
+    int atMilliseconds;
+    std::string written;
+  } cases[] = {
+      {1, 1500, line("1 row done, 1 row per second") + "\n"},
+      {1, 2500, line("1 row done, 0 rows per second") + "\n"},
+      {2, 2000, line("2 rows done, 1 row per second") + "\n"},
+  };
+  for (const Case& c : cases) {
+    StillClock clock;
+    std::ostringstream err;
+    ProgressMeter progress(err, true, clock.reader());
+    for (int row = 1; row < c.rows; ++row) progress.rowDone();
+    clock.now = std::chrono::steady_clock::time_point(milliseconds(c.atMilliseconds));
+    progress.rowDone();  // the last row, drawn
+    err.str("");
+    progress.finish();
+    EXPECT_EQ(err.str(), c.written) << c.rows << " rows at " << c.atMilliseconds << " ms";
+  }
+}
+
 TEST(ProgressMeterTest, WritesNothingWhenNotShownOrWhenTheRunWasShort) {
   for (bool shown : {false, true}) {
     StillClock clock;

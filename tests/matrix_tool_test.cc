@@ -19,6 +19,7 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
     for (std::string_view command : {"export GROUP [DIR]", "import GROUP FILE.csv [DIR]", "check [DIR]",
                                      "evaluate GROUP [DIR]", "identify GROUP [DIR]", "plot GROUP [DIR] [-o FILE]"})
       EXPECT_NE(run.out.find(command), std::string::npos) << command;
+    EXPECT_NE(run.out.find("--version"), std::string::npos) << "an option the tool takes: " << run.out;
   }
   struct Case {
     std::vector<std::string> arguments;

@@ -42,6 +42,8 @@ constexpr std::string_view kToolHelp =
     "  plot GROUP [DIR] [-o FILE]   a picture of the group's matrix as SVG\n"
     "  help [COMMAND]               this text, or the help of a command\n"
     "\n"
+    "Options: --help (-h) this text; --version the version.\n"
+    "\n"
     "`korvid-matrix COMMAND --help` describes a command.\n"
     "\n"
     "Exit status: 0 success; 1 the command's findings (see its help); 2 the\n"

@@ -16,6 +16,9 @@ constexpr steady_clock::duration kRedrawInterval = std::chrono::milliseconds(250
 constexpr std::string_view kLineStart = "\r";
 constexpr std::string_view kEraseToEnd = "\x1b[K";
 
+// "1 row", "2 rows", "0 rows".
+std::string rows(long long count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
+
 }  // namespace
 
 ProgressMeter::ProgressMeter(std::ostream& err, bool shown, ProgressClock clock)
@@ -46,7 +49,7 @@ void ProgressMeter::finish() {
 void ProgressMeter::draw(steady_clock::time_point now) {
   double seconds = std::chrono::duration<double>(now - start_).count();
   long long perSecond = seconds > 0 ? static_cast<long long>(static_cast<double>(rows_) / seconds + 0.5) : 0;
-  err_ << kLineStart << "korvid-matrix: " << rows_ << " rows done, " << perSecond << " rows per second"
+  err_ << kLineStart << "korvid-matrix: " << rows(rows_) << " done, " << rows(perSecond) << " per second"
        << kEraseToEnd << std::flush;
   lastDrawn_ = now;
   everDrawn_ = true;

@@ -67,9 +67,9 @@ PYTHON
 
 run_fed tty
 expect_status 1 "identify with standard error on a terminal"
-grep -q "rows per second" "$WORK/tty.tty" || fail "no progress on the terminal: $(cat -A "$WORK/tty.tty" | head -c 400)"
+grep -qE "rows? per second" "$WORK/tty.tty" || fail "no progress on the terminal: $(cat -A "$WORK/tty.tty" | head -c 400)"
 screen "$WORK/tty.tty" >"$WORK/screen"
-grep -qxE "korvid-matrix: 40 rows done, [0-9]+ rows per second" "$WORK/screen" ||
+grep -qxE "korvid-matrix: 40 rows done, [0-9]+ rows? per second" "$WORK/screen" ||
   fail "the final figures are not left on a line: $(cat "$WORK/screen")"
 grep -qx "korvid-matrix: line 21: column 2 holds 3 characters; the group has 17 tests; row skipped" "$WORK/screen" ||
   fail "the message is not on a line of its own: $(cat "$WORK/screen")"

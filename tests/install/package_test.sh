@@ -37,6 +37,13 @@ for path in $expected; do
   [ -f "$root/$path" ] || fail "the package lacks /$path"
 done
 
+# Every link of an installed guide to a file beside it leads to an installed file.
+while IFS= read -r guide; do
+  while IFS= read -r target; do
+    [ -e "$(dirname "$guide")/$target" ] || fail "${guide#"$root"} links to $target, which is not installed"
+  done < <(grep -oE '\]\([^)#]+' "$guide" | sed 's/^](//' | grep -vE '^[a-z]+:')
+done < <(find "$root/usr/share/doc/korvid" -name '*.md')
+
 # Depends names the package of every shared library either program loads.
 depends=" $(field Depends | sed 's/([^)]*)//g; s/[,|]/ /g') "
 for program in korvid korvid-matrix; do
