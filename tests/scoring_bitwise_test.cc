@@ -4,7 +4,8 @@
 // of terms kept per matrix, species summed by packed instructions, the
 // window's steps counted on the largest score, exponentials eight at a time,
 // float operations in place of rounded double ones), not one bit
-// of a row or the count may differ.
+// of a row or the count may differ, in any machine-code variant of the packed
+// loops that the processor runs.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -21,6 +22,7 @@
 #include "console/fatal_error.h"
 #include "console_fixture.h"
 #include "database/group_table.h"
+#include "identify/packed_variants.h"
 #include "identify/scoring.h"
 #include "identify_fixture.h"
 #include "../bench/realistic_matrix.h"
@@ -102,12 +104,12 @@ Outcome outcomeOf(Scoring scoring) {
 }
 
 // Every row 1..N, the count, and the error if any, bit for bit.
-void expectSameOutcome(const ReferenceDatabase& database, const std::string& codes) {
+void expectSameOutcome(PackedVariant variant, const ReferenceDatabase& database, const std::string& codes) {
   const TestResults results = resultsOf(codes);
   const Outcome plain = outcomeOf([&] { return plainScoring(database, results); });
   const Outcome fast = outcomeOf([&] {
     CandidateList list;
-    scoreSpecies(database, results, list);
+    scoreSpeciesWith(variant, database, results, list);
     return list;
   });
   ASSERT_EQ(fast.error.has_value(), plain.error.has_value()) << codes;
@@ -144,10 +146,10 @@ std::string randomIsolate(const ReferenceDatabase& database, std::mt19937& rando
   return codes;
 }
 
-void checkIsolates(const ReferenceDatabase& database, unsigned seed, int isolates) {
+void checkIsolates(PackedVariant variant, const ReferenceDatabase& database, unsigned seed, int isolates) {
   std::mt19937 random(seed);
   for (int isolate = 0; isolate < isolates; ++isolate) {
-    expectSameOutcome(database, randomIsolate(database, random));
+    expectSameOutcome(variant, database, randomIsolate(database, random));
     if (testing::Test::HasFatalFailure()) return;
   }
 }
@@ -168,7 +170,14 @@ PercentRows pooledRows(int species, int tests, int poolSize, int lowest, int hig
   return rows;
 }
 
-TEST(ScoringBitwiseTest, BundledDataOfEveryGroup) {
+class ScoringBitwiseTest : public testing::TestWithParam<PackedVariant> {
+ protected:
+  void SetUp() override {
+    if (!processorRuns(GetParam())) GTEST_SKIP() << "this processor cannot run " << packedVariantName(GetParam());
+  }
+};
+
+TEST_P(ScoringBitwiseTest, BundledDataOfEveryGroup) {
   const std::filesystem::path data = std::filesystem::path(KORVID_SOURCE_DIR) / "data";
   for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
     SCOPED_TRACE("group " + std::to_string(group));
@@ -177,17 +186,17 @@ TEST(ScoringBitwiseTest, BundledDataOfEveryGroup) {
     VirtualConsole vc;
     auto database = std::make_unique<ReferenceDatabase>();
     loadReferenceDatabase(vc.console, DataDirectory(data), row, *database);
-    checkIsolates(*database, static_cast<unsigned>(group), 2000);
+    checkIsolates(GetParam(), *database, static_cast<unsigned>(group), 2000);
   }
 }
 
-TEST(ScoringBitwiseTest, LaboratoryMatrixWithoutRepeatedRows) {
+TEST_P(ScoringBitwiseTest, LaboratoryMatrixWithoutRepeatedRows) {
   auto database = std::make_unique<ReferenceDatabase>();
   fillRealisticMatrix(*database);
-  checkIsolates(*database, kRealisticMatrixSeed, 4000);
+  checkIsolates(GetParam(), *database, kRealisticMatrixSeed, 4000);
 }
 
-TEST(ScoringBitwiseTest, RandomMatricesWithRepeatedRows) {
+TEST_P(ScoringBitwiseTest, RandomMatricesWithRepeatedRows) {
   struct Case {
     const char* what;
     int species, tests, pool, lowest, highest;
@@ -204,8 +213,23 @@ TEST(ScoringBitwiseTest, RandomMatricesWithRepeatedRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto database = makeDatabase(pooledRows(c.species, c.tests, c.pool, c.lowest, c.highest, random));
-    checkIsolates(*database, static_cast<unsigned>(c.species), 400);
+    checkIsolates(GetParam(), *database, static_cast<unsigned>(c.species), 400);
     if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryVariant, ScoringBitwiseTest, testing::ValuesIn(kEveryPackedVariant),
+                         [](const auto& info) { return std::string(packedVariantName(info.param)); });
+
+// The program itself runs the widest variant the processor has.
+TEST(PackedVariantTest, TheWidestThatRunsIsChosen) {
+  EXPECT_TRUE(processorRuns(PackedVariant::baseline));
+  const PackedVariant chosen = widestPackedVariant();
+  EXPECT_TRUE(processorRuns(chosen)) << packedVariantName(chosen);
+  for (PackedVariant variant : kEveryPackedVariant) {
+    if (variant == chosen) break;
+    EXPECT_FALSE(processorRuns(variant)) << packedVariantName(variant) << " runs, but "
+                                         << packedVariantName(chosen) << " was chosen";
   }
 }
 

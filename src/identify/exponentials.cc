@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "identify/packed_variants.h"
+
 namespace korvid {
 namespace {
 
@@ -49,8 +51,15 @@ constexpr double kTaylor[] = {1.0,
 // (about one score in 2^15) std::exp is asked.
 constexpr double kMargin = 0x1p-40;
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void exponentialLanes(const float* exponents,
-                                                                                   float* powers, int count) {
+// The loop below is inlined into one function per instruction set and so
+// compiled for each. This file alone is built with -ffp-contract=fast, so
+// the variants whose processor fuses multiply-adds (AVX-512; the AVX2 and
+// baseline ones have none) fuse some steps of the reduction and the series.
+// That only leaves out roundings: the approximation stays within the bound
+// above, every lane is checked against kMargin, and each result is still
+// the float of std::exp's double. The float conversions, the check and the
+// fallback have no multiply-add to fuse.
+inline __attribute__((always_inline)) void exponentialLanes(const float* exponents, float* powers, int count) {
   for (int first = 0; first + kLanes <= count; first += kLanes) {
     FloatLanes x32;
     std::memcpy(&x32, exponents + first, sizeof x32);
@@ -85,15 +94,55 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void exponentialLan
   }
 }
 
-}  // namespace
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void exponentialLanesAvx512f(const float* exponents, float* powers, int count) {
+  exponentialLanes(exponents, powers, count);
+}
 
-void singlePrecisionExponentials(std::span<const float> exponents, std::span<float> powers) {
+__attribute__((target("avx2"))) void exponentialLanesAvx2(const float* exponents, float* powers, int count) {
+  exponentialLanes(exponents, powers, count);
+}
+#endif
+
+void exponentialLanesBaseline(const float* exponents, float* powers, int count) {
+  exponentialLanes(exponents, powers, count);
+}
+
+using LanesFunction = void (*)(const float* exponents, float* powers, int count);
+
+LanesFunction lanesFor(PackedVariant variant) {
+  switch (variant) {
+#if defined(__x86_64__)
+    case PackedVariant::avx512f: return exponentialLanesAvx512f;
+    case PackedVariant::avx2: return exponentialLanesAvx2;
+#else
+    case PackedVariant::avx512f:
+    case PackedVariant::avx2:
+#endif
+    case PackedVariant::baseline: break;
+  }
+  return exponentialLanesBaseline;
+}
+
+void exponentialsBy(LanesFunction lanes, std::span<const float> exponents, std::span<float> powers) {
   const int count = static_cast<int>(exponents.size());
   const int packed = count / kLanes * kLanes;
-  exponentialLanes(exponents.data(), powers.data(), packed);
+  lanes(exponents.data(), powers.data(), packed);
   for (auto i = static_cast<std::size_t>(packed); i < exponents.size(); ++i) {
     powers[i] = static_cast<float>(std::exp(static_cast<double>(exponents[i])));
   }
+}
+
+}  // namespace
+
+void singlePrecisionExponentialsWith(PackedVariant variant, std::span<const float> exponents,
+                                     std::span<float> powers) {
+  exponentialsBy(lanesFor(variant), exponents, powers);
+}
+
+void singlePrecisionExponentials(std::span<const float> exponents, std::span<float> powers) {
+  static const LanesFunction widest = lanesFor(widestPackedVariant());
+  exponentialsBy(widest, exponents, powers);
 }
 
 }  // namespace korvid

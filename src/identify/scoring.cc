@@ -13,6 +13,7 @@
 #include "console/fatal_error.h"
 #include "database/kept_for_matrix.h"
 #include "identify/exponentials.h"
+#include "identify/packed_variants.h"
 
 namespace korvid {
 namespace {
@@ -106,12 +107,13 @@ int laneGroups(int speciesCount) { return (speciesCount + kLanes - 1) / kLanes; 
 #define KORVID_LOAD_LANES(lanes, from) std::memcpy(&(lanes), (from), sizeof(lanes))
 #define KORVID_STORE_LANES(to, lanes) std::memcpy((to), &(lanes), sizeof(lanes))
 
-// The packed loops are built for the widest instructions the processor has.
-#define KORVID_WIDEST_LANES __attribute__((target_clones("avx512f", "avx2", "default")))
+// The packed loops' bodies are inlined into one function per instruction set
+// (below) and so compiled for each; none has a multiply to fuse with an add.
+#define KORVID_PACKED_BODY inline __attribute__((always_inline))
 
 // Step 1's additions, test after test in test order, each species' sum
 // rounded to single precision at every term.
-KORVID_WIDEST_LANES void addPackedTermColumns(std::span<const double* const> columns, int groups, float* sums) {
+KORVID_PACKED_BODY void addPackedTermColumns(std::span<const double* const> columns, int groups, float* sums) {
   std::fill_n(sums, groups * kLanes, 0.0f);
   for (const double* column : columns) {
     for (int first = 0; first < groups * kLanes; first += kLanes) {
@@ -141,18 +143,14 @@ __attribute__((target("avx512f"))) void addTermColumnsAvx512(std::span<const dou
 }
 #endif
 
-void addTermColumns(std::span<const double* const> columns, int groups, float* sums) {
-#if defined(__x86_64__)
-  static const bool hasAvx512 = __builtin_cpu_supports("avx512f");
-  if (hasAvx512) return addTermColumnsAvx512(columns, groups, sums);
-#endif
-  addPackedTermColumns(columns, groups, sums);
-}
+// Step 1 for every species, the columns' additions made by the given
+// function. A term without a logarithm leaves the work to the plain
+// evaluation, which raises the error for the first species and test that has
+// one, as species by species.
+using AddTermColumns = void (*)(std::span<const double* const> columns, int groups, float* sums);
 
-// Step 1 for every species. A term without a logarithm leaves the work to
-// the plain evaluation, which raises the error for the first species and
-// test that has one, as species by species.
-void rawScores(const ReferenceDatabase& database, const TestResults& results, ScoreColumn& scores) {
+void rawScores(const ReferenceDatabase& database, const TestResults& results, AddTermColumns addTermColumns,
+               ScoreColumn& scores) {
   const TermColumns& terms = keptForMatrix(database, makeTermColumns);
   std::array<const double*, kTestCapacity> done;
   std::size_t doneCount = 0;
@@ -238,7 +236,7 @@ void shiftIntoWindow(std::span<float> scores) {
 // The padding beyond the species starts at 0 too.
 constexpr int kStepsThatKeepEveryScoreInside = static_cast<int>(kWindowBound / kWindowStep);
 
-KORVID_WIDEST_LANES void shiftRawScoresIntoWindow(std::span<float> scores, int groups, float* padded) {
+KORVID_PACKED_BODY void shiftRawScoresIntoWindow(std::span<float> scores, int groups, float* padded) {
   FloatLanes largestLanes{};
   for (int first = 0; first < groups * kLanes; first += kLanes) {
     FloatLanes lanes;
@@ -262,7 +260,7 @@ KORVID_WIDEST_LANES void shiftRawScoresIntoWindow(std::span<float> scores, int g
   }
 }
 
-KORVID_WIDEST_LANES void divideAll(int groups, float* padded, float total) {
+KORVID_PACKED_BODY void divideAll(int groups, float* padded, float total) {
   for (int first = 0; first < groups * kLanes; first += kLanes) {
     FloatLanes lanes;
     KORVID_LOAD_LANES(lanes, padded + first);
@@ -271,13 +269,65 @@ KORVID_WIDEST_LANES void divideAll(int groups, float* padded, float total) {
   }
 }
 
+// The packed steps of one variant.
+struct PackedSteps {
+  PackedVariant variant;
+  AddTermColumns addTermColumns;
+  void (*shiftRawScoresIntoWindow)(std::span<float> scores, int groups, float* padded);
+  void (*divideAll)(int groups, float* padded, float total);
+};
+
+// The window's steps compiled for one instruction set.
+#define KORVID_WINDOW_STEPS(target, suffix)                                                      \
+  target void shiftRawScoresIntoWindow##suffix(std::span<float> scores, int groups, float* padded) { \
+    shiftRawScoresIntoWindow(scores, groups, padded);                                            \
+  }                                                                                              \
+  target void divideAll##suffix(int groups, float* padded, float total) { divideAll(groups, padded, total); }
+
+#if defined(__x86_64__)
+KORVID_WINDOW_STEPS(__attribute__((target("avx512f"))), Avx512f)
+KORVID_WINDOW_STEPS(__attribute__((target("avx2"))), Avx2)
+
+__attribute__((target("avx2"))) void addTermColumnsAvx2(std::span<const double* const> columns, int groups,
+                                                        float* sums) {
+  addPackedTermColumns(columns, groups, sums);
+}
+#endif
+KORVID_WINDOW_STEPS(, Baseline)
+
+void addTermColumnsBaseline(std::span<const double* const> columns, int groups, float* sums) {
+  addPackedTermColumns(columns, groups, sums);
+}
+
+const PackedSteps& stepsFor(PackedVariant variant) {
+#if defined(__x86_64__)
+  static constexpr PackedSteps avx512f{PackedVariant::avx512f, addTermColumnsAvx512, shiftRawScoresIntoWindowAvx512f,
+                                       divideAllAvx512f};
+  static constexpr PackedSteps avx2{PackedVariant::avx2, addTermColumnsAvx2, shiftRawScoresIntoWindowAvx2,
+                                    divideAllAvx2};
+#endif
+  static constexpr PackedSteps baseline{PackedVariant::baseline, addTermColumnsBaseline,
+                                        shiftRawScoresIntoWindowBaseline, divideAllBaseline};
+  switch (variant) {
+#if defined(__x86_64__)
+    case PackedVariant::avx512f: return avx512f;
+    case PackedVariant::avx2: return avx2;
+#else
+    case PackedVariant::avx512f:
+    case PackedVariant::avx2:
+#endif
+    case PackedVariant::baseline: break;
+  }
+  return baseline;
+}
+
 // Steps 3 and 4: the exponentials, their total in species order, then each
 // divided by the total.
-void normalise(std::span<float> scores, int groups, float* padded) {
-  singlePrecisionExponentials(scores, scores);
+void normalise(const PackedSteps& steps, std::span<float> scores, int groups, float* padded) {
+  singlePrecisionExponentialsWith(steps.variant, scores, scores);
   float total = 0.0f;
   for (float power : scores) total = power + total;
-  divideAll(groups, padded, total);
+  steps.divideAll(groups, padded, total);
 }
 
 // Exchange sort, best first. The comparison is strict: equal scores are never
@@ -295,20 +345,20 @@ void rankCandidates(CandidateList& candidates) {
   }
 }
 
-#undef KORVID_WIDEST_LANES
+#undef KORVID_WINDOW_STEPS
+#undef KORVID_PACKED_BODY
 #undef KORVID_LOAD_LANES
 #undef KORVID_STORE_LANES
 
-}  // namespace
-
-void scoreSpecies(const ReferenceDatabase& database, const TestResults& results, CandidateList& candidates) {
+void scoreSpeciesBy(const PackedSteps& steps, const ReferenceDatabase& database, const TestResults& results,
+                    CandidateList& candidates) {
   const int speciesCount = database.speciesCount();
   const int groups = laneGroups(speciesCount);
   alignas(64) ScoreColumn padded{};
   const std::span<float> scores(padded.data(), static_cast<std::size_t>(speciesCount));
-  rawScores(database, results, padded);
-  shiftRawScoresIntoWindow(scores, groups, padded.data());
-  normalise(scores, groups, padded.data());
+  rawScores(database, results, steps.addTermColumns, padded);
+  steps.shiftRawScoresIntoWindow(scores, groups, padded.data());
+  normalise(steps, scores, groups, padded.data());
 
   // Rows 1..N take the normalised scores, and step 5 moves each candidate up
   // as soon as its row is written: the move never overwrites a row before it
@@ -320,6 +370,18 @@ void scoreSpecies(const ReferenceDatabase& database, const TestResults& results,
     if (score >= kCandidateThreshold) candidates.setRow(++candidates.count, score, static_cast<float>(species));
   }
   rankCandidates(candidates);
+}
+
+}  // namespace
+
+void scoreSpeciesWith(PackedVariant variant, const ReferenceDatabase& database, const TestResults& results,
+                      CandidateList& candidates) {
+  scoreSpeciesBy(stepsFor(variant), database, results, candidates);
+}
+
+void scoreSpecies(const ReferenceDatabase& database, const TestResults& results, CandidateList& candidates) {
+  static const PackedSteps& widest = stepsFor(widestPackedVariant());
+  scoreSpeciesBy(widest, database, results, candidates);
 }
 
 }  // namespace korvid
