@@ -1,5 +1,6 @@
 # Every way out of the program in a real terminal (a tmux pane): a break at
-# the group prompt, in a line and during a long load, a missing data file, SIGTERM and SIGHUP,
+# the group prompt, in a line and during a long load, a missing data file, the
+# record of an unfinished import found at the load, SIGTERM and SIGHUP,
 # other signals that end it, output into a closed pipe or a full device, a
 # terminal too small, and the normal end. After each, the terminal modes
 # (stty -g) are those of before the start and the cursor is visible.
@@ -98,6 +99,19 @@ diff "$WORK/expected" "$WORK/shown" >&2 || fail "missing data file: the report r
 press_until_exit Space
 expect_status 1 "missing data file"
 expect_restored "missing data file"
+
+# The record of an unfinished import, made while the program waits at the
+# group prompt: loading the group ends the run at once with the report that
+# korvid gives at start, below the screen it leaves; exit status 1.
+unfinished=$(data_copy unfinished)
+to_group_prompt "$unfinished"
+echo "MYCORG.DAT" >"$unfinished/.korvid-import"
+press 2
+wait_exit
+expect_status 1 "an unfinished import found at the load"
+expect_restored "an unfinished import found at the load"
+screen | grep -q "^korvid: .*\.korvid-import: an import of data base" ||
+  { fail "an unfinished import found at the load: no report on the terminal"; show_screen; }
 
 # Signals: SIGTERM in line entry (cursor shown, insert mode), SIGHUP at a
 # yes/no question; the status is 128 plus the signal number.
