@@ -8,22 +8,18 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include "identify/packed_variants.h"
+#include "packed_variant_fixture.h"
 
 namespace korvid {
 namespace {
 
 float plainPower(float exponent) { return static_cast<float>(std::exp(static_cast<double>(exponent))); }
 
-class SinglePrecisionExponentialsTest : public testing::TestWithParam<PackedVariant> {
+class SinglePrecisionExponentialsTest : public OnEveryPackedVariant {
  protected:
-  void SetUp() override {
-    if (!processorRuns(GetParam())) GTEST_SKIP() << "this processor cannot run " << packedVariantName(GetParam());
-  }
-
   void exponentials(std::span<const float> exponents, std::span<float> powers) const {
     singlePrecisionExponentialsWith(GetParam(), exponents, powers);
   }
@@ -89,7 +85,7 @@ TEST_P(SinglePrecisionExponentialsTest, WorksInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryVariant, SinglePrecisionExponentialsTest, testing::ValuesIn(kEveryPackedVariant),
-                         [](const auto& info) { return std::string(packedVariantName(info.param)); });
+                         packedVariantTestName);
 
 // The entry that chooses the variant itself, over the window and a short tail.
 TEST(SinglePrecisionExponentialsEntryTest, EqualsThePlainEvaluation) {

@@ -25,6 +25,7 @@
 #include "identify/packed_variants.h"
 #include "identify/scoring.h"
 #include "identify_fixture.h"
+#include "packed_variant_fixture.h"
 #include "../bench/realistic_matrix.h"
 
 namespace korvid {
@@ -170,12 +171,7 @@ PercentRows pooledRows(int species, int tests, int poolSize, int lowest, int hig
   return rows;
 }
 
-class ScoringBitwiseTest : public testing::TestWithParam<PackedVariant> {
- protected:
-  void SetUp() override {
-    if (!processorRuns(GetParam())) GTEST_SKIP() << "this processor cannot run " << packedVariantName(GetParam());
-  }
-};
+class ScoringBitwiseTest : public OnEveryPackedVariant {};
 
 TEST_P(ScoringBitwiseTest, BundledDataOfEveryGroup) {
   const std::filesystem::path data = std::filesystem::path(KORVID_SOURCE_DIR) / "data";
@@ -219,7 +215,7 @@ TEST_P(ScoringBitwiseTest, RandomMatricesWithRepeatedRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryVariant, ScoringBitwiseTest, testing::ValuesIn(kEveryPackedVariant),
-                         [](const auto& info) { return std::string(packedVariantName(info.param)); });
+                         packedVariantTestName);
 
 // The program itself runs the widest variant the processor has.
 TEST(PackedVariantTest, TheWidestThatRunsIsChosen) {
