@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     display = std::make_unique<StreamDisplay>(STDOUT_FILENO);
   std::unique_ptr<KeySource> keys = openStandardInputKeys();
   const char* printerSetting = std::getenv("KORVID_PRINTER");
-  LinePrinter printer(printerSetting != nullptr ? printerSetting : "", directory.groupFiles());
+  LinePrinter printer(printerSetting != nullptr ? printerSetting : "",
+                      [&directory](const std::filesystem::path& path) { return directory.namesGroupFile(path); });
   SystemClock clock;
   Machine machine{*display,
                   *keys,

@@ -35,6 +35,28 @@ TEST(DataDirectoryTest, FindsTheUpperCaseNameFirstThenTheNameInAnyCase) {
   }
 }
 
+// A path names a group file when a file made there would be found as one, or
+// when it is one of the files the directory holds under another name.
+TEST(DataDirectoryTest, NamesGroupFileInAnyCaseExistingOrNot) {
+  TempDir dir, elsewhere;
+  dir.write("crporg.dat", "x\r\n");
+  dir.write("notes.txt", "x\r\n");
+  std::filesystem::create_hard_link(dir.path() / "crporg.dat", elsewhere.path() / "copy.txt");
+  const DataDirectory directory(dir.path());
+  struct Case {
+    std::filesystem::path path;
+    bool names;
+  } cases[] = {
+      {dir.path() / "crporg.dat", true},      {dir.path() / "CRPORG.DAT", true},  // upper case is found first
+      {dir.path() / "MycIdat.Dat", true},     // missing: made, it would be found
+      {dir.path() / "." / "SMYTES.DAT", true}, {elsewhere.path() / "copy.txt", true},
+      {dir.path() / "notes.txt", false},      {dir.path() / "CRPORG.DAT.BAK", false},
+      {elsewhere.path() / "CRPORG.DAT", false},  // another directory
+      {dir.path() / "absent" / "CRPORG.DAT", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(directory.namesGroupFile(c.path), c.names) << c.path;
+}
+
 TEST(SameNameIgnoringCaseTest, OnlyTheLettersAToZFold) {
   struct Case {
     const char* a;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "console/fatal_error.h"
+#include "database/data_directory.h"
 #include "file_fixture.h"
 
 namespace korvid {
@@ -133,20 +134,25 @@ TEST(LinePrinterTest, ALinkToAFileStillToBeMadeMakesItThere) {
 }
 
 // The program's own data base files are never a printer, however the path
-// names them (a link, another spelling): the echo would append to them.
+// names them (a link, another spelling, another case, a file not there yet):
+// the echo would append to them or make one.
 TEST(LinePrinterTest, ADataBaseFileIsNoPrinter) {
   TempDir dir;
-  const fs::path names = dir.path() / "CRPORG.DAT";
+  const fs::path names = dir.path() / "crporg.dat";
   std::ofstream(names) << "Species 1\r\n";
   fs::create_symlink(names, dir.path() / "printer");
-  for (const fs::path& spelled : {names, dir.path() / "printer", dir.path() / "." / "CRPORG.DAT"}) {
-    LinePrinter printer(spelled.string(), {names});
+  const DataDirectory directory(dir.path());
+  const DataBaseFileTest isDataBaseFile = [&directory](const fs::path& path) { return directory.namesGroupFile(path); };
+  for (const fs::path& spelled : {names, dir.path() / "printer", dir.path() / "." / "crporg.dat",
+                                  dir.path() / "CRPORG.DAT", dir.path() / "SMYIDAT.DAT"}) {
+    LinePrinter printer(spelled.string(), isDataBaseFile);
     EXPECT_FALSE(printer.adapterPresent()) << spelled;
     EXPECT_EQ(printer.absence(), PrinterAbsence::dataBaseFile) << spelled;
     EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceUnavailable) << spelled;
   }
   EXPECT_EQ(contents(names), "Species 1\r\n");
-  LinePrinter missingDevice("/dev/korvid-test-no-such-printer", {names});
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "a file was made";
+  LinePrinter missingDevice("/dev/korvid-test-no-such-printer", isDataBaseFile);
   EXPECT_EQ(missingDevice.absence(), PrinterAbsence::noAdapter);
 }
 

@@ -8,6 +8,19 @@
 #include "database/group_table.h"
 
 namespace korvid {
+namespace {
+
+// The names of the twelve files of the group table, group by group.
+std::vector<std::string_view> groupFileNames() {
+  std::vector<std::string_view> names;
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
+    const GroupRow& row = selectGroupRow(group);
+    names.insert(names.end(), {row.nameFile, row.testFile, row.matrixFile});
+  }
+  return names;
+}
+
+}  // namespace
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
@@ -25,12 +38,23 @@ DataDirectory DataDirectory::atStart(const std::filesystem::path& current,
 
 std::vector<std::filesystem::path> DataDirectory::groupFiles() const {
   std::vector<std::filesystem::path> files;
-  for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
-    const GroupRow& row = selectGroupRow(group);
-    for (std::string_view name : {row.nameFile, row.testFile, row.matrixFile})
-      if (std::optional<std::filesystem::path> found = find(name)) files.push_back(*found);
-  }
+  for (std::string_view name : groupFileNames())
+    if (std::optional<std::filesystem::path> found = find(name)) files.push_back(*found);
   return files;
+}
+
+bool DataDirectory::namesGroupFile(const std::filesystem::path& path) const {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (fs::equivalent(parent, path_, error)) {
+    const std::string name = path.filename().string();
+    for (std::string_view groupFile : groupFileNames())
+      if (sameNameIgnoringCase(name, groupFile)) return true;
+  }
+  for (const fs::path& file : groupFiles())
+    if (fs::equivalent(path, file, error)) return true;
+  return false;
 }
 
 std::optional<std::filesystem::path> DataDirectory::find(std::string_view fileName) const {

@@ -43,6 +43,11 @@ class DataDirectory {
   std::optional<std::filesystem::path> find(std::string_view fileName) const;
   // The paths of the group table's files that the directory holds.
   std::vector<std::filesystem::path> groupFiles() const;
+  // Whether the path is one of the group table's files or would become one
+  // when made: any of their names, in any case and existing or not, in this
+  // directory (as find() would take a file made there), or a file that the
+  // directory holds under another name.
+  bool namesGroupFile(const std::filesystem::path& path) const;
 
   // Why the files cannot be read as one data base (the record of an import
   // that did not finish), or nothing.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/run_time_error.h"
@@ -76,8 +77,6 @@ std::string resolvedPath(const std::string& spelled) {
   return error ? path.string() : resolved.string();
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Echoed text for a file: each code as its glyph in UTF-8, but CR and LF
 // kept as the line ends they are.
 std::string fileText(std::string_view bytes) {
@@ -112,8 +111,8 @@ uint8_t adapterStatus(int lpStatus, StatusSource source) {
   return status;
 }
 
-LinePrinter::LinePrinter(std::string_view setting, std::vector<std::filesystem::path> dataBaseFiles)
-    : path_(setting.empty() ? kFirstParallelPrinter : setting), dataBaseFiles_(std::move(dataBaseFiles)) {}
+LinePrinter::LinePrinter(std::string_view setting, DataBaseFileTest isDataBaseFile)
+    : path_(setting.empty() ? kFirstParallelPrinter : setting), isDataBaseFile_(std::move(isDataBaseFile)) {}
 
 LinePrinter::~LinePrinter() {
   if (fd_ >= 0) close(fd_);
@@ -122,12 +121,9 @@ LinePrinter::~LinePrinter() {
 LinePrinter::Kind LinePrinter::kind(std::string* target) const {
   const std::string resolved = resolvedPath(path_);
   if (target != nullptr) *target = resolved;
+  if (isDataBaseFile_ && isDataBaseFile_(resolved)) return Kind::dataBaseFile;
   struct stat info;
   if (stat(resolved.c_str(), &info) == 0) {
-    for (const std::filesystem::path& file : dataBaseFiles_) {
-      struct stat dataBase;
-      if (stat(file.c_str(), &dataBase) == 0 && sameFile(info, dataBase)) return Kind::dataBaseFile;
-    }
     if (S_ISCHR(info.st_mode)) return Kind::device;
     if (S_ISFIFO(info.st_mode)) return Kind::fifo;
     if (S_ISREG(info.st_mode)) return Kind::file;

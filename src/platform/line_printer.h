@@ -11,16 +11,17 @@
 // - a regular file, created if missing and appended to, which is always a
 //   ready printer; sent UTF-8.
 // Anything else is no printer: a directory, a path under /dev/ that does
-// not exist (no file is ever made there), and any of the program's own data
-// base files, which the echo would append to.
+// not exist (no file is ever made there), and any path that is, or would
+// become, one of the program's own data base files, which the echo would
+// append to (or put in place of one).
 #ifndef KORVID_PLATFORM_LINE_PRINTER_H_
 #define KORVID_PLATFORM_LINE_PRINTER_H_
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/printer_port.h"
 
@@ -37,12 +38,15 @@ enum class StatusSource { parallelPort, usbPrinter };
 // data, bit 5 set at paper end, nothing else) from an LPGETSTATUS byte.
 uint8_t adapterStatus(int lpStatus, StatusSource source);
 
+// Whether a path, absolute and with its links resolved, is or would become
+// one of the program's data base files.
+using DataBaseFileTest = std::function<bool(const std::filesystem::path&)>;
+
 class LinePrinter : public PrinterPort {
  public:
   // `setting` is the value of KORVID_PRINTER; empty for the first parallel
-  // printer. `dataBaseFiles` are the program's data base files, which are
-  // never a printer.
-  explicit LinePrinter(std::string_view setting, std::vector<std::filesystem::path> dataBaseFiles = {});
+  // printer. A path that `isDataBaseFile` holds is never a printer.
+  explicit LinePrinter(std::string_view setting, DataBaseFileTest isDataBaseFile = {});
   ~LinePrinter() override;
   LinePrinter(const LinePrinter&) = delete;
   LinePrinter& operator=(const LinePrinter&) = delete;
@@ -66,7 +70,7 @@ class LinePrinter : public PrinterPort {
   void writeToFile(std::string_view bytes);
 
   std::string path_;
-  std::vector<std::filesystem::path> dataBaseFiles_;
+  DataBaseFileTest isDataBaseFile_;
   int fd_ = -1;
   Kind openKind_ = Kind::absent;
 };

@@ -66,6 +66,22 @@ expect_status 0 "a data base file as the printer"
 expect_line "No printer: KORVID_PRINTER names a data base file!" "a data base file as the printer"
 [ "$(cksum <"$data/CRPORG.DAT")" = "$before" ] || fail "a data base file as the printer: the file changed"
 
+# The data directory finds its files in any case, so a data base name is no
+# printer in any case either, whether or not that file exists: a printer file
+# made under such a name would be read as the data base by the next run.
+lower="$WORK/lower-case"
+mkdir -p "$lower"
+for file in "$data"/*.DAT; do cp "$file" "$lower/$(basename "$file" | tr A-Z a-z)"; done
+lacking=$(data_copy lacking)
+rm "$lacking/CRPORG.DAT"
+for case in "$lower CRPORG.DAT" "$lower crporg.dat" "$lacking CRPORG.DAT" "$lacking CrpOrg.Dat"; do
+  read -r dir printer <<<"$case"
+  before=$(cd "$dir" && ls -1 && cat -- *)
+  (cd "$dir" && printf " y\020n" | KORVID_PRINTER="$printer" timeout 20 "$KORVID" >"$WORK/out")
+  expect_line "No printer: KORVID_PRINTER names a data base file!" "$printer in $(basename "$dir")"
+  [ "$(cd "$dir" && ls -1 && cat -- *)" = "$before" ] || fail "$printer in $(basename "$dir"): a file was made or changed"
+done
+
 # A FIFO hands the echo to the program that reads it, here as a spooler would.
 fifo="$WORK/spooler"
 mkfifo "$fifo"
