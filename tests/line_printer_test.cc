@@ -38,6 +38,21 @@ class RemovedAtEnd {
   fs::path path_;
 };
 
+// Works in another current directory until it ends.
+class InDirectory {
+ public:
+  explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
+  ~InDirectory() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+  }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
 std::string contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -120,6 +135,22 @@ TEST(LinePrinterTest, ALinkToAMissingDeviceIsNoAdapterAndNoFileIsMadeForIt) {
     EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceUnavailable) << spelled;
     EXPECT_FALSE(fs::exists(missing)) << spelled;
   }
+}
+
+// A relative name is taken from the current directory: in /dev a name that
+// does not exist there is a missing device, too.
+TEST(LinePrinterTest, ARelativeNameOfAMissingDeviceIsNoAdapterAndNoFileIsMadeForIt) {
+  const std::string name = "korvid-test-no-such-printer";
+  const fs::path missing = fs::path("/dev") / name;
+  ASSERT_FALSE(fs::exists(missing));
+  RemovedAtEnd cleanup(missing);
+  LinePrinter printer(name);
+  {
+    InDirectory devices("/dev");
+    EXPECT_FALSE(printer.adapterPresent());
+    EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceUnavailable);
+  }
+  EXPECT_FALSE(fs::exists(missing));
 }
 
 // A link to a file still to be made is a file printer: the file is made

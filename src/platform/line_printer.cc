@@ -62,12 +62,13 @@ uint8_t readStatus(int fd) {
   return adapterStatus(lpStatus, *source);
 }
 
-// The path with its symbolic links resolved as far as it exists; a link
-// whose target does not exist is followed to that target.
+// The absolute path with its symbolic links resolved as far as it exists; a
+// link whose target does not exist is followed to that target.
 std::string resolvedPath(const std::string& spelled) {
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::path path = spelled;
+  fs::path path = fs::absolute(spelled, error);
+  if (error) path = spelled;  // no current directory: as spelled
   for (int hop = 0; hop < kMaxLinksFollowed && fs::is_symlink(path, error); ++hop) {
     fs::path target = fs::read_symlink(path, error);
     if (error) break;
