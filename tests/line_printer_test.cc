@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -213,6 +214,16 @@ TEST(LinePrinterTest, AFifoIsAPrinterWhileSomethingReadsIt) {
   close(reader);
   EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceIoError);
   sigaction(SIGPIPE, &previous, nullptr);
+}
+
+// The echo switched on while nothing reads the FIFO finds a printer that is
+// not ready: it waits for a reader as for a busy printer, then times out.
+TEST(LinePrinterTest, AFifoThatNothingReadsTimesTheEchoOut) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / "spooler";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  LinePrinter printer(fifo.string(), {}, std::chrono::milliseconds(0));
+  EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceTimeout);
 }
 
 // /dev/null and /dev/full are character devices that every Linux system has:

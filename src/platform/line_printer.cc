@@ -24,10 +24,8 @@ namespace {
 constexpr uint8_t kNotBusy = 0x80;
 constexpr uint8_t kPaperEnd = 0x20;
 
-// How long a printer may refuse data before the echo gives up. The
-// line-printer driver offers no poll(), so a busy printer is asked again
-// after a short sleep.
-constexpr std::chrono::seconds kPrinterTimeout{20};
+// The line-printer driver offers no poll(), so a busy printer is asked
+// again after a short sleep.
 constexpr std::chrono::milliseconds kRetryInterval{20};
 
 // A FIFO is opened as a device is: without a reader the open fails at once.
@@ -112,8 +110,11 @@ uint8_t adapterStatus(int lpStatus, StatusSource source) {
   return status;
 }
 
-LinePrinter::LinePrinter(std::string_view setting, DataBaseFileTest isDataBaseFile)
-    : path_(setting.empty() ? kFirstParallelPrinter : setting), isDataBaseFile_(std::move(isDataBaseFile)) {}
+LinePrinter::LinePrinter(std::string_view setting, DataBaseFileTest isDataBaseFile,
+                         std::chrono::milliseconds timeout)
+    : path_(setting.empty() ? kFirstParallelPrinter : setting),
+      isDataBaseFile_(std::move(isDataBaseFile)),
+      timeout_(timeout) {}
 
 LinePrinter::~LinePrinter() {
   if (fd_ >= 0) close(fd_);
@@ -185,12 +186,24 @@ uint8_t LinePrinter::status() {
 void LinePrinter::open() {
   std::string target;
   Kind now = kind(&target);
-  if (now == Kind::device || now == Kind::fifo)
+  if (now == Kind::device)
     fd_ = ::open(target.c_str(), kDeviceOpenFlags);
+  else if (now == Kind::fifo)
+    fd_ = openFifoWaiting(target);
   else if (now == Kind::file)
     fd_ = ::open(target.c_str(), kFileOpenFlags, 0666);
   if (fd_ < 0) throw RunTimeError(ErrorCode::deviceUnavailable);
   openKind_ = now;
+}
+
+int LinePrinter::openFifoWaiting(const std::string& fifo) const {
+  auto deadline = std::chrono::steady_clock::now() + timeout_;
+  for (;;) {
+    int fd = ::open(fifo.c_str(), kDeviceOpenFlags);
+    if (fd >= 0 || errno != ENXIO) return fd;  // ENXIO: nothing reads it
+    if (std::chrono::steady_clock::now() >= deadline) throw RunTimeError(ErrorCode::deviceTimeout);
+    std::this_thread::sleep_for(kRetryInterval);
+  }
 }
 
 void LinePrinter::send(std::string_view bytes) {
@@ -203,12 +216,12 @@ void LinePrinter::send(std::string_view bytes) {
 }
 
 void LinePrinter::writeWaiting(std::string_view bytes) {
-  auto deadline = std::chrono::steady_clock::now() + kPrinterTimeout;
+  auto deadline = std::chrono::steady_clock::now() + timeout_;
   while (!bytes.empty()) {
     ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-      deadline = std::chrono::steady_clock::now() + kPrinterTimeout;
+      deadline = std::chrono::steady_clock::now() + timeout_;
       continue;
     }
     if (written < 0 && errno == EINTR) continue;

@@ -7,7 +7,9 @@
 //   same ioctl where the device has it, ready otherwise; sent code page 437;
 // - a FIFO, which hands the echo to the program reading it (a spooler):
 //   not ready while nothing reads it, ready once something does; sent UTF-8;
-//   a reader that goes away fails the echo (the program ignores SIGPIPE);
+//   an echo that starts while nothing reads it waits for a reader as for a
+//   busy printer; a reader that goes away fails the echo (the program
+//   ignores SIGPIPE);
 // - a regular file, created if missing and appended to, which is always a
 //   ready printer; sent UTF-8.
 // Anything else is no printer: a directory, a path under /dev/ that does
@@ -17,6 +19,7 @@
 #ifndef KORVID_PLATFORM_LINE_PRINTER_H_
 #define KORVID_PLATFORM_LINE_PRINTER_H_
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,6 +31,9 @@
 namespace korvid {
 
 inline constexpr std::string_view kFirstParallelPrinter = "/dev/lp0";
+
+// How long a printer may refuse data before the echo gives up.
+inline constexpr std::chrono::milliseconds kPrinterTimeout = std::chrono::seconds(20);
 
 // Where an LPGETSTATUS byte comes from: the parallel port's status register,
 // or a USB printer's port status (paper empty, selected, no error; no busy
@@ -45,8 +51,10 @@ using DataBaseFileTest = std::function<bool(const std::filesystem::path&)>;
 class LinePrinter : public PrinterPort {
  public:
   // `setting` is the value of KORVID_PRINTER; empty for the first parallel
-  // printer. A path that `isDataBaseFile` holds is never a printer.
-  explicit LinePrinter(std::string_view setting, DataBaseFileTest isDataBaseFile = {});
+  // printer. A path that `isDataBaseFile` holds is never a printer. The
+  // echo waits up to `timeout` for a printer that takes no data.
+  explicit LinePrinter(std::string_view setting, DataBaseFileTest isDataBaseFile = {},
+                       std::chrono::milliseconds timeout = kPrinterTimeout);
   ~LinePrinter() override;
   LinePrinter(const LinePrinter&) = delete;
   LinePrinter& operator=(const LinePrinter&) = delete;
@@ -64,6 +72,8 @@ class LinePrinter : public PrinterPort {
   // What the setting's path resolves to now, and where that is.
   Kind kind(std::string* target = nullptr) const;
   void open();
+  // Opens the FIFO, waiting up to the timeout for something to read it.
+  int openFifoWaiting(const std::string& fifo) const;
   // Writes all bytes, waiting while the printer (or the FIFO's reader) takes
   // none, up to the printer timeout.
   void writeWaiting(std::string_view bytes);
@@ -71,6 +81,7 @@ class LinePrinter : public PrinterPort {
 
   std::string path_;
   DataBaseFileTest isDataBaseFile_;
+  std::chrono::milliseconds timeout_;
   int fd_ = -1;
   Kind openKind_ = Kind::absent;
 };
