@@ -43,6 +43,7 @@
 #include "database/species_catalogue.h"
 #include "identify/diagnosis_report.h"
 #include "identify/exponentials.h"
+#include "identify/packed_variants.h"
 #include "identify/scoring.h"
 #include "identify/test_results.h"
 #include "support/scripted_keys.h"
@@ -192,7 +193,7 @@ BoundColumns boundColumns(const ReferenceDatabase& database, const TestResults& 
   return columns;
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void packedBoundSums(const BoundColumns& columns,
+KORVID_PACKED_CLONES void packedBoundSums(const BoundColumns& columns,
                                                                                   float* sums) {
   const int padded = (columns.speciesCount + kLanes - 1) / kLanes * kLanes;
   std::fill_n(sums, padded, 0.0f);

@@ -41,6 +41,9 @@ inline constexpr int options = 700;
 inline constexpr int strain = 800;
 inline constexpr int resultEntry = 850;
 inline constexpr int identification = 900;
+// The logarithms of the scoring: ln P for a "+", ln(100 - P) for a "-".
+inline constexpr int positiveLogarithm = 940;
+inline constexpr int negativeLogarithm = 960;
 inline constexpr int completion = 2400;
 
 // The offer of the reference percentages.

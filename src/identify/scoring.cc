@@ -11,15 +11,13 @@
 #include <span>
 
 #include "console/fatal_error.h"
+#include "console/program_lines.h"
 #include "database/kept_for_matrix.h"
 #include "identify/exponentials.h"
 #include "identify/packed_variants.h"
 
 namespace korvid {
 namespace {
-
-constexpr int kPositiveLogLine = 940;
-constexpr int kNegativeLogLine = 960;
 
 // The scores are shifted into -80..80 before they are exponentiated, so that
 // e^score and the total of all of them stay within single precision.
@@ -54,8 +52,8 @@ float logLikelihood(const ReferenceDatabase& database, const TestResults& result
   for (int test = 1; test <= database.testCount(); ++test) {
     int percent = database.percent.at(species, test);
     switch (results.at(test)) {
-      case '-': score = stored(naturalLog(100 - percent, kNegativeLogLine) + score); break;
-      case '+': score = stored(naturalLog(percent, kPositiveLogLine) + score); break;
+      case '-': score = stored(naturalLog(100 - percent, line::negativeLogarithm) + score); break;
+      case '+': score = stored(naturalLog(percent, line::positiveLogarithm) + score); break;
       default: break;  // a test not done adds no term
     }
   }

@@ -13,6 +13,7 @@
 
 #include "database/kept_for_matrix.h"
 #include "database/numbering.h"
+#include "identify/packed_variants.h"
 #include "platform/cp437.h"
 
 namespace korvid {
@@ -48,7 +49,7 @@ void makeFractionColumns(const ReferenceDatabase& database, FractionColumns& col
   }
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void multiplyLanes(double* products,
+KORVID_PACKED_CLONES void multiplyLanes(double* products,
                                                                                 const double* factors) {
   for (int first = 0; first < kPaddedSpecies; first += kLanes) {
     DoubleLanes product;
