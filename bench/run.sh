@@ -6,7 +6,7 @@
 # once per BLAS; then the batch tool beside the NumPy batch peer, run after
 # run; then the end-to-end stream runs; then the summary of ratios (min,
 # median, max over the rounds) and goals. Everything it writes goes under
-# build-bench/.
+# build-bench/. A missed goal fails the run (status 1), named on stderr.
 #
 #   bench/run.sh                 ROUNDS=9, BATCH=1000000 (about ten minutes)
 #   ROUNDS=3 BATCH=100000 bench/run.sh

@@ -130,9 +130,20 @@ def main(results_dir, rounds, *blas_names):
             goals.append((f"{goal[1]} ({about})", goal[0]((low, middle, high)),
                           f"{low:.3g} / {middle:.3g} / {high:.3g} {unit} (min / median / max)"))
     print()
+    return report_goals(goals)
+
+
+def report_goals(goals):
+    """Prints each goal (text, met, measured value) as met or MISSED, and each
+    missed goal again on standard error; the exit status is 1 when any goal is
+    missed, so that a missed goal fails the benchmark run."""
     for goal, met, value in goals:
         print(f"{'met   ' if met else 'MISSED'}  {goal}: {value}")
-    return 0
+    missed = [goal for goal, met, _ in goals if not met]
+    sys.stdout.flush()
+    for goal in missed:
+        print(f"MISSED goal: {goal}", file=sys.stderr)
+    return 1 if missed else 0
 
 
 if __name__ == "__main__":
