@@ -15,7 +15,9 @@ namespace korvid {
 // The Columns made by `make` from the database's matrix and counts, as
 // kept from the last call with the same matrix (its content stamp) and
 // counts on this thread, or made now. Valid until the next call for the
-// same kind on this thread.
+// same kind on this thread. What is kept is per thread, but the matrix is
+// not: one matrix is used from one thread at a time, since taking its
+// content stamp may write it.
 template <typename Columns>
 const Columns& keptForMatrix(const ReferenceDatabase& database, void (*make)(const ReferenceDatabase&, Columns&)) {
   struct Kept {
