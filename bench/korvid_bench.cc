@@ -46,9 +46,9 @@
 #include "identify/packed_variants.h"
 #include "identify/scoring.h"
 #include "identify/test_results.h"
+#include "realistic_matrix.h"
 #include "support/scripted_keys.h"
 #include "support/virtual_display.h"
-#include "realistic_matrix.h"
 
 namespace korvid {
 namespace {
@@ -61,7 +61,9 @@ struct BenchConsole {
   Console console{display, keys};
 };
 
-std::filesystem::path bundledDirectory() { return std::filesystem::path(KORVID_SOURCE_DIR) / "data"; }
+std::filesystem::path bundledDirectory() {
+  return std::filesystem::path(KORVID_SOURCE_DIR) / "data";
+}
 DataDirectory bundledData() { return DataDirectory(bundledDirectory()); }
 
 const ReferenceDatabase& bundled() {
@@ -101,7 +103,8 @@ constexpr int kLaboratorySpecies = 232;
 // Species s's pattern: "+" where its percentage is above 50.
 std::string patternOf(const ReferenceDatabase& database, int species) {
   std::string codes;
-  for (int test = 1; test <= database.testCount(); ++test) codes += database.percent.at(species, test) > 50 ? '+' : '-';
+  for (int test = 1; test <= database.testCount(); ++test)
+    codes += database.percent.at(species, test) > 50 ? '+' : '-';
   return codes;
 }
 
@@ -118,15 +121,19 @@ std::string codesOf(Matrix matrix, const Isolate& isolate) {
 
 TestResults resultsOf(std::string_view codes) {
   TestResults results;
-  for (std::size_t test = 1; test <= codes.size(); ++test) results.set(static_cast<int>(test), codes[test - 1]);
+  for (std::size_t test = 1; test <= codes.size(); ++test)
+    results.set(static_cast<int>(test), codes[test - 1]);
   return results;
 }
 
-int matrixCells(const ReferenceDatabase& database) { return database.speciesCount() * database.testCount(); }
+int matrixCells(const ReferenceDatabase& database) {
+  return database.speciesCount() * database.testCount();
+}
 
 void perCell(benchmark::State& state, const ReferenceDatabase& database) {
-  state.counters["per_cell"] = benchmark::Counter(
-      matrixCells(database), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_cell"] =
+      benchmark::Counter(matrixCells(database), benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
 }
 
 void BM_scoreSpecies(benchmark::State& state, Matrix matrix, Isolate isolate) {
@@ -193,8 +200,7 @@ BoundColumns boundColumns(const ReferenceDatabase& database, const TestResults& 
   return columns;
 }
 
-KORVID_PACKED_CLONES void packedBoundSums(const BoundColumns& columns,
-                                                                                  float* sums) {
+KORVID_PACKED_CLONES void packedBoundSums(const BoundColumns& columns, float* sums) {
   const int padded = (columns.speciesCount + kLanes - 1) / kLanes * kLanes;
   std::fill_n(sums, padded, 0.0f);
   for (const auto& column : columns.terms) {
@@ -326,7 +332,8 @@ void BM_printDiagnosis(benchmark::State& state, Matrix matrix) {
 // looked up from the start of the name file with one open, one read of the
 // whole file and one close, the name found by its line ends (which is all the
 // bundled file needs), as fast as a lookup that caches nothing can be.
-std::string wholeFileLookup(const std::filesystem::path& path, std::vector<char>& buffer, int species) {
+std::string wholeFileLookup(const std::filesystem::path& path, std::vector<char>& buffer,
+                            int species) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("cannot open " + path.string());
   const ssize_t count = ::read(fd, buffer.data(), buffer.size());
@@ -380,7 +387,8 @@ class IsolateDraw {
  public:
   explicit IsolateDraw(const ReferenceDatabase& database) : database_(database) {}
   std::string next() {
-    const int species = static_cast<int>(random_() % static_cast<unsigned>(database_.speciesCount())) + 1;
+    const int species =
+        static_cast<int>(random_() % static_cast<unsigned>(database_.speciesCount())) + 1;
     std::string codes;
     for (int test = 1; test <= database_.testCount(); ++test) {
       codes += static_cast<int>(random_() % 100) < database_.percent.at(species, test) ? '+' : '-';
@@ -402,7 +410,8 @@ std::vector<std::string> seededIsolates(const ReferenceDatabase& database) {
 
 // "ISO-0000001,<codes>" and so on, one isolate a line.
 void writeIsolates(std::string_view matrixName, long count) {
-  if (matrixName != "bundled" && matrixName != "laboratory") throw std::runtime_error("no matrix named " + std::string(matrixName));
+  if (matrixName != "bundled" && matrixName != "laboratory")
+    throw std::runtime_error("no matrix named " + std::string(matrixName));
   IsolateDraw draw(matrixName == "bundled" ? bundled() : laboratory());
   std::string rows;
   for (long isolate = 1; isolate <= count; ++isolate) {
@@ -423,18 +432,21 @@ void writeIsolates(std::string_view matrixName, long count) {
 // give the float back exactly, then "end". The named isolates are the ones
 // timed; the seeded ones, named "seeded", are only checked.
 void printCandidates() {
-  const std::pair<const char*, Matrix> matrices[] = {{"bundled", bundled}, {"laboratory", laboratory}};
+  const std::pair<const char*, Matrix> matrices[] = {{"bundled", bundled},
+                                                     {"laboratory", laboratory}};
   for (const auto& [matrixName, matrix] : matrices) {
     std::vector<std::pair<std::string, std::string>> isolates;
     for (const Isolate& isolate : {kEveryTestDone, kHalfNotDone})
       isolates.emplace_back(isolate.name, codesOf(matrix, isolate));
-    for (const std::string& codes : seededIsolates(matrix())) isolates.emplace_back("seeded", codes);
+    for (const std::string& codes : seededIsolates(matrix()))
+      isolates.emplace_back("seeded", codes);
     for (const auto& [name, codes] : isolates) {
       CandidateList candidates;
       scoreSpecies(matrix(), resultsOf(codes), candidates);
       std::printf("isolate %s %s %s\n", matrixName, name.c_str(), codes.c_str());
       for (int row = 1; row <= candidates.count; ++row) {
-        std::printf("%d %.9g\n", candidates.species(row), static_cast<double>(candidates.score(row)));
+        std::printf("%d %.9g\n", candidates.species(row),
+                    static_cast<double>(candidates.score(row)));
       }
       std::printf("end\n");
     }
@@ -454,10 +466,12 @@ void writeLaboratoryData(const std::filesystem::path& directory) {
   const ReferenceDatabase& database = laboratory();
   for (int species = 1; species <= database.speciesCount(); ++species) {
     for (int test = 1; test <= database.testCount(); ++test) {
-      matrixFile << database.percent.at(species, test) << (test < database.testCount() ? "," : "\r\n");
+      matrixFile << database.percent.at(species, test)
+                 << (test < database.testCount() ? "," : "\r\n");
     }
   }
-  if (!matrixFile.flush()) throw std::runtime_error("cannot write " + (directory / group.matrixFile).string());
+  if (!matrixFile.flush())
+    throw std::runtime_error("cannot write " + (directory / group.matrixFile).string());
 }
 
 // Every float of the window, -80..80, as the scoring exponentiates it
@@ -476,11 +490,13 @@ int checkExponentials() {
       for (; count < kChunk && bits <= eighty; ++count, ++bits) {
         exponents[count] = std::bit_cast<float>(static_cast<uint32_t>(bits) | sign);
       }
-      singlePrecisionExponentials(std::span(exponents.data(), count), std::span(powers.data(), count));
+      singlePrecisionExponentials(std::span(exponents.data(), count),
+                                  std::span(powers.data(), count));
       for (std::size_t i = 0; i < count; ++i) {
         const auto plain = static_cast<float>(std::exp(static_cast<double>(exponents[i])));
         if (std::bit_cast<uint32_t>(plain) != std::bit_cast<uint32_t>(powers[i])) {
-          if (differing++ < 10) std::printf("e^%a: %a, std::exp %a\n", exponents[i], powers[i], plain);
+          if (differing++ < 10)
+            std::printf("e^%a: %a, std::exp %a\n", exponents[i], powers[i], plain);
         }
       }
       checked += count;
@@ -500,7 +516,8 @@ int main(int argc, char** argv) {
       korvid::printCandidates();
       return 0;
     }
-    if (argc == 2 && std::string_view(argv[1]) == "--check-exponentials") return korvid::checkExponentials();
+    if (argc == 2 && std::string_view(argv[1]) == "--check-exponentials")
+      return korvid::checkExponentials();
     if (argc == 4 && std::string_view(argv[1]) == "--isolates") {
       korvid::writeIsolates(argv[2], std::stol(argv[3]));
       return 0;

@@ -86,9 +86,10 @@ int main(int argc, char** argv) {
 
   using namespace korvid;
   std::error_code noCurrentDirectory;
-  DataDirectory directory =
-      DataDirectory::atStart(std::filesystem::current_path(noCurrentDirectory), installedDataDirectory());
-  if (std::optional<std::string> unfinished = directory.unfinishedImport()) return refuseUnfinishedImport(*unfinished);
+  DataDirectory directory = DataDirectory::atStart(
+      std::filesystem::current_path(noCurrentDirectory), installedDataDirectory());
+  if (std::optional<std::string> unfinished = directory.unfinishedImport())
+    return refuseUnfinishedImport(*unfinished);
   bool inputIsTerminal = isatty(STDIN_FILENO);
   bool outputIsTerminal = isatty(STDOUT_FILENO);
   if (outputIsTerminal) {
@@ -116,15 +117,12 @@ int main(int argc, char** argv) {
     display = std::make_unique<StreamDisplay>(STDOUT_FILENO);
   std::unique_ptr<KeySource> keys = openStandardInputKeys();
   const char* printerSetting = std::getenv("KORVID_PRINTER");
-  LinePrinter printer(printerSetting != nullptr ? printerSetting : "",
-                      [&directory](const std::filesystem::path& path) { return directory.namesGroupFile(path); });
+  LinePrinter printer(
+      printerSetting != nullptr ? printerSetting : "",
+      [&directory](const std::filesystem::path& path) { return directory.namesGroupFile(path); });
   SystemClock clock;
-  Machine machine{*display,
-                  *keys,
-                  printer,
-                  clock,
-                  directory,
-                  ProcessFacts{!inputIsTerminal, !outputIsTerminal}};
+  Machine machine{*display, *keys,     printer,
+                  clock,    directory, ProcessFacts{!inputIsTerminal, !outputIsTerminal}};
   int status = kExitNormal;
   try {
     status = runProgram(machine);

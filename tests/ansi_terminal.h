@@ -25,7 +25,8 @@ class AnsiTerminal {
   // display that does not redraw everything shows it.
   void resize(int rows, int columns, char32_t fill = U'x') {
     rows_ = rows, columns_ = columns;
-    grid_.assign(static_cast<std::size_t>(rows), std::u32string(static_cast<std::size_t>(columns), fill));
+    grid_.assign(static_cast<std::size_t>(rows),
+                 std::u32string(static_cast<std::size_t>(columns), fill));
     top_ = 1, bottom_ = rows;
     row_ = std::min(row_, rows), column_ = std::min(column_, columns);
     pending_ = false;
@@ -78,7 +79,8 @@ class AnsiTerminal {
       return i + 1;
     }
     char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
+    for (int k = 1; k < length; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
     print(c);
     return i + static_cast<std::size_t>(length);
   }
@@ -99,7 +101,9 @@ class AnsiTerminal {
   char32_t& cell(int r, int c) {
     return grid_[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
   }
-  std::u32string blankRow() const { return std::u32string(static_cast<std::size_t>(columns_), U' '); }
+  std::u32string blankRow() const {
+    return std::u32string(static_cast<std::size_t>(columns_), U' ');
+  }
 
   void lineFeed() {
     if (row_ == bottom_) {
@@ -113,16 +117,12 @@ class AnsiTerminal {
 
   void control(unsigned char byte) {
     switch (byte) {
-      case '\r':
-        column_ = 1, pending_ = false;
-        break;
+      case '\r': column_ = 1, pending_ = false; break;
       case '\n':
         lineFeed();
         pending_ = false;
         break;
-      case '\a':
-        ++bells_;
-        break;
+      case '\a': ++bells_; break;
       case 0x18:  // CAN outside a sequence does nothing
         break;
       default:
@@ -161,7 +161,8 @@ class AnsiTerminal {
     return i;
   }
 
-  void dispatch(bool privateMode, const std::vector<int>& params, const std::string& intermediates, char final) {
+  void dispatch(bool privateMode, const std::vector<int>& params, const std::string& intermediates,
+                char final) {
     auto param = [&](std::size_t k, int fallback) {
       return k < params.size() && params[k] != 0 ? params[k] : fallback;
     };

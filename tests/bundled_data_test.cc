@@ -50,7 +50,8 @@ bool printableAscii(const std::string& text) {
 // its percentage is 50 or more, - elsewhere.
 CandidateList scoredOnMedianPattern(const ReferenceDatabase& database, int s) {
   TestResults results;
-  for (int t = 1; t <= database.testCount(); ++t) results.set(t, database.percent.at(s, t) >= 50 ? '+' : '-');
+  for (int t = 1; t <= database.testCount(); ++t)
+    results.set(t, database.percent.at(s, t) >= 50 ? '+' : '-');
   CandidateList candidates;
   scoreSpecies(database, results, candidates);
   return candidates;
@@ -134,8 +135,8 @@ TEST_P(BundledDataTest, EvidenceFileDescribesTheFilesWithTheSharesTheNotesState)
   ReferenceDatabase database = load(GetParam());
   std::vector<std::string> tests;
   for (int t = 1; t <= database.testCount(); ++t) tests.push_back(trimmed(database.testName(t)));
-  std::optional<EvidenceSummary> evidence =
-      summarizeEvidence(bundled(), database.group, speciesNames(database.group), tests, database.percent);
+  std::optional<EvidenceSummary> evidence = summarizeEvidence(
+      bundled(), database.group, speciesNames(database.group), tests, database.percent);
   ASSERT_TRUE(evidence) << "no evidence file beside " << database.group.nameFile;
   EXPECT_TRUE(evidence->matches) << evidence->text;
   EXPECT_EQ(evidence->text, statedShares.at(GetParam()));
@@ -148,13 +149,15 @@ int firstOnMedianPattern(const ReferenceDatabase& database, int s) {
   return scoredOnMedianPattern(database, s).species(1);
 }
 
-TEST(BundledDataSelfIdentificationTest, EverySpeciesOfTheSmallGroupsIdentifiesItselfWithTheTiesAndExceptionsItsNotesState) {
+TEST(BundledDataSelfIdentificationTest,
+     EverySpeciesOfTheSmallGroupsIdentifiesItselfWithTheTiesAndExceptionsItsNotesState) {
   // As the group notes under data/tables/ state them: the pairs that tie at
   // the top on their median patterns (first the one listed first in its
   // group), and the species whose median pattern ranks another species
   // first, with that species.
   const std::set<std::pair<std::string, std::string>> statedTies{{"C. tritici", "C. iranicum"}};
-  const std::map<std::string, std::string> statedExceptions{{"Bacterionema matruchotii", "Rothia dentocariosa"}};
+  const std::map<std::string, std::string> statedExceptions{
+      {"Bacterionema matruchotii", "Rothia dentocariosa"}};
   std::set<std::pair<std::string, std::string>> ties;
   for (OrganismGroup group : {2, 3, 4}) {
     ReferenceDatabase database = load(group);
@@ -163,14 +166,17 @@ TEST(BundledDataSelfIdentificationTest, EverySpeciesOfTheSmallGroupsIdentifiesIt
     for (int s = 1; s <= database.speciesCount(); ++s) {
       auto exception = statedExceptions.find(name(s));
       if (exception != statedExceptions.end()) {
-        EXPECT_GT(medianPatternRank(database, s), 1) << "group " << group << ": " << name(s) << " now ranks first";
-        EXPECT_EQ(name(firstOnMedianPattern(database, s)), exception->second) << "group " << group << ": " << name(s);
+        EXPECT_GT(medianPatternRank(database, s), 1)
+            << "group " << group << ": " << name(s) << " now ranks first";
+        EXPECT_EQ(name(firstOnMedianPattern(database, s)), exception->second)
+            << "group " << group << ": " << name(s);
         continue;
       }
       EXPECT_EQ(medianPatternRank(database, s), 1) << "group " << group << ": " << name(s);
       for (int other : tiedWith(database, s)) {
         std::pair<std::string, std::string> tie{name(std::min(s, other)), name(std::max(s, other))};
-        EXPECT_TRUE(statedTies.count(tie)) << "group " << group << ": " << name(s) << " ties with " << name(other);
+        EXPECT_TRUE(statedTies.count(tie))
+            << "group " << group << ": " << name(s) << " ties with " << name(other);
         ties.insert(tie);
       }
     }
@@ -182,7 +188,8 @@ TEST(BundledDataSelfIdentificationTest, EverySpeciesOfTheSmallGroupsIdentifiesIt
 TEST(BundledDataSelfIdentificationTest, StreptomycesShareIsTheOneItsNotesState) {
   ReferenceDatabase database = load(1);
   int identified = 0;
-  for (int s = 1; s <= database.speciesCount(); ++s) identified += medianPatternRank(database, s) == 1;
+  for (int s = 1; s <= database.speciesCount(); ++s)
+    identified += medianPatternRank(database, s) == 1;
   std::printf("group 1: %d of %d species identify themselves by their median pattern\n", identified,
               database.speciesCount());
   EXPECT_EQ(identified, 54) << "data/SOURCES.md and data/tables/SMY.md state 54 of 463";

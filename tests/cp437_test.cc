@@ -14,7 +14,8 @@ TEST(Cp437Test, BoxDrawingCodesOfTheTitle) {
     uint8_t code;
     const char* utf8;
   } cases[] = {{183, "╖"}, {186, "║"}, {189, "╜"}, {196, "─"}, {205, "═"}, {211, "╙"}, {214, "╓"}};
-  for (const Case& c : cases) EXPECT_EQ(cp437ToUtf8(std::string(1, static_cast<char>(c.code))), c.utf8);
+  for (const Case& c : cases)
+    EXPECT_EQ(cp437ToUtf8(std::string(1, static_cast<char>(c.code))), c.utf8);
 }
 
 TEST(Cp437Test, ControlCodesShowAsGlyphsNeverRaw) {
@@ -69,10 +70,12 @@ TEST(Utf8DecoderTest, TakesWellFormedCharactersOnlyAtEveryBoundary) {
       {"\xF4\x90\x80\x80", std::nullopt},  // above U+10FFFF
       {"\xF5\x80\x80\x80", std::nullopt},
       {"\xFF", std::nullopt},
+      // clang-format off
       {"\xC3" "A", std::nullopt},           // a character cut short
       {"\xE2\x82", std::nullopt},           // bytes ending too soon
       {"\xC3\xA9\x80", std::nullopt},       // a continuation after the end
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::optional<char32_t> decoded = decodeOne(c.bytes);
     EXPECT_EQ(decoded, c.character) << testing::PrintToString(std::string(c.bytes));

@@ -47,10 +47,13 @@ TEST(DataDirectoryTest, NamesGroupFileInAnyCaseExistingOrNot) {
     std::filesystem::path path;
     bool names;
   } cases[] = {
-      {dir.path() / "crporg.dat", true},      {dir.path() / "CRPORG.DAT", true},  // upper case is found first
-      {dir.path() / "MycIdat.Dat", true},     // missing: made, it would be found
-      {dir.path() / "." / "SMYTES.DAT", true}, {elsewhere.path() / "copy.txt", true},
-      {dir.path() / "notes.txt", false},      {dir.path() / "CRPORG.DAT.BAK", false},
+      {dir.path() / "crporg.dat", true},
+      {dir.path() / "CRPORG.DAT", true},   // upper case is found first
+      {dir.path() / "MycIdat.Dat", true},  // missing: made, it would be found
+      {dir.path() / "." / "SMYTES.DAT", true},
+      {elsewhere.path() / "copy.txt", true},
+      {dir.path() / "notes.txt", false},
+      {dir.path() / "CRPORG.DAT.BAK", false},
       {elsewhere.path() / "CRPORG.DAT", false},  // another directory
       {dir.path() / "absent" / "CRPORG.DAT", false},
   };
@@ -63,13 +66,17 @@ TEST(SameNameIgnoringCaseTest, OnlyTheLettersAToZFold) {
     const char* b;
     bool same;
   } cases[] = {
-      {"MYCORG.DAT", "mycorg.dat", true}, {"MycOrg.Dat", "MYCORG.DAT", true}, {"", "", true},
-      {"MYCORG.DAT", "MYCORG.DA", false}, {"A", "B", false},
-      {"[", "{", false},          // 0x5B and 0x7B differ as letters do, but are no letters
-      {"\xC4", "\xE4", false},    // A and a umlaut in Latin-1: bytes beyond ASCII stay as they are
+      {"MYCORG.DAT", "mycorg.dat", true},
+      {"MycOrg.Dat", "MYCORG.DAT", true},
+      {"", "", true},
+      {"MYCORG.DAT", "MYCORG.DA", false},
+      {"A", "B", false},
+      {"[", "{", false},        // 0x5B and 0x7B differ as letters do, but are no letters
+      {"\xC4", "\xE4", false},  // A and a umlaut in Latin-1: bytes beyond ASCII stay as they are
       {"@", "`", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(sameNameIgnoringCase(c.a, c.b), c.same) << c.a << " " << c.b;
+  for (const Case& c : cases)
+    EXPECT_EQ(sameNameIgnoringCase(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
 TEST(DataDirectoryTest, AMissingDirectoryHoldsNothing) {
@@ -83,7 +90,8 @@ TEST(DataDirectoryTest, AtStartTheCurrentDirectoryIsUsedWhenItHoldsAnyGroupFile)
   EXPECT_EQ(DataDirectory::atStart(current.path(), installed.path()).path(), installed.path());
 
   current.write("notes.txt", "x\r\n");
-  current.write("SMYEVID.TSV", "x\n");  // the evidence beside the data is none of the program's files
+  current.write("SMYEVID.TSV",
+                "x\n");  // the evidence beside the data is none of the program's files
   EXPECT_EQ(DataDirectory::atStart(current.path(), installed.path()).path(), installed.path());
 
   current.write("crpidat.dat", "x\r\n");  // one file of group 4, in lower case

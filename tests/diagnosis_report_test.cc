@@ -13,7 +13,8 @@
 namespace korvid {
 namespace {
 
-const std::string kHeader = "   **COMPUTER DIAGNOSIS**" + std::string(15, ' ') + "**IDENTIFICATION SCORE**\n";
+const std::string kHeader =
+    "   **COMPUTER DIAGNOSIS**" + std::string(15, ' ') + "**IDENTIFICATION SCORE**\n";
 const std::string kPause = "\nHit any key to continue ...\n\n";
 
 // A name followed by its score in columns 50 to 54.
@@ -24,7 +25,8 @@ std::string candidateLine(const std::string& name, const std::string& score) {
 TEST(DiagnosisReportTest, CandidatesPauseAndConflictingResults) {
   // Species 1 is 25 % positive in GELATINASE and 76 % in NITRATE; the
   // isolate is +, -, not done.
-  auto database = makeDatabase({{25, 76, 50}, {90, 10, 50}, {50, 50, 50}}, {"GELATINASE", "NITRATE", "UREA"});
+  auto database =
+      makeDatabase({{25, 76, 50}, {90, 10, 50}, {50, 50, 50}}, {"GELATINASE", "NITRATE", "UREA"});
   NameFile names(*database, {"STREPTOMYCES ALBUS", "STREPTOMYCES GRISEUS", "STREPTOMYCES NIGER"});
   CandidateList candidates = candidatesOf({{0.953f, 1}, {0.047f, 2}});
   VirtualConsole vc;
@@ -51,9 +53,11 @@ TEST(DiagnosisReportTest, PausesAfterTheCandidatesBeforeAnyConflict) {
   VirtualConsole vc;  // no key for the pause: the wait ends the input
   SpeciesCatalogue catalogue;
   std::string best;
-  EXPECT_THROW(printDiagnosis(vc.console, catalogue, *database, resultsOf("+"), candidatesOf({{1.0f, 1}}), best),
+  EXPECT_THROW(printDiagnosis(vc.console, catalogue, *database, resultsOf("+"),
+                              candidatesOf({{1.0f, 1}}), best),
                RunTimeError);
-  EXPECT_EQ(vc.display.transcript(), "\n" + kHeader + candidateLine("ALBUS", "1.000") + "\nHit any key to continue ...\n");
+  EXPECT_EQ(vc.display.transcript(),
+            "\n" + kHeader + candidateLine("ALBUS", "1.000") + "\nHit any key to continue ...\n");
 }
 
 TEST(DiagnosisReportTest, ConflictThresholdsAndTestNameField) {
@@ -67,9 +71,9 @@ TEST(DiagnosisReportTest, ConflictThresholdsAndTestNameField) {
       {"GELATINASE", 26, '+', "          NONE\n"},
       {"GELATINASE", 76, '-', "GELA    0.760    -\n"},
       {"GELATINASE", 75, '-', "          NONE\n"},
-      {"AB", 0, '+', "AB      0.000    +\n"},    // a short name filled to four
+      {"AB", 0, '+', "AB      0.000    +\n"},  // a short name filled to four
       {"AB", 100, '-', "AB      1.000    -\n"},
-      {"AB", 0, '0', "          NONE\n"},        // not done never conflicts
+      {"AB", 0, '0', "          NONE\n"},  // not done never conflicts
       {"AB", 100, '0', "          NONE\n"},
   };
   for (const Case& c : cases) {
@@ -84,7 +88,8 @@ TEST(DiagnosisReportTest, ConflictThresholdsAndTestNameField) {
     const std::string& text = vc.display.transcript();
     const std::string heading = "*ISOLATE TEST RESULTS AGAINST BEST*\n";
     ASSERT_NE(text.find(heading), std::string::npos) << c.percent << c.result;
-    EXPECT_EQ(text.substr(text.find(heading) + heading.size()), c.expected) << c.testName << " " << c.percent << c.result;
+    EXPECT_EQ(text.substr(text.find(heading) + heading.size()), c.expected)
+        << c.testName << " " << c.percent << c.result;
   }
 }
 
@@ -98,7 +103,8 @@ TEST(DiagnosisReportTest, ScoreColumnFollowsTheTabRule) {
   vc.keys.type(" ");
   SpeciesCatalogue catalogue;
   std::string best;
-  printDiagnosis(vc.console, catalogue, *database, resultsOf("0"), candidatesOf({{0.5f, 1}, {0.5f, 2}}), best);
+  printDiagnosis(vc.console, catalogue, *database, resultsOf("0"),
+                 candidatesOf({{0.5f, 1}, {0.5f, 2}}), best);
   EXPECT_EQ(vc.row(3), fits + "0.500");
   EXPECT_EQ(vc.row(4), tooLong);
   EXPECT_EQ(vc.row(5), std::string(49, ' ') + "0.500");
@@ -145,7 +151,8 @@ TEST(DiagnosisReportTest, FailedLookupReportsTheLinesOfTheDiagnosisList) {
     SpeciesCatalogue catalogue;
     std::string best;
     try {
-      printDiagnosis(vc.console, catalogue, *database, resultsOf("0"), candidatesOf({{0.5f, 2}}), best);
+      printDiagnosis(vc.console, catalogue, *database, resultsOf("0"), candidatesOf({{0.5f, 2}}),
+                     best);
       ADD_FAILURE() << "no error";
     } catch (const RunTimeError& error) {
       EXPECT_EQ(error.code(), c.code);

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "database/group_table.h"
-#include "file_fixture.h"
 #include "dialogue/main_dialogue.h"
+#include "file_fixture.h"
 #include "support/scripted_keys.h"
 #include "support/virtual_display.h"
 
@@ -53,7 +53,8 @@ struct DialogueMachine {
   ScriptedKeys keys;
   AbsentPrinter printer;
   FixedClock clock;
-  Machine machine{display, keys, printer, clock, DataDirectory(dataDir.path()), ProcessFacts{true, true}};
+  Machine machine{
+      display, keys, printer, clock, DataDirectory(dataDir.path()), ProcessFacts{true, true}};
 
   int run() { return runProgram(machine); }
   const std::string& transcript() const { return display.transcript(); }

@@ -31,7 +31,8 @@ const std::string kRows =
     "C. gamma\tT2\t(+)\trecalled\t\t\n";
 
 std::optional<EvidenceSummary> summarize(const TempDir& dir) {
-  return summarizeEvidence(DataDirectory(dir.path()), smallGroup().row, kSpecies, kTests, smallMatrix());
+  return summarizeEvidence(DataDirectory(dir.path()), smallGroup().row, kSpecies, kTests,
+                           smallMatrix());
 }
 
 TEST(EvidenceSharesTest, CountsEachValueOnceWhateverItsRows) {
@@ -48,7 +49,8 @@ TEST(EvidenceSharesTest, CountsEachValueOnceWhateverItsRows) {
 TEST(EvidenceSharesTest, ReadsCrLfLinesAndAFileNamedInAnotherCase) {
   TempDir dir;
   std::string text = kHeader + kRows;
-  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+    text.insert(at, "\r");
   dir.write("tstevid.tsv", text);
   std::optional<EvidenceSummary> summary = summarize(dir);
   ASSERT_TRUE(summary);
@@ -61,7 +63,8 @@ TEST(EvidenceSharesTest, ShowsNothingWithoutAnEvidenceFile) {
   GroupRow otherwiseNamed{"NAMES.DAT", "TSTTES.DAT", "TSTIDAT.DAT", 3, 2};
   dir.write("TSTEVID.TSV", kHeader + kRows);
   EXPECT_FALSE(evidenceFileName(otherwiseNamed));
-  EXPECT_FALSE(summarizeEvidence(DataDirectory(dir.path()), otherwiseNamed, kSpecies, kTests, smallMatrix()));
+  EXPECT_FALSE(summarizeEvidence(DataDirectory(dir.path()), otherwiseNamed, kSpecies, kTests,
+                                 smallMatrix()));
 }
 
 TEST(EvidenceSharesTest, AFileThatDoesNotDescribeTheMatrixShowsNoShares) {
@@ -79,12 +82,16 @@ TEST(EvidenceSharesTest, AFileThatDoesNotDescribeTheMatrixShowsNoShares) {
   const Case cases[] = {
       {"a species the name file lacks", replaced("C. gamma\tT1", "C. delta\tT1"),
        "line 6: no species \"C. delta\" in the name file"},
-      {"a test the test file lacks", replaced("B. beta\tT2", "B. beta\tT3"), "line 5: no test \"T3\" in the test file"},
+      {"a test the test file lacks", replaced("B. beta\tT2", "B. beta\tT3"),
+       "line 5: no test \"T3\" in the test file"},
       {"a code the matrix does not hold", replaced("(+)\trecalled", "+\trecalled"),
        "line 7: C. gamma, T2: code + (99) but the matrix holds 90"},
-      {"the code of an unknown value", valid + "A. alpha\tT2\t?\trecalled\t\t\n", "line 8: unknown code \"?\""},
-      {"a basis other than sourced or recalled", replaced("-\trecalled", "-\tguessed"), "line 4: basis \"guessed\""},
-      {"a row short of a column", replaced("B. beta\tT2\t(-)\trecalled\t\t\n", "B. beta\tT2\t(-)\trecalled\t\n"),
+      {"the code of an unknown value", valid + "A. alpha\tT2\t?\trecalled\t\t\n",
+       "line 8: unknown code \"?\""},
+      {"a basis other than sourced or recalled", replaced("-\trecalled", "-\tguessed"),
+       "line 4: basis \"guessed\""},
+      {"a row short of a column",
+       replaced("B. beta\tT2\t(-)\trecalled\t\t\n", "B. beta\tT2\t(-)\trecalled\t\n"),
        "line 5: 5 columns, not 6"},
       {"a coded value without a row", replaced("C. gamma\tT2\t(+)\trecalled\t\t\n", ""),
        "species 3, test 2: 90 has no row (a value without one is unknown, 50)"},
@@ -99,7 +106,8 @@ TEST(EvidenceSharesTest, AFileThatDoesNotDescribeTheMatrixShowsNoShares) {
     EXPECT_FALSE(summary->matches) << c.what;
     EXPECT_EQ(summary->text, c.reason) << c.what;
     EXPECT_EQ(evidenceSentence(*summary),
-              std::string("TSTEVID.TSV does not describe these files (") + c.reason + "): no shares shown")
+              std::string("TSTEVID.TSV does not describe these files (") + c.reason +
+                  "): no shares shown")
         << c.what;
   }
 }
@@ -110,7 +118,8 @@ void copyBundledDataWithEvidence(const TempDir& dir) {
   copyBundledData(dir);
   for (std::string_view code : {"SMY", "MYC", "CRA", "CRP"}) {
     std::string name = std::string(code) + "EVID.TSV";
-    std::filesystem::copy_file(std::filesystem::path(KORVID_SOURCE_DIR) / "data" / name, dir.path() / name);
+    std::filesystem::copy_file(std::filesystem::path(KORVID_SOURCE_DIR) / "data" / name,
+                               dir.path() / name);
   }
 }
 
@@ -119,15 +128,19 @@ TEST(EvidenceSharesTest, EvaluateAndCheckShowTheSharesOfEachGroupWithAnEvidenceF
   copyBundledDataWithEvidence(dir);
   std::filesystem::remove(dir.path() / "MYCEVID.TSV");  // a group of the laboratory's own, say
   DataDirectory directory(dir.path());
-  ToolRun evaluated = runCommand([&](ToolStreams s) { return evaluateGroup(builtInGroup(4), directory, s); });
+  ToolRun evaluated =
+      runCommand([&](ToolStreams s) { return evaluateGroup(builtInGroup(4), directory, s); });
   EXPECT_NE(evaluated.out.find("tests\nCRPEVID.TSV: values "), std::string::npos) << evaluated.out;
-  ToolRun withoutEvidence = runCommand([&](ToolStreams s) { return evaluateGroup(builtInGroup(2), directory, s); });
+  ToolRun withoutEvidence =
+      runCommand([&](ToolStreams s) { return evaluateGroup(builtInGroup(2), directory, s); });
   EXPECT_EQ(withoutEvidence.out.find("EVID.TSV"), std::string::npos) << withoutEvidence.out;
 
   ToolRun checked = runCommand([&](ToolStreams s) { return checkDatabase(directory, s); });
   for (std::string_view code : {"SMY", "CRA", "CRP"})
-    EXPECT_NE(checked.out.find("  note: " + std::string(code) + "EVID.TSV: values "), std::string::npos) << code << "\n"
-                                                                                                         << checked.out;
+    EXPECT_NE(checked.out.find("  note: " + std::string(code) + "EVID.TSV: values "),
+              std::string::npos)
+        << code << "\n"
+        << checked.out;
   EXPECT_EQ(checked.out.find("MYCEVID.TSV"), std::string::npos) << checked.out;
   EXPECT_EQ(checked.status, kToolSuccess) << checked.out;
 }
@@ -139,10 +152,13 @@ TEST(EvidenceSharesTest, CheckWarnsOfAnEvidenceFileTheMatrixNoLongerFits) {
   matrix.replace(0, 1, "98");  // species 1, test 1: "-" (1) becomes 98
   ASSERT_EQ(matrix.substr(0, 3), "98,");
   dir.write("CRPIDAT.DAT", matrix);
-  ToolRun checked = runCommand([&](ToolStreams s) { return checkDatabase(DataDirectory(dir.path()), s); });
-  EXPECT_NE(checked.out.find("  warning: CRPEVID.TSV does not describe these files (line "), std::string::npos)
+  ToolRun checked =
+      runCommand([&](ToolStreams s) { return checkDatabase(DataDirectory(dir.path()), s); });
+  EXPECT_NE(checked.out.find("  warning: CRPEVID.TSV does not describe these files (line "),
+            std::string::npos)
       << checked.out;
-  EXPECT_NE(checked.out.find("C. michiganense, Motility: code - (1) but the matrix holds 98): no shares shown"),
+  EXPECT_NE(checked.out.find(
+                "C. michiganense, Motility: code - (1) but the matrix holds 98): no shares shown"),
             std::string::npos)
       << checked.out;
 }

@@ -16,7 +16,9 @@
 namespace korvid {
 namespace {
 
-float plainPower(float exponent) { return static_cast<float>(std::exp(static_cast<double>(exponent))); }
+float plainPower(float exponent) {
+  return static_cast<float>(std::exp(static_cast<double>(exponent)));
+}
 
 class SinglePrecisionExponentialsTest : public OnEveryPackedVariant {
  protected:
@@ -27,12 +29,14 @@ class SinglePrecisionExponentialsTest : public OnEveryPackedVariant {
   void expectPlainPowers(const std::vector<float>& exponents, const char* what) const;
 };
 
-void SinglePrecisionExponentialsTest::expectPlainPowers(const std::vector<float>& exponents, const char* what) const {
+void SinglePrecisionExponentialsTest::expectPlainPowers(const std::vector<float>& exponents,
+                                                        const char* what) const {
   std::vector<float> powers(exponents.size());
   exponentials(exponents, powers);
   for (std::size_t i = 0; i < exponents.size(); ++i) {
     ASSERT_EQ(std::bit_cast<uint32_t>(powers[i]), std::bit_cast<uint32_t>(plainPower(exponents[i])))
-        << what << ": e^" << exponents[i] << " gives " << powers[i] << ", std::exp " << plainPower(exponents[i]);
+        << what << ": e^" << exponents[i] << " gives " << powers[i] << ", std::exp "
+        << plainPower(exponents[i]);
   }
 }
 
@@ -64,10 +68,12 @@ TEST_P(SinglePrecisionExponentialsTest, EqualThePlainEvaluationOverTheWindow) {
 // and in a last group of fewer than eight.
 TEST_P(SinglePrecisionExponentialsTest, ExponentsOutsideTheWindowAndShortTails) {
   const float infinity = std::numeric_limits<float>::infinity();
-  const std::vector<float> exponents{1.5f,  88.8f, -90.0f, -104.0f, -110.0f, infinity, -infinity, 0.0f,
-                                     -0.0f, 80.5f, -80.5f, 3.25f,   -7.0f,   100.0f,   1e-30f};
+  const std::vector<float> exponents{1.5f,     88.8f,     -90.0f, -104.0f, -110.0f,
+                                     infinity, -infinity, 0.0f,   -0.0f,   80.5f,
+                                     -80.5f,   3.25f,     -7.0f,  100.0f,  1e-30f};
   for (std::size_t size = 0; size <= exponents.size(); ++size) {
-    expectPlainPowers(std::vector<float>(exponents.begin(), exponents.begin() + static_cast<std::ptrdiff_t>(size)),
+    expectPlainPowers(std::vector<float>(exponents.begin(),
+                                         exponents.begin() + static_cast<std::ptrdiff_t>(size)),
                       "outside the window");
   }
   std::vector<float> powers(8);
@@ -80,12 +86,13 @@ TEST_P(SinglePrecisionExponentialsTest, WorksInPlace) {
   const std::vector<float> exponents = values;
   exponentials(values, values);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    EXPECT_EQ(std::bit_cast<uint32_t>(values[i]), std::bit_cast<uint32_t>(plainPower(exponents[i]))) << exponents[i];
+    EXPECT_EQ(std::bit_cast<uint32_t>(values[i]), std::bit_cast<uint32_t>(plainPower(exponents[i])))
+        << exponents[i];
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryVariant, SinglePrecisionExponentialsTest, testing::ValuesIn(kEveryPackedVariant),
-                         packedVariantTestName);
+INSTANTIATE_TEST_SUITE_P(EveryVariant, SinglePrecisionExponentialsTest,
+                         testing::ValuesIn(kEveryPackedVariant), packedVariantTestName);
 
 // The entry that chooses the variant itself, over the window and a short tail.
 TEST(SinglePrecisionExponentialsEntryTest, EqualsThePlainEvaluation) {
@@ -94,7 +101,8 @@ TEST(SinglePrecisionExponentialsEntryTest, EqualsThePlainEvaluation) {
   std::vector<float> powers(exponents.size());
   singlePrecisionExponentials(exponents, powers);
   for (std::size_t i = 0; i < exponents.size(); ++i) {
-    ASSERT_EQ(std::bit_cast<uint32_t>(powers[i]), std::bit_cast<uint32_t>(plainPower(exponents[i]))) << exponents[i];
+    ASSERT_EQ(std::bit_cast<uint32_t>(powers[i]), std::bit_cast<uint32_t>(plainPower(exponents[i])))
+        << exponents[i];
   }
 }
 

@@ -21,7 +21,8 @@ constexpr std::string_view kFile = "FIELDS.DAT";
 // Expects the code of the RunTimeError that `read` throws, and that the
 // error names the file read.
 template <typename Read>
-void expectError(Read read, ErrorCode expected, const std::string& context, std::string_view file = kFile) {
+void expectError(Read read, ErrorCode expected, const std::string& context,
+                 std::string_view file = kFile) {
   try {
     read();
     ADD_FAILURE() << context << ": no error, expected " << errorMessage(expected);
@@ -54,23 +55,31 @@ TEST(StringFieldTest, ReadsEveryFieldOfTheFileThenReachesItsEnd) {
       {"quoted field keeps CR and LF", "\"two\r\nlines\"\r\nX", {"two\r\nlines", "X"}},
       {"blanks then a comma after the closing quote", "\"A\"   , B", {"A", "B"}},
       {"other text after the closing quote begins the next field", "\"A\"  B\r\n", {"A", "B"}},
-      {"quoted field without closing quote runs to the end", "\"open, to the end\r\n",
+      {"quoted field without closing quote runs to the end",
+       "\"open, to the end\r\n",
        {"open, to the end\r\n"}},
       {"blanks before the opening quote are skipped", "   \"Q\"\r\n", {"Q"}},
       {"Ctrl-Z ends the file", "A\r\nB\x1A\r\nC\r\n", {"A", "B"}},
       {"Ctrl-Z inside quotes ends the file too", "\"AB\x1A\"C\"", {"AB"}},
       {"NUL bytes are dropped", "A\0B\r\n\"C\0D\"\r\n\0"s, {"AB", "CD"}},
       // A read block holds 16384 bytes.
-      {"a field of the longest text across two blocks' ends", "X\r\n" + std::string(kLongestText, 'n') + "\r\nY",
+      {"a field of the longest text across two blocks' ends",
+       "X\r\n" + std::string(kLongestText, 'n') + "\r\nY",
        {"X", std::string(kLongestText, 'n'), "Y"}},
-      {"a field across a block's end", std::string(16380, 'a') + "\r\nbcdefgh\r\n",
+      {"a field across a block's end",
+       std::string(16380, 'a') + "\r\nbcdefgh\r\n",
        {std::string(16380, 'a'), "bcdefgh"}},
-      {"CR at a block's end, LF at the next one's start", std::string(16383, 'a') + "\r\nB",
+      {"CR at a block's end, LF at the next one's start",
+       std::string(16383, 'a') + "\r\nB",
        {std::string(16383, 'a'), "B"}},
-      {"LF at a block's end, CR at the next one's start", std::string(16383, 'a') + "\n\rB\r\n",
+      {"LF at a block's end, CR at the next one's start",
+       std::string(16383, 'a') + "\n\rB\r\n",
        {std::string(16383, 'a') + "B"}},
-      {"NUL bytes at a block's end", std::string(16382, 'a') + "\0\0b\r\n"s, {std::string(16382, 'a') + "b"}},
-      {"a quoted field across a block's end", "\"" + std::string(16390, 'q') + "\"\r\nX",
+      {"NUL bytes at a block's end",
+       std::string(16382, 'a') + "\0\0b\r\n"s,
+       {std::string(16382, 'a') + "b"}},
+      {"a quoted field across a block's end",
+       "\"" + std::string(16390, 'q') + "\"\r\nX",
        {std::string(16390, 'q'), "X"}},
   };
   // Each field read on its own, and all of them into one string, whose
@@ -109,13 +118,16 @@ TEST(StringFieldTest, AFieldPastTheLongestTextIsReadNoFurther) {
     bool cut;           // nothing left after it
   } cases[] = {
       {"unquoted", std::string(100000, 'n') + "\r\nX\r\n", tooLong, true},
-      {"quoted", "\"" + std::string(100000, 'q') + "\"\r\nX\r\n", std::string(kLongestText + 1, 'q'), true},
+      {"quoted", "\"" + std::string(100000, 'q') + "\"\r\nX\r\n",
+       std::string(kLongestText + 1, 'q'), true},
       {"the longest itself", longest + "\r\nX\r\n", longest, false},
-      {"line feeds inside do not count", std::string(kLongestText - 1, 'n') + "\n\n\nn\r\nX", longest, false},
+      {"line feeds inside do not count", std::string(kLongestText - 1, 'n') + "\n\n\nn\r\nX",
+       longest, false},
       {"blanks inside count", "n" + blanks + "n\r\nX", "n" + std::string(kLongestText, ' '), true},
       {"trailing blanks do not count", "n" + blanks + "\r\nX", "n", false},
       {"trailing blanks, then more text", longest + blanks + "n,X", longest + " ", true},
-      {"leading blanks and tabs do not count", std::string(20000, '\t') + "\n" + blanks + "abc\r\nX", "abc", false},
+      {"leading blanks and tabs do not count",
+       std::string(20000, '\t') + "\n" + blanks + "abc\r\nX", "abc", false},
       {"a 1 MB field", std::string(1 << 20, 'n'), tooLong, true},
   };
   for (const Case& c : cases) {
@@ -174,16 +186,24 @@ TEST(IntegerFieldTest, ReadsEveryFieldOfTheFileThenReachesItsEnd) {
       {"rounding is exact past the half", "0.50000000000000000001,2.49999999999999999999", {1, 2}},
       {"point without digits on one side", ".6,5.", {1, 5}},
       {"a second point stops the number", "1.7.9", {2}},
-      {"E and D exponents in either case", "1E2,1e2,2.5D1,35d-1,25E-1,1E+2", {100, 100, 25, 4, 2, 100}},
+      {"E and D exponents in either case",
+       "1E2,1e2,2.5D1,35d-1,25E-1,1E+2",
+       {100, 100, 25, 4, 2, 100}},
       {"an exponent without digits is 0", "12E,12E+", {12, 12}},
       {"tiny values round to 0", "1E-99999999999,0.04", {0, 0}},
-      {"the 16-bit range", "-32768,32767,32767.4,-32768.5,00032767", {-32768, 32767, 32767, -32768, 32767}},
+      {"the 16-bit range",
+       "-32768,32767,32767.4,-32768.5,00032767",
+       {-32768, 32767, 32767, -32768, 32767}},
       {"type marks", "12%,12&,12!,12#,-7%", {12, 12, 12, 12, -7}},
       {"hexadecimal", "&H7FFF,&h1f,&HZ", {32767, 31, 0}},
       {"octal", "&O17,&o7,&17,&8", {15, 7, 15, 0}},
       {"the rest of the field after the number is ignored", "4x5,6%7", {4, 6}},
       {"Ctrl-Z ends the file", "5\x1A,6", {5}},
-      {"NUL bytes are dropped", "1\0" "2,\0\0" "3"s, {12, 3}},
+      {"NUL bytes are dropped",
+       "1\0"
+       "2,\0\0"
+       "3"s,
+       {12, 3}},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -212,7 +232,8 @@ TEST(FieldReaderTest, EachFieldTellsWhereItStartsAndAnIntegerFieldItsText) {
     bytes += i % 3 == 0 ? "  " : "";
     offsets.push_back(bytes.size());
     texts.push_back(i % 5 == 0 ? "x" + std::to_string(i) : std::to_string(i));
-    bytes += (i % 4 == 0 ? "\t"s : ""s) + texts.back() + (i % 6 == 0 ? "\0"s : ""s) + (i % 7 == 0 ? "\r\n" : ",");
+    bytes += (i % 4 == 0 ? "\t"s : ""s) + texts.back() + (i % 6 == 0 ? "\0"s : ""s) +
+             (i % 7 == 0 ? "\r\n" : ",");
   }
   offsets.push_back(bytes.size());
   bytes += "4000 0";
@@ -261,7 +282,9 @@ TEST(IntegerFieldTest, NumbersThatDoNotFitOrMisplacedPercentMarksEndTheRun) {
       {"&H8000%", ErrorCode::typeMismatch},
       {"", ErrorCode::inputPastEndOfFile},
       {"   ", ErrorCode::inputPastEndOfFile},
+      // clang-format off
       {"\x1A" "5", ErrorCode::inputPastEndOfFile},
+      // clang-format on
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -286,7 +309,8 @@ TEST(FieldReaderTest, WhatIsNoRegularFileIsNotFound) {
   ASSERT_EQ(mkfifo((dir.path() / "PIPE.DAT").c_str(), 0600), 0);  // opening it would block
   std::filesystem::create_symlink("/dev/null", dir.path() / "DEVICE.DAT");
   std::filesystem::create_symlink(dir.path() / "NOWHERE", dir.path() / "DANGLING.DAT");
-  for (std::string_view name : {"MISSING.DAT", "FOLDER.DAT", "PIPE.DAT", "DEVICE.DAT", "DANGLING.DAT"}) {
+  for (std::string_view name :
+       {"MISSING.DAT", "FOLDER.DAT", "PIPE.DAT", "DEVICE.DAT", "DANGLING.DAT"}) {
     expectError([&] { DatabaseFieldReader reader(DataDirectory(dir.path()), name); },
                 ErrorCode::fileNotFound, std::string(name), name);
   }
@@ -298,7 +322,8 @@ TEST(FieldReaderTest, AFileThatCannotBeReadIsADeviceError) {
   TempDir dir;
   std::filesystem::create_symlink("/proc/self/mem", dir.path() / "MEMORY.DAT");
   DatabaseFieldReader reader(DataDirectory(dir.path()), "MEMORY.DAT");
-  expectError([&] { reader.readStringField(); }, ErrorCode::deviceIoError, "/proc/self/mem", "MEMORY.DAT");
+  expectError([&] { reader.readStringField(); }, ErrorCode::deviceIoError, "/proc/self/mem",
+              "MEMORY.DAT");
 }
 
 }  // namespace

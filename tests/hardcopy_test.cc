@@ -97,12 +97,9 @@ TEST_F(HardcopyTest, EachPrinterTroubleIsNamedWithABeepAndTheOfferToGoOn) {
     uint8_t status;
     std::string message;
   } cases[] = {
-      {0x00, "Printer not ready!"},
-      {0x20, "Printer Out of Paper!"},
-      {0xA0, "Printer not on!"},
-      {0x5F, "Printer not ready!"},  // only bits 7 and 5 count
-      {0x7F, "Printer Out of Paper!"},
-      {0xFF, "Printer not on!"},
+      {0x00, "Printer not ready!"},    {0x20, "Printer Out of Paper!"},
+      {0xA0, "Printer not on!"},       {0x5F, "Printer not ready!"},  // only bits 7 and 5 count
+      {0x7F, "Printer Out of Paper!"}, {0xFF, "Printer not on!"},
   };
   for (const Case& c : cases) {
     VirtualConsole vc;
@@ -110,7 +107,8 @@ TEST_F(HardcopyTest, EachPrinterTroubleIsNamedWithABeepAndTheOfferToGoOn) {
     printer.statuses = {c.status};
     vc.keys.type("yn");
     offerHardcopy(vc.console, printer);
-    EXPECT_EQ(vc.display.rows(1, 5), (std::vector<std::string>{kQuestion, c.message, "", kStillWant, ""}))
+    EXPECT_EQ(vc.display.rows(1, 5),
+              (std::vector<std::string>{kQuestion, c.message, "", kStillWant, ""}))
         << int{c.status};
     EXPECT_EQ(vc.display.bells(), 1) << int{c.status};
     EXPECT_EQ(vc.cursor(), std::make_pair(5, 1)) << int{c.status};
@@ -121,10 +119,11 @@ TEST_F(HardcopyTest, AfterTheFixThePrinterIsCheckedAgain) {
   printer.statuses = {0xA0, 0x20, 0x80};
   vc.keys.type("yy").pressScan(scan::f1).type("y").type("k").type(kCtrlP);
   offerHardcopy(vc.console, printer);
-  EXPECT_EQ(rows(13), (std::vector<std::string>{
-                          kQuestion, "Printer not on!", "", kStillWant, "Hit any key when ready",  //
-                          "Printer Out of Paper!", "", kStillWant, "Hit any key when ready",       //
-                          "", kEchoRequest, "", ""}));
+  EXPECT_EQ(rows(13),
+            (std::vector<std::string>{
+                kQuestion, "Printer not on!", "", kStillWant, "Hit any key when ready",  //
+                "Printer Out of Paper!", "", kStillWant, "Hit any key when ready",       //
+                "", kEchoRequest, "", ""}));
   EXPECT_EQ(printer.presenceChecks, 3);
   EXPECT_EQ(printer.statusReads, 3);
   EXPECT_EQ(vc.display.bells(), 2);
@@ -175,8 +174,10 @@ TEST_F(HardcopyTest, CtrlPrtScWithTheEchoOnTurnsItOff) {
 TEST_F(HardcopyTest, TheEchoOfAShortSession) {
   vc.console.togglePrinterEcho();
   vc.console.printText("AB", Separator::endOfLine);
-  vc.console.printText(std::string(80, 'a'), Separator::endOfLine);  // the printer's line end, then ours
-  vc.console.printText(std::string(85, 'b'), Separator::endOfLine);  // wraps on paper as on the screen
+  vc.console.printText(std::string(80, 'a'),
+                       Separator::endOfLine);  // the printer's line end, then ours
+  vc.console.printText(std::string(85, 'b'),
+                       Separator::endOfLine);  // wraps on paper as on the screen
   vc.console.tabTo(5);
   vc.console.printInteger(-7);
   vc.console.beep();
@@ -186,9 +187,9 @@ TEST_F(HardcopyTest, TheEchoOfAShortSession) {
   vc.keys.type("  typed, \"as is\"\n");
   std::string typed = readRawLine(vc.console, "");
   vc.console.endLine();
-  EXPECT_EQ(printer.paper, "AB\r\n" + std::string(80, 'a') + "\r\n\r\n" + std::string(80, 'b') + "\r\n" +
-                               "bbbbb\r\n" + "    -7 N" + std::string(6, ' ') + "Z\r\n" + "0.250\r\n" + typed +
-                               "\r\n");
+  EXPECT_EQ(printer.paper, "AB\r\n" + std::string(80, 'a') + "\r\n\r\n" + std::string(80, 'b') +
+                               "\r\n" + "bbbbb\r\n" + "    -7 N" + std::string(6, ' ') + "Z\r\n" +
+                               "0.250\r\n" + typed + "\r\n");
   EXPECT_EQ(typed, "  typed, \"as is\"");
   EXPECT_EQ(vc.display.bells(), 1);
 }

@@ -132,18 +132,21 @@ TEST(TestsToDoNextTest, TheTestsNotDoneThatSeparateTheTopCandidatesBestFirst) {
 
 // The columns of identify's rows for one isolate of a group, scored as the
 // program scores it.
-std::vector<std::vector<std::string>> columnsOf(const PercentRows& percent, std::string_view results,
+std::vector<std::vector<std::string>> columnsOf(const PercentRows& percent,
+                                                std::string_view results,
                                                 const VerdictLimits& limits = {}) {
   auto database = makeDatabase(percent);
   std::vector<std::string> names;
-  for (std::size_t t = 1; t <= percent.front().size(); ++t) names.push_back("T" + std::to_string(t));
+  for (std::size_t t = 1; t <= percent.front().size(); ++t)
+    names.push_back("T" + std::to_string(t));
   CandidateList candidates;
   TestResults isolate = resultsOf(results);
   scoreSpecies(*database, isolate, candidates);
   std::vector<std::vector<std::string>> rows;
   for (int rank = 1; rank <= candidates.count; ++rank)
     rows.push_back(statisticsColumns(*database, isolate, candidates, rank, limits, names));
-  if (candidates.count == 0) rows.push_back(statisticsColumns(*database, isolate, candidates, 0, limits, names));
+  if (candidates.count == 0)
+    rows.push_back(statisticsColumns(*database, isolate, candidates, 0, limits, names));
   return rows;
 }
 
@@ -167,7 +170,8 @@ TEST(StatisticsColumnsTest, AnIsolateFarFromEverySpeciesIsAtypicalThoughItsScore
   scoreSpecies(*makeDatabase(percent), resultsOf("++++"), candidates);
   EXPECT_EQ(formatNumberField(candidates.score(1), 1, 3), "1.000");
   EXPECT_EQ(columnsOf(percent, "++++"), (Rows{{"0.000102", "0.700", "9.85", "atypical", ""}}));
-  EXPECT_EQ(columnsOf(percent, "++++", {0.999, 10.0}), (Rows{{"0.000102", "0.700", "9.85", "acceptable", ""}}));
+  EXPECT_EQ(columnsOf(percent, "++++", {0.999, 10.0}),
+            (Rows{{"0.000102", "0.700", "9.85", "acceptable", ""}}));
 }
 
 TEST(StatisticsColumnsTest, AnIsolateBetweenTwoSpeciesIsNotIdentifiedWithTheTestsThatSeparateThem) {

@@ -22,14 +22,14 @@ using PercentRows = std::vector<std::vector<int>>;
 // padded to the longest as the loader pads them; test names default to T1,
 // T2, ... The rows must all have the same length.
 inline std::unique_ptr<ReferenceDatabase> makeDatabase(const PercentRows& rows,
-                                                      std::vector<std::string> testNames = {}) {
+                                                       std::vector<std::string> testNames = {}) {
   auto database = std::make_unique<ReferenceDatabase>();
   const int tests = static_cast<int>(rows.front().size());
   if (testNames.empty()) {
     for (int t = 1; t <= tests; ++t) testNames.push_back("T" + std::to_string(t));
   }
-  database->group = GroupRow{"NAMES.DAT", "TESTS.DAT", "MATRIX.DAT", static_cast<int16_t>(rows.size()),
-                             static_cast<int16_t>(tests)};
+  database->group = GroupRow{"NAMES.DAT", "TESTS.DAT", "MATRIX.DAT",
+                             static_cast<int16_t>(rows.size()), static_cast<int16_t>(tests)};
   std::size_t width = 0;
   for (const std::string& name : testNames) width = std::max(width, name.size());
   database->testNameWidth = static_cast<int16_t>(width);
@@ -38,7 +38,8 @@ inline std::unique_ptr<ReferenceDatabase> makeDatabase(const PercentRows& rows,
   }
   for (std::size_t s = 0; s < rows.size(); ++s) {
     for (std::size_t t = 0; t < rows[s].size(); ++t) {
-      database->percent.set(static_cast<int>(s + 1), static_cast<int>(t + 1), static_cast<int16_t>(rows[s][t]));
+      database->percent.set(static_cast<int>(s + 1), static_cast<int>(t + 1),
+                            static_cast<int16_t>(rows[s][t]));
     }
   }
   return database;

@@ -27,7 +27,8 @@ KeyPress sc(uint8_t code) { return scanKey(code); }
 
 std::string describe(const Keys& keys) {
   std::string text;
-  for (KeyPress k : keys) text += "(" + std::to_string(k.code) + "," + std::to_string(k.scanCode) + ")";
+  for (KeyPress k : keys)
+    text += "(" + std::to_string(k.code) + "," + std::to_string(k.scanCode) + ")";
   return text;
 }
 
@@ -55,8 +56,8 @@ TEST(KeyDecoderTest, EscapeSequencesOfTheCommonTerminals) {
       {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F", {sc(115), sc(116), sc(119), sc(117)}},
       {"\x1b[5;5~\x1b[6;5~", {sc(132), sc(118)}},
       {"\x1b[1;2A\x1b[1;2D\x1b[2;2~", {sc(72), sc(75), sc(82)}},  // Shift with a cursor key
-      {"\x1b[1;6P", {sc(94)}},    // Ctrl ranks above Shift
-      {"\x1b[15;7~", {sc(108)}},  // and Alt above Ctrl
+      {"\x1b[1;6P", {sc(94)}},                                    // Ctrl ranks above Shift
+      {"\x1b[15;7~", {sc(108)}},                                  // and Alt above Ctrl
       // rxvt: Shift and Ctrl arrows, $ Shift, ^ Ctrl, shifted function keys
       {"\x1bOd\x1bOc\x1b[a\x1b[d", {sc(115), sc(116), sc(72), sc(75)}},
       {"\x1b[7^\x1b[8^\x1b[11^\x1b[23$", {sc(119), sc(117), sc(94), sc(135)}},
@@ -65,40 +66,44 @@ TEST(KeyDecoderTest, EscapeSequencesOfTheCommonTerminals) {
       // Shift+Tab
       {"\x1b[Z", {sc(15)}},
       // Alt with a letter or digit
+      // clang-format off
       {"\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm\x1bX", {sc(16), sc(25), sc(30), sc(38), sc(44), sc(50), sc(45)}},
       {"\x1b" "1\x1b" "9\x1b" "0\x1b-\x1b=", {sc(120), sc(128), sc(129), sc(130), sc(131)}},
+      // clang-format on
       // keypad in application mode
       {"\x1bOM\x1bOp\x1bOy\x1bOk", {ch('\r'), ch('0'), ch('9'), ch('+')}},
   };
   for (const Case& c : cases) {
     Keys keys = decodeKeys(c.bytes);
-    EXPECT_EQ(keys, c.keys) << describe(keys) << " from " << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(keys, c.keys) << describe(keys) << " from "
+                            << testing::PrintToString(std::string(c.bytes));
   }
 }
 
 TEST(KeyDecoderTest, CombinationsWithoutAPcCodeAndUnknownSequencesAreDroppedWhole) {
   const char* dropped[] = {
-      "\x1b[1;5A",         // Ctrl+Up
-      "\x1b[1;5B",         // Ctrl+Down
-      "\x1b[1;3D",         // Alt+Left
-      "\x1b\x1b[A",        // rxvt Alt+Up
-      "\x1b[2;5~",         // Ctrl+Ins
-      "\x1b[99~",          // no such key
-      "\x1b[E",            // keypad 5
-      "\x1b[?1;2c",        // a private sequence
-      "\x1b[200~",         // paste bracket
-      "\x1b[I",            // focus
+      "\x1b[1;5A",                      // Ctrl+Up
+      "\x1b[1;5B",                      // Ctrl+Down
+      "\x1b[1;3D",                      // Alt+Left
+      "\x1b\x1b[A",                     // rxvt Alt+Up
+      "\x1b[2;5~",                      // Ctrl+Ins
+      "\x1b[99~",                       // no such key
+      "\x1b[E",                         // keypad 5
+      "\x1b[?1;2c",                     // a private sequence
+      "\x1b[200~",                      // paste bracket
+      "\x1b[I",                         // focus
       "\x1b[1;2;3;4;5;6;7;8;9;10;11~",  // too long to be a key
-      "\x1b[[Z",           // Linux console prefix with an unknown key
-      "\x1b.",             // Alt with punctuation
-      "\x1b\xc3\xa9",      // Alt with a character the PC keyboard lacks
-      "\x1b[1;5Z",         // Ctrl+Shift+Tab
-      "\x1b[",             // cut short
-      "\x1b[1;5",          // cut short
+      "\x1b[[Z",                        // Linux console prefix with an unknown key
+      "\x1b.",                          // Alt with punctuation
+      "\x1b\xc3\xa9",                   // Alt with a character the PC keyboard lacks
+      "\x1b[1;5Z",                      // Ctrl+Shift+Tab
+      "\x1b[",                          // cut short
+      "\x1b[1;5",                       // cut short
   };
   for (const char* bytes : dropped) {
     Keys keys = decodeKeys(bytes);
-    EXPECT_TRUE(keys.empty()) << describe(keys) << " from " << testing::PrintToString(std::string(bytes));
+    EXPECT_TRUE(keys.empty()) << describe(keys) << " from "
+                              << testing::PrintToString(std::string(bytes));
   }
 }
 
@@ -107,18 +112,21 @@ TEST(KeyDecoderTest, AByteThatCannotContinueASequenceIsAKeyOfItsOwn) {
     const char* bytes;
     Keys keys;
   } cases[] = {
-      {"\x1b[1\x03", {ch('\x03')}},         // Ctrl+C survives a broken sequence
-      {"\x1b[1\x1b[A", {sc(72)}},           // a new sequence starts
-      {"\x1b\r", {ch('\x1b'), ch('\r')}},   // Esc, then Enter
+      {"\x1b[1\x03", {ch('\x03')}},        // Ctrl+C survives a broken sequence
+      {"\x1b[1\x1b[A", {sc(72)}},          // a new sequence starts
+      {"\x1b\r", {ch('\x1b'), ch('\r')}},  // Esc, then Enter
       {"\x1b\x1b", {ch('\x1b'), ch('\x1b')}},
+      // clang-format off
       {"\x1b\x1b\x1b" "a", {ch('\x1b'), ch('\x1b'), sc(30)}},
+      // clang-format on
       {"\x1b\x1bx", {ch('\x1b'), sc(45)}},
       {"\x1b", {ch('\x1b')}},
       {"\x1bO", {sc(24)}},  // Alt+O: nothing followed
   };
   for (const Case& c : cases) {
     Keys keys = decodeKeys(c.bytes);
-    EXPECT_EQ(keys, c.keys) << describe(keys) << " from " << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(keys, c.keys) << describe(keys) << " from "
+                            << testing::PrintToString(std::string(c.bytes));
   }
 }
 
@@ -151,16 +159,22 @@ TEST(KeyDecoderTest, CharactersAndControlBytes) {
       {"\0", 1, {sc(3)}},                        // Ctrl+@
       // UTF-8 to code page 437
       {"\xc3\xa9\xc3\x87\xc3\xbf", 6, {ch('\x82'), ch('\x80'), ch('\x98')}},
-      {"\xe2\x95\x94\xe2\x96\x88\xce\xb1\xc2\xa0", 10, {ch('\xc9'), ch('\xdb'), ch('\xe0'), ch('\xff')}},
+      {"\xe2\x95\x94\xe2\x96\x88\xce\xb1\xc2\xa0",
+       10,
+       {ch('\xc9'), ch('\xdb'), ch('\xe0'), ch('\xff')}},
       // outside code page 437: a key without a character
+      // clang-format off
       {"\xe2\x82\xac" "a", 4, {sc(0), ch('a')}},       // euro sign
       {"\xf0\x9f\x98\x80", 4, {sc(0)}},                // emoji
       {"\xe2\x99\xaa\xe2\x86\x90", 6, {sc(0), sc(0)}},  // glyphs of Enter and Esc type nothing
       // bytes that are no UTF-8
       {"\xff" "a", 2, {sc(0), ch('a')}},
+      // clang-format on
       {"\x80", 1, {sc(0)}},
+      // clang-format off
       {"\xc3" "a", 2, {sc(0), ch('a')}},
-      {"\xc0\xaf", 2, {sc(0), sc(0)}},              // overlong
+      // clang-format on
+      {"\xc0\xaf", 2, {sc(0), sc(0)}},             // overlong
       {"\xe0\x80\x80", 3, {sc(0), sc(0), sc(0)}},  // overlong
       {"\xed\xa0\x80", 3, {sc(0), sc(0), sc(0)}},  // surrogate
       {"\xe2\x82", 2, {sc(0)}},                    // cut short
@@ -178,7 +192,8 @@ TEST(KeyDecoderTest, ByteStreamLineEndsAreEachOneEnter) {
     const char* bytes;
     int enters;
   } cases[] = {
-      {"\r", 1}, {"\n", 1}, {"\r\n", 1}, {"\r\r", 2}, {"\n\n", 2}, {"\n\r", 2}, {"\r\n\r\n", 2}, {"\n\r\n", 2},
+      {"\r", 1},   {"\n", 1},   {"\r\n", 1},     {"\r\r", 2},
+      {"\n\n", 2}, {"\n\r", 2}, {"\r\n\r\n", 2}, {"\n\r\n", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decodeKeys(c.bytes, true), Keys(static_cast<std::size_t>(c.enters), ch('\r')))
@@ -191,7 +206,8 @@ TEST(KeyDecoderTest, ByteStreamLineEndsAreEachOneEnter) {
 // Random bytes: the decoder keeps its promises whatever arrives.
 TEST(KeyDecoderTest, RandomInputGivesOnlyWellFormedKeys) {
   std::mt19937 random(20240611);
-  const std::string alphabet = std::string("\x1b[O;~$^@0123456789ABCDHFPQRSZabcdq\r\n\x03\x7f\xc3\xa9\xe2\x82\xac\xf0\x9f");
+  const std::string alphabet =
+      std::string("\x1b[O;~$^@0123456789ABCDHFPQRSZabcdq\r\n\x03\x7f\xc3\xa9\xe2\x82\xac\xf0\x9f");
   for (int round = 0; round < 2000; ++round) {
     std::string bytes;
     std::size_t length = random() % 24;

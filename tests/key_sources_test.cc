@@ -10,8 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "console/fatal_error.h"
 #include "console/screen_output.h"
@@ -57,8 +57,9 @@ TEST(StreamKeysTest, HandsKeysOverOnlyWhenTheProgramWaits) {
   EndedPipe pipe("ab\r\n\x1b[A\xc3\xa9\n\x1b");
   StreamKeys keys(pipe.fd());
   EXPECT_EQ(keys.nextKey(false), std::nullopt);
-  for (KeyPress expected : {characterKey('a'), characterKey('b'), characterKey(13), scanKey(scan::up),
-                            characterKey(0x82), characterKey(13), characterKey(27)}) {
+  for (KeyPress expected :
+       {characterKey('a'), characterKey('b'), characterKey(13), scanKey(scan::up),
+        characterKey(0x82), characterKey(13), characterKey(27)}) {
     EXPECT_EQ(keys.nextKey(false), std::nullopt);
     EXPECT_EQ(keys.nextKey(true), expected);
   }
@@ -75,7 +76,8 @@ TEST(StreamKeysTest, ReadsARegularFile) {
   writeAll(fd, "x\ny\r\r\n");
   ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
   StreamKeys keys(fd);
-  for (KeyPress expected : {characterKey('x'), characterKey(13), characterKey('y'), characterKey(13), characterKey(13)})
+  for (KeyPress expected :
+       {characterKey('x'), characterKey(13), characterKey('y'), characterKey(13), characterKey(13)})
     EXPECT_EQ(keys.nextKey(true), expected);
   expectInputPastEnd(keys);
   ::close(fd);
@@ -88,7 +90,8 @@ TEST(StreamKeysTest, EmptyInputEndsTheFirstWait) {
 }
 
 struct StreamConsole {
-  explicit StreamConsole(std::string_view bytes) : pipe(bytes), keys(pipe.fd()), console(display, keys) {}
+  explicit StreamConsole(std::string_view bytes)
+      : pipe(bytes), keys(pipe.fd()), console(display, keys) {}
   EndedPipe pipe;
   StreamKeys keys;
   VirtualDisplay display;
@@ -96,7 +99,9 @@ struct StreamConsole {
 };
 
 TEST(StreamKeysTest, CtrlCActsWhereItStandsInTheStream) {
+  // clang-format off
   StreamConsole run("ab\x03" "cd\n");
+  // clang-format on
   EXPECT_THROW(readRawLine(run.console, ""), BreakRequest);
   EXPECT_EQ(run.display.trimmedRow(1), "ab");
   EXPECT_EQ(readRawLine(run.console, ""), "cd");
@@ -137,7 +142,7 @@ class PseudoTerminal {
     keyboard_ = -1;
   }
   struct termios modes() const {
-    struct termios modes{};
+    struct termios modes {};
     EXPECT_EQ(tcgetattr(terminal_, &modes), 0);
     return modes;
   }
@@ -179,7 +184,9 @@ TEST(TerminalKeysTest, DestructorRestoresTheModes) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ready());
   struct termios before = pty.modes();
-  { TerminalKeys keys(pty.terminal()); }
+  {
+    TerminalKeys keys(pty.terminal());
+  }
   expectSameModes(pty.modes(), before);
   restoreTerminalModes();  // nothing in use: nothing changes
   expectSameModes(pty.modes(), before);
@@ -219,7 +226,8 @@ TEST(TerminalKeysTest, ASignalEndsAWaitWithoutAKey) {
   ASSERT_TRUE(pty.ready());
   TerminalKeys keys(pty.terminal());
   // A handler without SA_RESTART, like any signal that ends a poll.
-  struct sigaction quiet {}, previous {};
+  struct sigaction quiet {
+  }, previous{};
   quiet.sa_handler = [](int) {};
   sigemptyset(&quiet.sa_mask);
   ASSERT_EQ(sigaction(SIGUSR1, &quiet, &previous), 0);

@@ -63,7 +63,9 @@ TEST_F(HandlerTest, BreakDuringAPause) {
 }
 
 TEST_F(HandlerTest, BreakDiscardsTheKeysTypedBeforeIt) {
+  // clang-format off
   type("ab\x03" "c");
+  // clang-format on
   EXPECT_THROW(console->readKey(), BreakRequest);
   EXPECT_EQ(console->readKey(), characterKey('c'));
 }
@@ -107,7 +109,8 @@ TEST(InterruptedWaitTest, TheScreenIsShownAgainAndTheWaitGoesOn) {
   Console console(display, keys);
   console.printText("question");
   EXPECT_EQ(console.readKey(), characterKey('k'));
-  EXPECT_EQ(display.flushes(), 3) << "before the read, before its wait, and again after the interruption";
+  EXPECT_EQ(display.flushes(), 3)
+      << "before the read, before its wait, and again after the interruption";
 }
 
 TEST_F(HandlerTest, WaitForInputLeavesTheKeyForTheNextRead) {

@@ -17,19 +17,32 @@ using Cursor = std::pair<int, int>;
 // braces: {Left}, {CtrlEnd}, {^B} (Ctrl+B), {Esc}, ...
 std::vector<KeyPress> keysOf(std::string_view script) {
   static const std::map<std::string, KeyPress, std::less<>> named = {
-      {"Left", scanKey(scan::left)},        {"Right", scanKey(scan::right)},
-      {"Up", scanKey(scan::up)},            {"Down", scanKey(scan::down)},
-      {"Home", scanKey(scan::home)},        {"End", scanKey(scan::end)},
-      {"PgUp", scanKey(scan::pageUp)},      {"PgDn", scanKey(scan::pageDown)},
-      {"Ins", scanKey(scan::insert)},       {"Del", scanKey(scan::del)},
-      {"CtrlLeft", scanKey(scan::ctrlLeft)}, {"CtrlRight", scanKey(scan::ctrlRight)},
-      {"CtrlEnd", scanKey(scan::ctrlEnd)},  {"CtrlHome", scanKey(scan::ctrlHome)},
-      {"ShiftTab", scanKey(scan::shiftTab)}, {"CtrlPrtSc", scanKey(scan::ctrlPrtSc)},
-      {"F1", scanKey(scan::f1)},            {"F10", scanKey(scan::f10)},
-      {"F11", scanKey(scan::f11)},          {"F12", scanKey(scan::f12)},
-      {"ShiftF1", scanKey(84)},             {"AltA", scanKey(30)},
-      {"NoCp437", scanKey(0)},              {"Esc", characterKey(27)},
-      {"Tab", characterKey(9)},             {"BS", characterKey(8)},
+      {"Left", scanKey(scan::left)},
+      {"Right", scanKey(scan::right)},
+      {"Up", scanKey(scan::up)},
+      {"Down", scanKey(scan::down)},
+      {"Home", scanKey(scan::home)},
+      {"End", scanKey(scan::end)},
+      {"PgUp", scanKey(scan::pageUp)},
+      {"PgDn", scanKey(scan::pageDown)},
+      {"Ins", scanKey(scan::insert)},
+      {"Del", scanKey(scan::del)},
+      {"CtrlLeft", scanKey(scan::ctrlLeft)},
+      {"CtrlRight", scanKey(scan::ctrlRight)},
+      {"CtrlEnd", scanKey(scan::ctrlEnd)},
+      {"CtrlHome", scanKey(scan::ctrlHome)},
+      {"ShiftTab", scanKey(scan::shiftTab)},
+      {"CtrlPrtSc", scanKey(scan::ctrlPrtSc)},
+      {"F1", scanKey(scan::f1)},
+      {"F10", scanKey(scan::f10)},
+      {"F11", scanKey(scan::f11)},
+      {"F12", scanKey(scan::f12)},
+      {"ShiftF1", scanKey(84)},
+      {"AltA", scanKey(30)},
+      {"NoCp437", scanKey(0)},
+      {"Esc", characterKey(27)},
+      {"Tab", characterKey(9)},
+      {"BS", characterKey(8)},
   };
   std::vector<KeyPress> keys;
   for (std::size_t i = 0; i < script.size(); ++i) {
@@ -43,8 +56,10 @@ std::vector<KeyPress> keysOf(std::string_view script) {
       keys.push_back(characterKey(static_cast<uint8_t>(name[1] - '@')));
     } else {
       auto found = named.find(name);
-      if (found == named.end()) ADD_FAILURE() << "unknown key name " << name;
-      else keys.push_back(found->second);
+      if (found == named.end())
+        ADD_FAILURE() << "unknown key name " << name;
+      else
+        keys.push_back(found->second);
     }
     i = close;
   }
@@ -330,10 +345,13 @@ TEST(ReadLineTest, RedoFromStartRows) {
   } cases[] = {
       {ValueKind::text, "a, b\nx\n", {"Q? a, b", "", "Redo from start", "? x", ""}},
       {ValueKind::number, "12x\n7\n", {"Q? 12x", "", "Redo from start", "? 7", ""}},
-      {ValueKind::number, std::string(50, '9') + "\n7\n",
+      {ValueKind::number,
+       std::string(50, '9') + "\n7\n",
        {"Q? " + std::string(50, '9'), "", "Overflow", "Redo from start", "? 7", ""}},
-      {ValueKind::number, "1.5%\n1,2\n7\n",
-       {"Q? 1.5%", "", "Type mismatch", "Redo from start", "? 1,2", "", "Redo from start", "? 7", ""}},
+      {ValueKind::number,
+       "1.5%\n1,2\n7\n",
+       {"Q? 1.5%", "", "Type mismatch", "Redo from start", "? 1,2", "", "Redo from start", "? 7",
+        ""}},
   };
   for (const Case& c : cases) {
     VirtualConsole vc;
@@ -498,8 +516,16 @@ TEST(NormalizeAnswerTest, FirstCharacterWithBitFiveSet) {
     std::string answer;
     std::string normalized;
   } cases[] = {
-      {"", " "},   {"A", "a"},  {"y", "y"},     {"Y", "y"},  {"7", "7"},    {" ", " "},
-      {std::string(1, '\0'), " "}, {"\r", "-"}, {"\x1b", ";"}, {"Yes", "y"},
+      {"", " "},
+      {"A", "a"},
+      {"y", "y"},
+      {"Y", "y"},
+      {"7", "7"},
+      {" ", " "},
+      {std::string(1, '\0'), " "},
+      {"\r", "-"},
+      {"\x1b", ";"},
+      {"Yes", "y"},
   };
   for (const Case& c : cases) EXPECT_EQ(normalizeAnswer(c.answer), c.normalized) << c.answer;
 }
@@ -509,7 +535,7 @@ TEST(AskYesNoTest, OnlyYAndLowerYMeanYes) {
     const char* key;
     bool yes;
   } cases[] = {
-      {"Y", true},   {"y", true},    {"N", false},  {"n", false},    {"\n", false},
+      {"Y", true},      {"y", true},  {"N", false}, {"n", false},    {"\n", false},
       {"{Esc}", false}, {" ", false}, {"1", false}, {"{F1}", false}, {"{Up}", false},
   };
   for (const Case& c : cases) {
@@ -522,7 +548,8 @@ TEST(AskYesNoTest, OnlyYAndLowerYMeanYes) {
 TEST(AskYesNoTest, WritesTheQuestionAndShowsNothingOfTheKey) {
   VirtualConsole vc;
   vc.keys.type("yn");
-  EXPECT_TRUE(askYesNo(vc.console, {"*WOULD YOU LIKE A LIST OF", int16_t{23}, "SPECIES IN DATA BASE*? "}, true));
+  EXPECT_TRUE(askYesNo(
+      vc.console, {"*WOULD YOU LIKE A LIST OF", int16_t{23}, "SPECIES IN DATA BASE*? "}, true));
   EXPECT_EQ(vc.row(1), "*WOULD YOU LIKE A LIST OF 23 SPECIES IN DATA BASE*?");
   EXPECT_EQ(vc.cursor(), Cursor(2, 1));
   EXPECT_FALSE(askYesNo(vc.console, "*ANOTHER #?", false));

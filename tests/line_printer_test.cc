@@ -1,7 +1,7 @@
 #include "platform/line_printer.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +42,9 @@ class RemovedAtEnd {
 // Works in another current directory until it ends.
 class InDirectory {
  public:
-  explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
+  explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) {
+    fs::current_path(directory);
+  }
   ~InDirectory() {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
@@ -130,7 +132,8 @@ TEST(LinePrinterTest, ALinkToAMissingDeviceIsNoAdapterAndNoFileIsMadeForIt) {
   TempDir dir;
   fs::create_symlink(missing, dir.path() / "printer");
   fs::create_directory_symlink("/dev", dir.path() / "devices");
-  for (const fs::path& spelled : {dir.path() / "printer", dir.path() / "devices" / "korvid-test-no-such-printer"}) {
+  for (const fs::path& spelled :
+       {dir.path() / "printer", dir.path() / "devices" / "korvid-test-no-such-printer"}) {
     LinePrinter printer(spelled.string());
     EXPECT_FALSE(printer.adapterPresent()) << spelled;
     EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceUnavailable) << spelled;
@@ -174,7 +177,9 @@ TEST(LinePrinterTest, ADataBaseFileIsNoPrinter) {
   std::ofstream(names) << "Species 1\r\n";
   fs::create_symlink(names, dir.path() / "printer");
   const DataDirectory directory(dir.path());
-  const DataBaseFileTest isDataBaseFile = [&directory](const fs::path& path) { return directory.namesGroupFile(path); };
+  const DataBaseFileTest isDataBaseFile = [&directory](const fs::path& path) {
+    return directory.namesGroupFile(path);
+  };
   for (const fs::path& spelled : {names, dir.path() / "printer", dir.path() / "." / "crporg.dat",
                                   dir.path() / "CRPORG.DAT", dir.path() / "SMYIDAT.DAT"}) {
     LinePrinter printer(spelled.string(), isDataBaseFile);
@@ -183,7 +188,8 @@ TEST(LinePrinterTest, ADataBaseFileIsNoPrinter) {
     EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceUnavailable) << spelled;
   }
   EXPECT_EQ(contents(names), "Species 1\r\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "a file was made";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
+      << "a file was made";
   LinePrinter missingDevice("/dev/korvid-test-no-such-printer", isDataBaseFile);
   EXPECT_EQ(missingDevice.absence(), PrinterAbsence::noAdapter);
 }
@@ -192,7 +198,8 @@ TEST(LinePrinterTest, ADataBaseFileIsNoPrinter) {
 // the printer is not ready, so the offer can wait for one; with a reader it
 // gets the echo as UTF-8 text; a reader that goes away fails the echo.
 TEST(LinePrinterTest, AFifoIsAPrinterWhileSomethingReadsIt) {
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);  // as the program has it
   TempDir dir;
@@ -208,7 +215,8 @@ TEST(LinePrinterTest, AFifoIsAPrinterWhileSomethingReadsIt) {
   printer.send("AB\r\n\xCD");
   char received[16];
   ssize_t count = read(reader, received, sizeof received);
-  EXPECT_EQ(std::string(received, static_cast<std::size_t>(std::max<ssize_t>(count, 0))), "AB\r\n\u2550");
+  EXPECT_EQ(std::string(received, static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
+            "AB\r\n\u2550");
   EXPECT_EQ(printer.status(), 0x80);
 
   close(reader);
@@ -256,8 +264,8 @@ TEST(AdapterStatusTest, BusyAndPaperEndBitsFromEitherKindOfPort) {
       {paperOut, StatusSource::parallelPort, 0x20},                      // busy, paper end
       {busyLow | paperOut | ack, StatusSource::parallelPort, 0xA0},      // switched off
       {selected | noError, StatusSource::usbPrinter, 0x80},
-      {busyLow, StatusSource::usbPrinter, 0x00},  // no busy line: bit 7 means nothing
-      {noError, StatusSource::usbPrinter, 0x00},  // off line
+      {busyLow, StatusSource::usbPrinter, 0x00},   // no busy line: bit 7 means nothing
+      {noError, StatusSource::usbPrinter, 0x00},   // off line
       {selected, StatusSource::usbPrinter, 0x00},  // error
       {paperOut | noError, StatusSource::usbPrinter, 0x20},
   };

@@ -34,7 +34,8 @@ int count(const std::string& text, const std::string& part) {
 }
 
 constexpr const char* kPromptLine1 = "*ENTER TYPE OF ORGANISM:  1) Streptomyces, 2) Mycobacterium,";
-constexpr const char* kPromptLine2 = "3) Coryneform (animal isolate), 4) Coryneform (plant isolate)";
+constexpr const char* kPromptLine2 =
+    "3) Coryneform (animal isolate), 4) Coryneform (plant isolate)";
 
 // Keys up to the group prompt: the title's key, no hardcopy, no instructions.
 constexpr const char* kOpening = " nn";
@@ -50,7 +51,8 @@ std::string twelveZeros() {
 struct DialogueTest : testing::Test {
   DialogueMachine m;
   void SetUp() override {
-    for (OrganismGroup g : {2, 4}) writeGroupFiles(m.dataDir.path(), g, [](int, int) { return 50; });
+    for (OrganismGroup g : {2, 4})
+      writeGroupFiles(m.dataDir.path(), g, [](int, int) { return 50; });
   }
 };
 
@@ -74,7 +76,9 @@ TEST_F(DialogueTest, OneIsolateFromGroupChoiceToTheClosingLine) {
       "TEST 1   ? 0",
   };
   ASSERT_GE(start.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(start.begin(), start.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(
+      std::vector<std::string>(start.begin(), start.begin() + static_cast<long>(expected.size())),
+      expected);
   EXPECT_EQ(linesFrom(m.transcript(), "*COMPUTER ANALYSIS COMPLETED"),
             (std::vector<std::string>{
                 "*COMPUTER ANALYSIS COMPLETED FOR STRAIN # abc",
@@ -89,7 +93,13 @@ TEST_F(DialogueTest, OneIsolateFromGroupChoiceToTheClosingLine) {
 }
 
 TEST_F(DialogueTest, UnacceptedGroupKeysAskAgain) {
-  m.keys.type(kOpening).type("059A\n").pressScan(scan::f1).type(kGroup4NoOptions).type("\n").type(twelveZeros()).type(" nn");
+  m.keys.type(kOpening)
+      .type("059A\n")
+      .pressScan(scan::f1)
+      .type(kGroup4NoOptions)
+      .type("\n")
+      .type(twelveZeros())
+      .type(" nn");
   ASSERT_EQ(m.run(), kExitNormal);
   std::vector<std::string> all = linesFrom(m.transcript(), kPromptLine1);
   for (int attempt = 0; attempt < 6; ++attempt) {
@@ -124,9 +134,9 @@ TEST_F(DialogueTest, GroupTwoListQuestionShowsItsCount) {
 TEST_F(DialogueTest, SameGroupKeepsDatabaseAndOptionsOtherGroupAsksAgain) {
   std::string columnLine(12, '0');
   m.keys.type(kOpening).type("4nny").type("first\n").type(columnLine + "\n").type(" n");
-  m.keys.type("y").type("n").type("y");                        // another isolate, no hardcopy, same group
+  m.keys.type("y").type("n").type("y");  // another isolate, no hardcopy, same group
   m.keys.type("second\n").type(columnLine + "\n").type(" n");  // column entry still in force
-  m.keys.type("y").type("n").type("n");                        // another isolate, no hardcopy, other group
+  m.keys.type("y").type("n").type("n");  // another isolate, no hardcopy, other group
   m.keys.type("4").type("nnn").type("third\n").type(twelveZeros()).type(" nn");
   ASSERT_EQ(m.run(), kExitNormal);
   const std::string& t = m.transcript();
@@ -160,7 +170,11 @@ TEST_F(DialogueTest, EmptyAndQuotedStrainLabels) {
   for (const Case& c : cases) {
     DialogueMachine machine;
     writeGroupFiles(machine.dataDir.path(), 4, [](int, int) { return 50; });
-    machine.keys.type(kOpening).type(kGroup4NoOptions).type(c.typed).type(twelveZeros()).type(" nn");
+    machine.keys.type(kOpening)
+        .type(kGroup4NoOptions)
+        .type(c.typed)
+        .type(twelveZeros())
+        .type(" nn");
     ASSERT_EQ(machine.run(), kExitNormal) << c.typed;
     EXPECT_EQ(linesFrom(machine.transcript(), "*COMPUTER ANALYSIS")[0], c.completion);
   }
@@ -187,7 +201,8 @@ TEST_F(DialogueTest, YesNoAnswersOnlyYAndSmallYMeanYes) {
     DialogueMachine machine;
     machine.keys.type(" n").type(answer).type("q");
     machine.run();
-    EXPECT_EQ(count(machine.transcript(), "KORVID is an identification system"), 0) << int(answer[0]);
+    EXPECT_EQ(count(machine.transcript(), "KORVID is an identification system"), 0)
+        << int(answer[0]);
   }
   for (std::string answer : {"Y", "y"}) {
     DialogueMachine machine;
@@ -226,7 +241,8 @@ TEST_F(DialogueTest, ClosingRowWithTheClockJustBeforeMidnight) {
   m.clock.reading = {2026, 12, 31, 23, 59, 59, 60};
   m.keys.type(kOpening).type(kGroup4NoOptions).type("\n").type(twelveZeros()).type(" nn");
   ASSERT_EQ(m.run(), kExitNormal);
-  EXPECT_EQ(lines(m.transcript()).back(), std::string(25, ' ') + "PERFORMED ON 01-01-2027        00:00:00");
+  EXPECT_EQ(lines(m.transcript()).back(),
+            std::string(25, ' ') + "PERFORMED ON 01-01-2027        00:00:00");
 }
 
 TEST_F(DialogueTest, MissingFileEndsTheRunBeforeTheLoadingMessage) {
@@ -235,9 +251,11 @@ TEST_F(DialogueTest, MissingFileEndsTheRunBeforeTheLoadingMessage) {
   ASSERT_EQ(m.run(), kExitFatalError);
   std::vector<std::string> tail = linesFrom(m.transcript(), kPromptLine2);
   ASSERT_EQ(tail.size(), 2u) << m.transcript();
-  EXPECT_EQ(tail[1].rfind("File not found in line 490 of module KORVID2  at address ", 0), 0u) << tail[1];
+  EXPECT_EQ(tail[1].rfind("File not found in line 490 of module KORVID2  at address ", 0), 0u)
+      << tail[1];
   EXPECT_EQ(count(m.transcript(), "LOADING"), 0);
-  EXPECT_EQ(count(m.transcript(), "Hit any key to return to system"), 0) << "redirected: no key wait";
+  EXPECT_EQ(count(m.transcript(), "Hit any key to return to system"), 0)
+      << "redirected: no key wait";
 }
 
 TEST_F(DialogueTest, FatalReportWaitsForAKeyOnAConsole) {
@@ -267,11 +285,14 @@ TEST(ExitSequenceTest, WaitsForAKeyOnlyWhenNeitherStreamIsRedirected) {
   };
   for (const Case& c : cases) {
     for (bool fatal : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "input redirected " << c.facts.inputRedirected << ", output redirected "
-                                      << c.facts.outputRedirected << (fatal ? ", fatal error" : ", break"));
+      SCOPED_TRACE(testing::Message()
+                   << "input redirected " << c.facts.inputRedirected << ", output redirected "
+                   << c.facts.outputRedirected << (fatal ? ", fatal error" : ", break"));
       DialogueMachine machine;
       machine.machine.facts = c.facts;
-      machine.keys.type(kOpening).type(fatal ? "2" : "\x03").type("k");  // group 2 has no files here
+      machine.keys.type(kOpening)
+          .type(fatal ? "2" : "\x03")
+          .type("k");  // group 2 has no files here
       EXPECT_EQ(machine.run(), fatal ? kExitFatalError : kExitBreak);
       EXPECT_EQ(count(machine.transcript(), "Hit any key to return to system"), c.waits ? 1 : 0);
       EXPECT_EQ(machine.keys.remaining(), c.waits ? 0u : 1u) << "the key after the report";
@@ -310,7 +331,8 @@ TEST_F(DialogueTest, AnUnfinishedImportFoundAtTheLoadEndsTheRun) {
   m.keys.type(kOpening).type("2nnn");
   EXPECT_THROW(m.run(), UnfinishedImport);
   EXPECT_EQ(count(m.transcript(), "LOADING"), 0) << m.transcript();
-  EXPECT_TRUE(std::filesystem::exists(m.dataDir.path() / ".korvid-import")) << "the record is only read";
+  EXPECT_TRUE(std::filesystem::exists(m.dataDir.path() / ".korvid-import"))
+      << "the record is only read";
 
   std::filesystem::remove(m.dataDir.path() / ".korvid-import");
   RecordDuringLoad keys(m);
@@ -320,7 +342,8 @@ TEST_F(DialogueTest, AnUnfinishedImportFoundAtTheLoadEndsTheRun) {
     runProgram(machine);
     ADD_FAILURE() << "the run went on: " << m.transcript();
   } catch (const UnfinishedImport& unfinished) {
-    EXPECT_NE(std::string(unfinished.what()).find("did not finish"), std::string::npos) << unfinished.what();
+    EXPECT_NE(std::string(unfinished.what()).find("did not finish"), std::string::npos)
+        << unfinished.what();
   }
   EXPECT_EQ(count(m.transcript(), "LIST OF"), 0) << "nothing after the load: " << m.transcript();
 }

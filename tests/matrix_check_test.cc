@@ -14,7 +14,8 @@ namespace {
 struct CheckFixture {
   TempDir dir;
   std::vector<std::string> names, tests;
-  std::vector<std::vector<int16_t>> percent = std::vector<std::vector<int16_t>>(12, std::vector<int16_t>(12, 50));
+  std::vector<std::vector<int16_t>> percent =
+      std::vector<std::vector<int16_t>>(12, std::vector<int16_t>(12, 50));
   CheckFixture() {
     copyBundledData(dir);
     for (int i = 1; i <= 12; ++i) {
@@ -38,7 +39,8 @@ std::string withMatrixField(const CheckFixture& f, int species, int test, const 
   std::string matrix;
   for (int s = 1; s <= 12; ++s)
     for (int t = 1; t <= 12; ++t)
-      matrix += (s == species && t == test ? text : std::to_string(f.percent[s - 1][t - 1])) + (t < 12 ? "," : "\r\n");
+      matrix += (s == species && t == test ? text : std::to_string(f.percent[s - 1][t - 1])) +
+                (t < 12 ? "," : "\r\n");
   return matrix;
 }
 
@@ -46,10 +48,12 @@ TEST(CheckDatabaseTest, TheBundledDataBaseServesEveryIdentification) {
   CheckFixture fixture;
   ToolRun run = fixture.check();
   EXPECT_EQ(run.status, kToolSuccess) << run.out;
-  EXPECT_NE(run.out.find("Group 1 Streptomyces: SMYORG.DAT, SMYTES.DAT, SMYIDAT.DAT; 463 species, 23 tests\n"
-                         "  read: 463 of 463 species names, 23 of 23 test names, 10649 of 10649 percentages\n"
-                         "  serves every identification\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(
+          "Group 1 Streptomyces: SMYORG.DAT, SMYTES.DAT, SMYIDAT.DAT; 463 species, 23 tests\n"
+          "  read: 463 of 463 species names, 23 of 23 test names, 10649 of 10649 percentages\n"
+          "  serves every identification\n"),
+      std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("The data base can serve every identification."), std::string::npos);
   EXPECT_EQ(run.out.find("error:"), std::string::npos) << run.out;
@@ -71,10 +75,12 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
        [](CheckFixture& f) {
          f.writeGroup4();
          std::string matrix = matrixFileText(f.percent);
-         f.dir.write("CRPIDAT.DAT", matrix.substr(0, matrix.size() - 5) + "\r\n");  // drops ",50\r\n" of the last row
+         f.dir.write("CRPIDAT.DAT", matrix.substr(0, matrix.size() - 5) +
+                                        "\r\n");  // drops ",50\r\n" of the last row
        },
        kToolFindings,
-       {"CRPIDAT.DAT line 12: species 12 \"S12\", test 12 \"T12\": the file ends: Input past end of file in line 530 "
+       {"CRPIDAT.DAT line 12: species 12 \"S12\", test 12 \"T12\": the file ends: Input past end "
+        "of file in line 530 "
         "of module KORVID2 ",
         "143 of 144 percentages"}},
       {"a value beyond 16 bits",
@@ -83,7 +89,8 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
          f.dir.write("CRPIDAT.DAT", withMatrixField(f, 4, 6, " 40000"));
        },
        kToolFindings,
-       {"CRPIDAT.DAT line 4: species 4 \"S4\", test 6 \"T6\": 40000: Overflow in line 530 of module KORVID2 ",
+       {"CRPIDAT.DAT line 4: species 4 \"S4\", test 6 \"T6\": 40000: Overflow in line 530 of "
+        "module KORVID2 ",
         "41 of 144 percentages"}},
       {"a value with a misplaced percent mark, in a file of one value per line",
        [](CheckFixture& f) {
@@ -93,14 +100,16 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
          f.dir.write("CRPIDAT.DAT", matrix);
        },
        kToolFindings,
-       {"CRPIDAT.DAT line 13: species 2 \"S2\", test 1 \"T1\": 1.5%: Type mismatch in line 530 of module KORVID2 "}},
+       {"CRPIDAT.DAT line 13: species 2 \"S2\", test 1 \"T1\": 1.5%: Type mismatch in line 530 of "
+        "module KORVID2 "}},
       {"text that is no number",
        [](CheckFixture& f) {
          f.writeGroup4();
          f.dir.write("CRPIDAT.DAT", withMatrixField(f, 4, 6, "x"));
        },
        kToolFindings,
-       {"CRPIDAT.DAT line 4: species 4 \"S4\", test 6 \"T6\": \"x\" reads as 0: a \"+\" result in this test ends "
+       {"CRPIDAT.DAT line 4: species 4 \"S4\", test 6 \"T6\": \"x\" reads as 0: a \"+\" result in "
+        "this test ends "
         "every identification"}},
       {"a test file one name short",
        [](CheckFixture& f) {
@@ -108,7 +117,8 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
          f.writeGroup4();
        },
        kToolFindings,
-       {"CRPTES.DAT line 11: test 12: the file ends: Input past end of file in line 513 of module KORVID2 ",
+       {"CRPTES.DAT line 11: test 12: the file ends: Input past end of file in line 513 of module "
+        "KORVID2 ",
         "11 of 12 test names"}},
       {"a name file one name short",
        [](CheckFixture& f) {
@@ -116,15 +126,17 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
          f.writeGroup4();
        },
        kToolFindings,
-       {"11 of 12 species names", "CRPORG.DAT holds 11 of the group's 12 names: naming species 12 or later ends "
-                                  "with \"Input past end of file\""}},
+       {"11 of 12 species names",
+        "CRPORG.DAT holds 11 of the group's 12 names: naming species 12 or later ends "
+        "with \"Input past end of file\""}},
       {"a species name longer than a text can be",
        [](CheckFixture& f) {
          f.names[3] = std::string(40000, 'x');
          f.writeGroup4();
        },
        kToolFindings,
-       {"CRPORG.DAT line 4: species 4: longer than 32767 characters: Out of string space in line 610 of module "
+       {"CRPORG.DAT line 4: species 4: longer than 32767 characters: Out of string space in line "
+        "610 of module "
         "KORVID2 ",
         "3 of 12 species names"}},
       {"a percentage of 0",
@@ -133,7 +145,8 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
          f.writeGroup4();
        },
        kToolFindings,
-       {"CRPIDAT.DAT line 3: species 3 \"S3\", test 5 \"T5\": 0: a \"+\" result in this test ends every identification of the "
+       {"CRPIDAT.DAT line 3: species 3 \"S3\", test 5 \"T5\": 0: a \"+\" result in this test ends "
+        "every identification of the "
         "group with \"Illegal function call\""}},
       {"a percentage of 100",
        [](CheckFixture& f) {
@@ -148,7 +161,8 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
          f.writeGroup4();
        },
        kToolFindings,
-       {"CRPIDAT.DAT line 12: species 12 \"S12\", test 12 \"T12\": 150: not a percentage; a \"-\" result"}},
+       {"CRPIDAT.DAT line 12: species 12 \"S12\", test 12 \"T12\": 150: not a percentage; a \"-\" "
+        "result"}},
       {"a repeated and an empty name",
        [](CheckFixture& f) {
          f.names[6] = "S2";
@@ -164,8 +178,9 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
          f.writeGroup4();
        },
        kToolSuccess,
-       {"warning: species 2 \"" + std::string(50, 'n') + "\" has 50 characters: the diagnosis prints its score on "
-                                                          "the next row"}},
+       {"warning: species 2 \"" + std::string(50, 'n') +
+        "\" has 50 characters: the diagnosis prints its score on "
+        "the next row"}},
       {"fields after the last one the group reads",
        [](CheckFixture& f) {
          f.writeGroup4();
@@ -181,23 +196,30 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
     c.spoil(fixture);
     ToolRun run = fixture.check();
     EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.out;
-    for (const std::string& line : c.lines) EXPECT_NE(run.out.find(line), std::string::npos) << c.what << ": " << line << "\n" << run.out;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(run.out.find(line), std::string::npos) << c.what << ": " << line << "\n" << run.out;
     // Only group 4 was spoilt.
-    EXPECT_NE(run.out.find("Group 3 Coryneform, animal isolate: CRAORG.DAT, CRATES.DAT, CRAIDAT.DAT; 23 species, "
-                           "18 tests\n  read: 23 of 23 species names, 18 of 18 test names, 414 of 414 percentages\n"
-                           "  serves every identification\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find(
+            "Group 3 Coryneform, animal isolate: CRAORG.DAT, CRATES.DAT, CRAIDAT.DAT; 23 species, "
+            "18 tests\n  read: 23 of 23 species names, 18 of 18 test names, 414 of 414 "
+            "percentages\n"
+            "  serves every identification\n"),
+        std::string::npos)
         << c.what;
   }
 }
 
 TEST(CheckDatabaseTest, AMissingFileIsNamedWithItsPathInAnyGroup) {
   TempDir empty;
-  ToolRun run = runCommand([&](ToolStreams s) { return checkDatabase(DataDirectory(empty.path()), s); });
+  ToolRun run =
+      runCommand([&](ToolStreams s) { return checkDatabase(DataDirectory(empty.path()), s); });
   EXPECT_EQ(run.status, kToolFindings);
   for (std::string_view file : {"SMYORG.DAT", "MYCTES.DAT", "CRAIDAT.DAT", "CRPORG.DAT"})
-    EXPECT_NE(run.out.find((empty.path() / file).string() + " is missing"), std::string::npos) << file;
-  EXPECT_NE(run.out.find("cannot serve every identification: group 1, 2, 3, 4."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find((empty.path() / file).string() + " is missing"), std::string::npos)
+        << file;
+  EXPECT_NE(run.out.find("cannot serve every identification: group 1, 2, 3, 4."), std::string::npos)
+      << run.out;
 }
 
 }  // namespace

@@ -17,15 +17,15 @@ TEST(CsvReaderTest, ReadsQuotedAndUnquotedFieldsWithEveryLineEnd) {
     std::vector<Fields> records;
   } cases[] = {
       {"a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
-      {"a,b\nc,d", {{"a", "b"}, {"c", "d"}}},                   // LF, no line end at the end
-      {"a,b\rc,d\r", {{"a", "b"}, {"c", "d"}}},                 // CR alone
+      {"a,b\nc,d", {{"a", "b"}, {"c", "d"}}},    // LF, no line end at the end
+      {"a,b\rc,d\r", {{"a", "b"}, {"c", "d"}}},  // CR alone
       {"\"x, y\",\"say \"\"hi\"\"\"\r\n", {{"x, y", "say \"hi\""}}},
-      {"\"two\r\nlines\",z\r\n", {{"two\r\nlines", "z"}}},      // a line break inside quotes
-      {"a,,\r\n", {{"a", "", ""}}},                             // empty fields, a trailing comma
+      {"\"two\r\nlines\",z\r\n", {{"two\r\nlines", "z"}}},  // a line break inside quotes
+      {"a,,\r\n", {{"a", "", ""}}},                         // empty fields, a trailing comma
       {"\"\"\r\n", {{""}}},
-      {" a , b \r\n", {{" a ", " b "}}},                        // blanks belong to the field
-      {"a\r\n\r\nb\r\n", {{"a"}, {""}, {"b"}}},                 // an empty line is one empty field
-      {"\xEF\xBB\xBFspecies,T1\r\n", {{"species", "T1"}}},      // byte order mark skipped
+      {" a , b \r\n", {{" a ", " b "}}},                    // blanks belong to the field
+      {"a\r\n\r\nb\r\n", {{"a"}, {""}, {"b"}}},             // an empty line is one empty field
+      {"\xEF\xBB\xBFspecies,T1\r\n", {{"species", "T1"}}},  // byte order mark skipped
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -64,7 +64,9 @@ TEST(CsvReaderTest, AMalformedRecordIsReportedAndReadingGoesOnAtTheNextLine) {
     std::string error;
     std::vector<Fields> after;  // the records read after the malformed one
   } cases[] = {
-      {"ab\"c,d\r\nok\r\n", "a double quote inside a field that is not enclosed in double quotes", {{"ok"}}},
+      {"ab\"c,d\r\nok\r\n",
+       "a double quote inside a field that is not enclosed in double quotes",
+       {{"ok"}}},
       {"\"ab\"c,d\r\nok\r\n", "text after the closing double quote of a field", {{"ok"}}},
       {"x,\"open\r\nok\r\n", "the quoted field is not closed", {}},
   };
@@ -73,7 +75,8 @@ TEST(CsvReaderTest, AMalformedRecordIsReportedAndReadingGoesOnAtTheNextLine) {
     ASSERT_EQ(records.size(), 1 + c.after.size()) << c.text;
     EXPECT_EQ(records[0].error, c.error) << c.text;
     EXPECT_EQ(records[0].line, 1);
-    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(records[i + 1].fields, c.after[i]) << c.text;
+    for (std::size_t i = 0; i < c.after.size(); ++i)
+      EXPECT_EQ(records[i + 1].fields, c.after[i]) << c.text;
   }
 }
 
@@ -81,7 +84,7 @@ TEST(CsvReaderTest, AStreamHandedOutInPiecesOfAnySizeReadsAsTheWholeText) {
   const std::string texts[] = {
       "a,b\r\nc,d\r\n",
       "a,b\rc,d\r",
-      "a,\r\n\"b\",\r\n,\"\"\r\n",                  // a field ending a piece after its comma
+      "a,\r\n\"b\",\r\n,\"\"\r\n",  // a field ending a piece after its comma
       "\"x \"\"y\"\"\",\"two\r\nlines\"\r\"three\rlines\",z\n",
       "\xEF\xBB\xBFspecies,T1\r\n\xEF\xBB\xBFkept\r\n",  // only the text's first mark is skipped
       "\xEF\xBBnot a mark\r\n",
@@ -156,11 +159,11 @@ TEST(SpreadsheetCellTest, TextThatCouldBeAFormulaGetsAnApostropheAndReadsBackThe
       {"@SUM(A1)", "'@SUM(A1)"},
       {"\t=1", "'\t=1"},
       {"\r=1", "'\r=1"},
-      {"'=x", "''=x"},       // an apostrophe of its own stays
+      {"'=x", "''=x"},  // an apostrophe of its own stays
       {"''-", "'''-"},
       {"'plain", "'plain"},  // nothing a spreadsheet would take for a formula
       {"'", "'"},
-      {"-1", "-1"},          // numbers are numbers to a spreadsheet
+      {"-1", "-1"},  // numbers are numbers to a spreadsheet
       {"+12.5", "+12.5"},
       {"-0.47", "-0.47"},
       {"-1.", "'-1."},

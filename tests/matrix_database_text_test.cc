@@ -24,13 +24,15 @@ TEST(Utf8ToCp437Test, ConvertsWhatTheCodePageHoldsAndSaysWhyNot) {
     std::string cp437;
     std::string errorPart;  // empty: converts
   } cases[] = {
+      // clang-format off
       {"Growth 37\xC2\xB0" "C", "Growth 37\xF8" "C", ""},
       {"\xC3\xBC" "ber \xCE\xB1", "\x81" "ber \xE0", ""},
+      // clang-format on
       {"\xE2\x98\xBA", "\x01", ""},  // the glyph of code 1: converts, but no name may hold it
       {"a\xC3(", "", "not UTF-8 text (byte 0xC3 at byte 2)"},
-      {"\xC0\xAF", "", "not UTF-8 text"},                    // overlong
-      {"\xED\xA0\x80", "", "not UTF-8 text"},                // a surrogate
-      {"\xE2\x98", "", "not UTF-8 text"},                    // truncated
+      {"\xC0\xAF", "", "not UTF-8 text"},      // overlong
+      {"\xED\xA0\x80", "", "not UTF-8 text"},  // a surrogate
+      {"\xE2\x98", "", "not UTF-8 text"},      // truncated
       {"snow\xE2\x98\x83", "", "(U+2603) has no code in code page 437"},
       {"tab\there", "", "a control character (U+0009)"},
   };
@@ -40,7 +42,8 @@ TEST(Utf8ToCp437Test, ConvertsWhatTheCodePageHoldsAndSaysWhyNot) {
       EXPECT_EQ(converted.error, "") << c.utf8;
       EXPECT_EQ(converted.text, c.cp437) << c.utf8;
     } else {
-      EXPECT_NE(converted.error.find(c.errorPart), std::string::npos) << c.utf8 << ": " << converted.error;
+      EXPECT_NE(converted.error.find(c.errorPart), std::string::npos)
+          << c.utf8 << ": " << converted.error;
     }
   }
 }
@@ -59,14 +62,18 @@ TEST(NameFaultTest, RefusesWhatADataBaseNameCannotHold) {
       {"ends in a tab\t", true},
       {"a, b", false},
       {"  blanks  ", false},
+      // clang-format off
       {"\x81" "ber", false},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(nameFault(c.name).has_value(), c.refused) << c.name;
 }
 
 TEST(DatabaseTextTest, NamesAndPercentagesReadBackThroughTheProgramsReader) {
   const std::vector<std::string> names{"plain", "a,b", " leading", "trailing ", "  both  ",
+                                       // clang-format off
                                        "in  between", "\x81" "ber", "x"};
+  // clang-format on
   const std::vector<std::vector<int16_t>> percent{{1, 50, 99}, {0, 100, 7}};
   TempDir dir;
   dir.write("NAMES.DAT", nameFileText(names));

@@ -9,8 +9,9 @@ namespace {
 
 std::unique_ptr<ReferenceDatabase> databaseOf(const std::vector<std::vector<int16_t>>& percent) {
   auto database = std::make_unique<ReferenceDatabase>();
-  database->group = GroupRow{"EVAORG.DAT", "EVATES.DAT", "EVAIDAT.DAT", static_cast<int16_t>(percent.size()),
-                             static_cast<int16_t>(percent.front().size())};
+  database->group =
+      GroupRow{"EVAORG.DAT", "EVATES.DAT", "EVAIDAT.DAT", static_cast<int16_t>(percent.size()),
+               static_cast<int16_t>(percent.front().size())};
   for (std::size_t s = 0; s < percent.size(); ++s)
     for (std::size_t t = 0; t < percent[s].size(); ++t)
       database->percent.set(static_cast<int>(s) + 1, static_cast<int>(t) + 1, percent[s][t]);
@@ -18,7 +19,8 @@ std::unique_ptr<ReferenceDatabase> databaseOf(const std::vector<std::vector<int1
 }
 
 TEST(EvaluateMatrixTest, EachSpeciesMedianPatternIsScoredAsAnIsolate) {
-  MatrixEvaluation evaluation = evaluateMatrix(*databaseOf({{99, 1, 1, 49}, {1, 99, 50, 1}, {1, 1, 99, 1}}));
+  MatrixEvaluation evaluation =
+      evaluateMatrix(*databaseOf({{99, 1, 1, 49}, {1, 99, 50, 1}, {1, 1, 99, 1}}));
   ASSERT_EQ(evaluation.species.size(), 3u);
   EXPECT_EQ(evaluation.species[0].pattern, "+---");  // 49 counts as negative
   EXPECT_EQ(evaluation.species[1].pattern, "-++-");  // 50 as positive
@@ -42,7 +44,8 @@ TEST(EvaluateMatrixTest, ATieForFirstIdentifiesItselfASpeciesOutscoredDoesNot) {
 
   // Species 1's all-positive pattern fits species 2 far better: 50^8 against
   // 99^8 leaves species 1 below 0.01, no candidate at all.
-  MatrixEvaluation outscored = evaluateMatrix(*databaseOf({std::vector<int16_t>(8, 50), std::vector<int16_t>(8, 99)}));
+  MatrixEvaluation outscored =
+      evaluateMatrix(*databaseOf({std::vector<int16_t>(8, 50), std::vector<int16_t>(8, 99)}));
   EXPECT_EQ(outscored.species[0].identifiedAs, 2);
   EXPECT_EQ(outscored.species[0].rank, 0);
   EXPECT_EQ(outscored.species[1].identifiedAs, 2);
@@ -51,7 +54,9 @@ TEST(EvaluateMatrixTest, ATieForFirstIdentifiesItselfASpeciesOutscoredDoesNot) {
 TEST(EvaluateMatrixTest, APatternMeetingAPercentageWithoutALogarithmReportsTheProgramsError) {
   // Species 1's pattern is "+" in test 1, where species 2 has 0.
   MatrixEvaluation evaluation = evaluateMatrix(*databaseOf({{99, 50}, {0, 50}}));
-  EXPECT_EQ(evaluation.species[0].failure.rfind("Illegal function call in line 940 of module KORVID2 ", 0), 0u)
+  EXPECT_EQ(evaluation.species[0].failure.rfind(
+                "Illegal function call in line 940 of module KORVID2 ", 0),
+            0u)
       << evaluation.species[0].failure;
   EXPECT_EQ(evaluation.species[1].failure, "");
   EXPECT_EQ(evaluation.species[1].identifiedAs, 2);
@@ -64,8 +69,9 @@ TEST(EvaluateMatrixTest, APairIsSeparatedOnlyByADifferenceOfMoreThan60) {
   } cases[] = {
       {{{80, 50}, {20, 40}}, {{1, 2, 60, 1}}},
       {{{81, 50}, {20, 40}}, {}},
-      {{{20, 50}, {40, 10}}, {{1, 2, 40, 2}}},         // the larger difference, whatever its sign
-      {{{30, 30}, {30, 30}, {99, 1}}, {{1, 2, 0, 1}}},  // equal species: test 1, the first of the largest
+      {{{20, 50}, {40, 10}}, {{1, 2, 40, 2}}},  // the larger difference, whatever its sign
+      {{{30, 30}, {30, 30}, {99, 1}},
+       {{1, 2, 0, 1}}},  // equal species: test 1, the first of the largest
   };
   for (const Case& c : cases) {
     MatrixEvaluation evaluation = evaluateMatrix(*databaseOf(c.percent));
@@ -81,49 +87,59 @@ TEST(EvaluateGroupTest, ReportsPatternsSpeciesThatDoNotIdentifyThemselvesAndInse
   dir.write("TSTORG.DAT", nameFileText({"Alpha", "Beta", "Gamma"}));
   dir.write("TSTTES.DAT", nameFileText({"Gelatin", "Nitrate"}));
   dir.write("TSTIDAT.DAT", matrixFileText({{90, 10}, {90, 10}, {10, 90}}));
-  ToolRun run = runCommand([&](ToolStreams s) { return evaluateGroup(smallGroup(), DataDirectory(dir.path()), s); });
+  ToolRun run = runCommand(
+      [&](ToolStreams s) { return evaluateGroup(smallGroup(), DataDirectory(dir.path()), s); });
   EXPECT_EQ(run.status, kToolFindings) << run.err;
-  EXPECT_EQ(run.out,
-            "Group T: 3 species, 2 tests\n"
-            "\n"
-            "Median patterns (+ where P >= 50, - otherwise), each identified as an isolate:\n"
-            "      #  pattern  score  rank  species\n"
-            "      1  +-       0.497     1  Alpha\n"  // 8100 / (8100 + 8100 + 100)
-            "      2  +-       0.497     1  Beta\n"
-            "      3  -+       0.976     1  Gamma\n"
-            "\n"
-            "Every species' median pattern identifies that species.\n"
-            "\n"
-            "Pairs of species that no test separates by more than 60 points: 1\n"
-            "  1 Alpha / 2 Beta: largest difference 0, test 1 \"Gelatin\"\n"
-            "\n"
-            // Each test: 0, 80 and 80 points between the pairs.
-            "Tests by separation value, best first: the mean difference over all 3 pairs of species, and the pairs "
-            "the test separates by more than 60 points:\n"
-            "      #   mean  pairs  test\n"
-            "      1   53.3      2  Gelatin\n"
-            "      2   53.3      2  Nitrate\n"
-            "\n"
-            "Each species' values 50 (\"not known\"), its nearest neighbour (distance from 0, alike, to 1) and the "
-            "tests that separate the two by more than 60 points:\n"
-            "  1 Alpha: 0 of 2 not known (0%); nearest 2 Beta, distance 0.000; no test separates them\n"
-            "  2 Beta: 0 of 2 not known (0%); nearest 1 Alpha, distance 0.000; no test separates them\n"
-            "  3 Gamma: 0 of 2 not known (0%); nearest 1 Alpha, distance 0.800; diagnostic: Gelatin (10/90), "
-            "Nitrate (90/10)\n");
+  EXPECT_EQ(
+      run.out,
+      "Group T: 3 species, 2 tests\n"
+      "\n"
+      "Median patterns (+ where P >= 50, - otherwise), each identified as an isolate:\n"
+      "      #  pattern  score  rank  species\n"
+      "      1  +-       0.497     1  Alpha\n"  // 8100 / (8100 + 8100 + 100)
+      "      2  +-       0.497     1  Beta\n"
+      "      3  -+       0.976     1  Gamma\n"
+      "\n"
+      "Every species' median pattern identifies that species.\n"
+      "\n"
+      "Pairs of species that no test separates by more than 60 points: 1\n"
+      "  1 Alpha / 2 Beta: largest difference 0, test 1 \"Gelatin\"\n"
+      "\n"
+      // Each test: 0, 80 and 80 points between the pairs.
+      "Tests by separation value, best first: the mean difference over all 3 pairs of species, and "
+      "the pairs "
+      "the test separates by more than 60 points:\n"
+      "      #   mean  pairs  test\n"
+      "      1   53.3      2  Gelatin\n"
+      "      2   53.3      2  Nitrate\n"
+      "\n"
+      "Each species' values 50 (\"not known\"), its nearest neighbour (distance from 0, alike, to "
+      "1) and the "
+      "tests that separate the two by more than 60 points:\n"
+      "  1 Alpha: 0 of 2 not known (0%); nearest 2 Beta, distance 0.000; no test separates them\n"
+      "  2 Beta: 0 of 2 not known (0%); nearest 1 Alpha, distance 0.000; no test separates them\n"
+      "  3 Gamma: 0 of 2 not known (0%); nearest 1 Alpha, distance 0.800; diagnostic: Gelatin "
+      "(10/90), "
+      "Nitrate (90/10)\n");
 }
 
-TEST(EvaluateGroupTest, EndsWithSuccessOnlyWhenEverySpeciesIdentifiesItselfAndEveryPairIsSeparated) {
+TEST(EvaluateGroupTest,
+     EndsWithSuccessOnlyWhenEverySpeciesIdentifiesItselfAndEveryPairIsSeparated) {
   TempDir dir;
   dir.write("TSTORG.DAT", nameFileText({"Alpha", "Beta", "Gamma"}));
   dir.write("TSTTES.DAT", nameFileText({"Gelatin", "Nitrate"}));
   dir.write("TSTIDAT.DAT", matrixFileText({{99, 1}, {1, 99}, {50, 50}}));
-  ToolRun run = runCommand([&](ToolStreams s) { return evaluateGroup(smallGroup(), DataDirectory(dir.path()), s); });
+  ToolRun run = runCommand(
+      [&](ToolStreams s) { return evaluateGroup(smallGroup(), DataDirectory(dir.path()), s); });
   EXPECT_EQ(run.status, kToolFindings);  // species 3 is within 60 points of both others
   dir.write("TSTIDAT.DAT", matrixFileText({{99, 1}, {1, 99}, {99, 99}}));
-  run = runCommand([&](ToolStreams s) { return evaluateGroup(smallGroup(), DataDirectory(dir.path()), s); });
+  run = runCommand(
+      [&](ToolStreams s) { return evaluateGroup(smallGroup(), DataDirectory(dir.path()), s); });
   EXPECT_EQ(run.status, kToolSuccess) << run.out;
-  EXPECT_NE(run.out.find("Every species' median pattern identifies that species."), std::string::npos);
-  EXPECT_NE(run.out.find("Every two species differ by more than 60 points in some test."), std::string::npos);
+  EXPECT_NE(run.out.find("Every species' median pattern identifies that species."),
+            std::string::npos);
+  EXPECT_NE(run.out.find("Every two species differ by more than 60 points in some test."),
+            std::string::npos);
 }
 
 TEST(EvaluateGroupTest, RefusesAMatrixWithValuesOutside0To100) {
@@ -131,7 +147,8 @@ TEST(EvaluateGroupTest, RefusesAMatrixWithValuesOutside0To100) {
   dir.write("TSTORG.DAT", nameFileText({"Alpha", "Beta", "Gamma"}));
   dir.write("TSTTES.DAT", nameFileText({"Gelatin", "Nitrate"}));
   dir.write("TSTIDAT.DAT", matrixFileText({{99, 1}, {1, 99}, {50, 500}}));
-  ToolRun run = runCommand([&](ToolStreams s) { return evaluateGroup(smallGroup(), DataDirectory(dir.path()), s); });
+  ToolRun run = runCommand(
+      [&](ToolStreams s) { return evaluateGroup(smallGroup(), DataDirectory(dir.path()), s); });
   EXPECT_EQ(run.status, kToolCannotRun);
   EXPECT_NE(run.err.find("Group T holds values outside 0..100"), std::string::npos) << run.err;
 }

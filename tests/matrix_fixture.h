@@ -17,7 +17,9 @@
 namespace korvid {
 
 // Three species and two tests.
-inline ToolGroup smallGroup() { return {GroupRow{"TSTORG.DAT", "TSTTES.DAT", "TSTIDAT.DAT", 3, 2}, "Group T"}; }
+inline ToolGroup smallGroup() {
+  return {GroupRow{"TSTORG.DAT", "TSTTES.DAT", "TSTIDAT.DAT", 3, 2}, "Group T"};
+}
 
 struct ToolRun {
   int status = -1;
@@ -25,7 +27,8 @@ struct ToolRun {
   std::string err;
 };
 
-inline ToolRun runCommand(const std::function<int(ToolStreams)>& command, const std::string& input = "") {
+inline ToolRun runCommand(const std::function<int(ToolStreams)>& command,
+                          const std::string& input = "") {
   std::istringstream in(input);
   std::ostringstream out, err;
   ToolRun run;
@@ -48,8 +51,10 @@ inline std::string fileBytes(const std::filesystem::path& path) {
 
 // The twelve bundled data base files, copied so that a test may change them.
 inline void copyBundledData(const TempDir& dir) {
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KORVID_SOURCE_DIR) / "data"))
-    if (entry.path().extension() == ".DAT") std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(KORVID_SOURCE_DIR) / "data"))
+    if (entry.path().extension() == ".DAT")
+      std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
 }
 
 }  // namespace korvid

@@ -15,7 +15,8 @@ TEST(FileLinesTest, CountsLinesEndedByCrLfLfOrCrAlone) {
   struct Case {
     std::size_t offset;
     int line;
-  } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3}, {7, 4}, {9, 4}, {10, 4}};  // 10: the end
+  } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 2},
+               {5, 3}, {6, 3}, {7, 4}, {9, 4}, {10, 4}};  // 10: the end
   for (const Case& c : cases) EXPECT_EQ(lines.lineAt(c.offset), c.line) << "offset " << c.offset;
   EXPECT_EQ(FileLines(dir.path() / "MISSING.DAT").lineAt(0), 1);
 }

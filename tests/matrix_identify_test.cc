@@ -30,8 +30,10 @@ TEST(ParseIsolateRowTest, TakesOneResultPerColumnOrOneColumnOfAllResults) {
       {{"A1", "+-O"}, "", "column 2, character 3: \"O\" is not +, - or 0"},
       {{"A1", "+-"}, "", "column 2 holds 2 characters; the group has 3 tests"},
       {{"A1", "+ - 0"}, "", "column 2 holds 5 characters; the group has 3 tests"},
-      {{"A1", "+", "-"}, "", "3 columns; a row holds a designation and 3 results, or a designation and one column "
-                             "of 3 results"},
+      {{"A1", "+", "-"},
+       "",
+       "3 columns; a row holds a designation and 3 results, or a designation and one column "
+       "of 3 results"},
       {{"A1"}, "", "1 columns;"},
   };
   for (const Case& c : cases) {
@@ -76,7 +78,9 @@ struct TwoSpeciesGroup {
     dir.write("TWOIDAT.DAT", matrixFileText({{90, 10, 50}, {20, 80, 50}}));
   }
   ToolRun identify(const std::string& input) {
-    return runCommand([&](ToolStreams s) { return identifyIsolates(group, DataDirectory(dir.path()), s); }, input);
+    return runCommand(
+        [&](ToolStreams s) { return identifyIsolates(group, DataDirectory(dir.path()), s); },
+        input);
   }
 };
 
@@ -93,14 +97,16 @@ TEST(IdentifyIsolatesTest, WritesEachIsolatesCandidatesWithTheProgramsScores) {
   // 6400)) and (1/16, 0.8, 9600 / that root) for A1; for A 2, (1/4, sqrt(0.34),
   // 3600 / sqrt(2 * 1600 * 3600)) and (1/9, sqrt(0.41), 6400 / the first root).
   // Gelatin, the only test not done, is 50 in both: nothing to do next.
-  EXPECT_EQ(run.out,
-            "designation,rank,species number,species,score,conflicting tests,modal likelihood fraction,"
-            "taxonomic distance,standard deviate,verdict,tests to do next\r\n"
-            "A1,1,1,C. first,0.953,,1.00,0.100,-0.47,not identified,\r\n"  // 81/85 and 4/85
-            "A1,2,2,\"C. second, var. b\",0.047,,0.0625,0.800,2.83,,\r\n"
-            "\"A 2, repeat\",1,2,\"C. second, var. b\",0.640,Motility 0.200 +,0.250,0.583,1.06,not identified,"
-            "\r\n"  // 1600 against 900
-            "\"A 2, repeat\",2,1,C. first,0.360,,0.111,0.640,1.89,,\r\n");
+  EXPECT_EQ(
+      run.out,
+      "designation,rank,species number,species,score,conflicting tests,modal likelihood fraction,"
+      "taxonomic distance,standard deviate,verdict,tests to do next\r\n"
+      "A1,1,1,C. first,0.953,,1.00,0.100,-0.47,not identified,\r\n"  // 81/85 and 4/85
+      "A1,2,2,\"C. second, var. b\",0.047,,0.0625,0.800,2.83,,\r\n"
+      "\"A 2, repeat\",1,2,\"C. second, var. b\",0.640,Motility 0.200 +,0.250,0.583,1.06,not "
+      "identified,"
+      "\r\n"  // 1600 against 900
+      "\"A 2, repeat\",2,1,C. first,0.360,,0.111,0.640,1.89,,\r\n");
 }
 
 // Designations and names are written so that a spreadsheet shows them as
@@ -115,9 +121,11 @@ TEST(IdentifyIsolatesTest, DesignationsAndNamesThatLookLikeFormulasAreWrittenAsT
       "=cmd|' /C calc'!A0,+-0\r\n"
       "'-2,++0\r\n");
   EXPECT_EQ(run.status, kToolSuccess) << run.err;
-  EXPECT_NE(run.out.find("\r\n'=cmd|' /C calc'!A0,1,1,'=C. first,0.953,,1.00,0.100,-0.47,"), std::string::npos)
+  EXPECT_NE(run.out.find("\r\n'=cmd|' /C calc'!A0,1,1,'=C. first,0.953,,1.00,0.100,-0.47,"),
+            std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("\r\n'-2,1,2,\"C. second, var. b\",0.640,'@Motility 0.200 +,"), std::string::npos)
+  EXPECT_NE(run.out.find("\r\n'-2,1,2,\"C. second, var. b\",0.640,'@Motility 0.200 +,"),
+            std::string::npos)
       << run.out;
 }
 
@@ -134,10 +142,13 @@ TEST(IdentifyIsolatesTest, TheVerdictFollowsTheLimitsGiven) {
   };
   for (const Case& c : cases) {
     ToolRun run = runCommand(
-        [&](ToolStreams s) { return identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()), s, c.limits); },
+        [&](ToolStreams s) {
+          return identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()), s, c.limits);
+        },
         "A1,+-0\n");
     EXPECT_EQ(run.status, kToolSuccess) << run.err;
-    EXPECT_NE(run.out.find("\r\nA1,1,1,C. first,0.953,,1.00,0.100,-0.47," + c.verdict + ",\r\n"), std::string::npos)
+    EXPECT_NE(run.out.find("\r\nA1,1,1,C. first,0.953,,1.00,0.100,-0.47," + c.verdict + ",\r\n"),
+              std::string::npos)
         << run.out;
   }
 }
@@ -148,10 +159,12 @@ TEST(IdentifyIsolatesTest, AnswersEachRowBeforeReadingTheNext) {
   std::vector<std::string> outputAtEachRead;
   PiecewiseInput input("A1,+,-,0\nA2,-,+,0\n", 9, [&] { outputAtEachRead.push_back(out.str()); });
   std::istream in(&input);
-  EXPECT_EQ(identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()), {in, out, err}), kToolSuccess);
+  EXPECT_EQ(identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()), {in, out, err}),
+            kToolSuccess);
   ASSERT_EQ(outputAtEachRead.size(), 2u);
   EXPECT_EQ(outputAtEachRead[0].find("\r\nA1,"), std::string::npos) << outputAtEachRead[0];
-  EXPECT_NE(outputAtEachRead[1].find("\r\nA1,2,2,"), std::string::npos) << outputAtEachRead[1];  // both of A1's
+  EXPECT_NE(outputAtEachRead[1].find("\r\nA1,2,2,"), std::string::npos)
+      << outputAtEachRead[1];  // both of A1's
   EXPECT_EQ(outputAtEachRead[1].find("\r\nA2,"), std::string::npos) << outputAtEachRead[1];
   EXPECT_NE(out.str().find("\r\nA2,1,2,"), std::string::npos) << out.str();
 }
@@ -165,14 +178,17 @@ TEST(IdentifyIsolatesTest, ShowsProgressOnlyWhereAskedAndLeavesTheOutputAsItWas)
   ProgressClock clock = [&] { return now += std::chrono::milliseconds(600); };
   std::istringstream in(input);
   std::ostringstream out, err;
-  int status = identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()), {in, out, err, true, clock});
+  int status = identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()),
+                                {in, out, err, true, clock});
   EXPECT_EQ(status, quiet.status);
   EXPECT_EQ(out.str(), quiet.out);
   const std::string erase = "\x1b[K";
-  EXPECT_EQ(err.str(), "\rkorvid-matrix: 2 rows done, 2 rows per second" + erase +  // drawn at 1.2 s
+  EXPECT_EQ(err.str(), "\rkorvid-matrix: 2 rows done, 2 rows per second" +
+                           erase +                     // drawn at 1.2 s
                            "\r" + erase + quiet.err +  // taken off for the message
                            "\rkorvid-matrix: 3 rows done, 2 rows per second" + erase +
-                           "\rkorvid-matrix: 3 rows done, 1 row per second" + erase + "\n");  // the end, at 2.4 s
+                           "\rkorvid-matrix: 3 rows done, 1 row per second" + erase +
+                           "\n");  // the end, at 2.4 s
 }
 
 TEST(IdentifyIsolatesTest, AMalformedRowIsReportedWithItsLineAndSkipped) {
@@ -185,7 +201,8 @@ TEST(IdentifyIsolatesTest, AMalformedRowIsReportedWithItsLineAndSkipped) {
       "A5,-,+,0\n");
   EXPECT_EQ(run.status, kToolFindings);
   EXPECT_EQ(run.err,
-            "korvid-matrix: line 2: 3 columns; a row holds a designation and 3 results, or a designation and one "
+            "korvid-matrix: line 2: 3 columns; a row holds a designation and 3 results, or a "
+            "designation and one "
             "column of 3 results; row skipped\n"
             "korvid-matrix: line 3: column 2, character 3: \"x\" is not +, - or 0; row skipped\n"
             "korvid-matrix: line 5: text after the closing double quote of a field; row skipped\n");
@@ -202,15 +219,19 @@ TEST(IdentifyIsolatesTest, ACellQuotedInAMessageShowsItsControlCharactersAndStra
       {"\"\r\"", "\"<U+000D>\""},
       {"\x1b[2J", "\"<U+001B>[2J\""},
       {"\x7f", "\"<U+007F>\""},
-      {"\xc2\x9b" "31m", "\"<U+009B>31m\""},  // the C1 control CSI, in UTF-8
+      {"\xc2\x9b"
+       "31m",
+       "\"<U+009B>31m\""},  // the C1 control CSI, in UTF-8
       {"\xff+", "\"<0xFF>+\""},
-      {"\xc3", "\"<0xC3>\""},  // a sequence cut short
+      {"\xc3", "\"<0xC3>\""},        // a sequence cut short
       {"\xc3\xa9", "\"\xc3\xa9\""},  // é is shown as it is
   };
   for (const Case& c : cases) {
     TwoSpeciesGroup fixture;
     ToolRun run = fixture.identify("A1," + c.cell + ",-,0\n");
-    EXPECT_EQ(run.err, "korvid-matrix: line 1: column 2: " + c.shown + " is not +, - or 0; row skipped\n") << c.shown;
+    EXPECT_EQ(run.err,
+              "korvid-matrix: line 1: column 2: " + c.shown + " is not +, - or 0; row skipped\n")
+        << c.shown;
   }
 }
 
@@ -219,8 +240,11 @@ TEST(IdentifyIsolatesTest, ARowWhoseIdentificationEndsInARunTimeErrorIsSkipped) 
   fixture.dir.write("TWOIDAT.DAT", matrixFileText({{0, 10, 50}, {20, 80, 50}}));
   ToolRun run = fixture.identify("A1,+,-,0\nA2,-,-,0\n");
   EXPECT_EQ(run.status, kToolFindings);
-  EXPECT_EQ(run.err.rfind("korvid-matrix: line 1: Illegal function call in line 940 of module KORVID2  at address ", 0),
-            0u)
+  EXPECT_EQ(
+      run.err.rfind(
+          "korvid-matrix: line 1: Illegal function call in line 940 of module KORVID2  at address ",
+          0),
+      0u)
       << run.err;
   EXPECT_NE(run.out.find("\r\nA2,1,"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("A1"), std::string::npos) << run.out;
@@ -261,13 +285,15 @@ TEST(IdentifyIsolatesTest, AnIsolateWithoutCandidatesGetsARowOfItsOwn) {
   dir.write("MANORG.DAT", nameFileText(names));
   dir.write("MANTES.DAT", nameFileText({"Only"}));
   dir.write("MANIDAT.DAT", matrixFileText(std::vector<std::vector<int16_t>>(101, {50})));
-  ToolRun run =
-      runCommand([&](ToolStreams s) { return identifyIsolates(group, DataDirectory(dir.path()), s); }, "none,0\n");
+  ToolRun run = runCommand(
+      [&](ToolStreams s) { return identifyIsolates(group, DataDirectory(dir.path()), s); },
+      "none,0\n");
   EXPECT_EQ(run.status, kToolSuccess);
-  EXPECT_EQ(run.out,
-            "designation,rank,species number,species,score,conflicting tests,modal likelihood fraction,"
-            "taxonomic distance,standard deviate,verdict,tests to do next\r\n"
-            "none,,,,,,,,,not identified,\r\n");
+  EXPECT_EQ(
+      run.out,
+      "designation,rank,species number,species,score,conflicting tests,modal likelihood fraction,"
+      "taxonomic distance,standard deviate,verdict,tests to do next\r\n"
+      "none,,,,,,,,,not identified,\r\n");
 }
 
 TEST(IdentifyIsolatesTest, ADataBaseThatDoesNotLoadEndsBeforeAnyRow) {

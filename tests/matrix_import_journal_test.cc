@@ -17,7 +17,8 @@ using namespace std::string_literals;
 
 std::vector<std::string> entries(const fs::path& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -27,13 +28,16 @@ const std::vector<std::string> kOld{"old names", "old tests", "old matrix"};
 const std::vector<std::string> kNew{"new names", "new tests", "new matrix"};
 const std::vector<std::string> kOnlyTheFiles{"TSTIDAT.DAT", "TSTORG.DAT", "TSTTES.DAT"};
 
-std::string temporaryName(std::size_t file, int process) { return "." + kFileNames[file] + ".new-" + std::to_string(process) + "-0"; }
+std::string temporaryName(std::size_t file, int process) {
+  return "." + kFileNames[file] + ".new-" + std::to_string(process) + "-0";
+}
 
 // The record of an import by process 1 whose temporaries are named as
 // temporaryName(file, 1).
 std::string recordOfProcess1() {
   std::string text = "korvid-matrix import\n";
-  for (std::size_t i = 0; i < kFileNames.size(); ++i) text += kFileNames[i] + '\0' + temporaryName(i, 1) + '\0';
+  for (std::size_t i = 0; i < kFileNames.size(); ++i)
+    text += kFileNames[i] + '\0' + temporaryName(i, 1) + '\0';
   return text;
 }
 
@@ -60,8 +64,9 @@ TEST(ReplaceDatabaseFilesTest, ReplacesEveryFileKeepingItsPermissionsAndLeavesNo
   ::chmod((f.dir.path() / "TSTORG.DAT").c_str(), 0444);
   ImportLock lock(f.directory);
   std::vector<fs::path> written = replaceDatabaseFiles(f.directory, f.newFiles(), lock);
-  EXPECT_EQ(written, (std::vector<fs::path>{f.dir.path() / "TSTORG.DAT", f.dir.path() / "TSTTES.DAT",
-                                            f.dir.path() / "TSTIDAT.DAT"}));
+  EXPECT_EQ(written,
+            (std::vector<fs::path>{f.dir.path() / "TSTORG.DAT", f.dir.path() / "TSTTES.DAT",
+                                   f.dir.path() / "TSTIDAT.DAT"}));
   EXPECT_EQ(f.contents(), kNew);
   struct stat status {};
   ASSERT_EQ(::stat((f.dir.path() / "TSTORG.DAT").c_str(), &status), 0);
@@ -106,14 +111,17 @@ TEST(RecoverImportsTest, FinishesAnImportPastItsRecordAndClearsAwayOneThatStoppe
       {"stopped after one rename", true, 1, 2, false},
       {"stopped after every rename", true, 3, 0, false},
   };
-  const std::vector<std::string> lookalikes{"TSTORG.DAT.new-1-0", ".TSTORG.DAT.new-1", ".TSTORG.DAT.new-x-0",
-                                            ".OTHER.DAT.new-1-0", "notes.txt"};
+  const std::vector<std::string> lookalikes{"TSTORG.DAT.new-1-0", ".TSTORG.DAT.new-1",
+                                            ".TSTORG.DAT.new-x-0", ".OTHER.DAT.new-1-0",
+                                            "notes.txt"};
   for (const Case& c : cases) {
     JournalFixture f;
     for (std::size_t i = 0; i < c.renamed; ++i) f.dir.write(kFileNames[i], kNew[i]);
-    for (std::size_t i = c.renamed; i < c.renamed + c.temporaries; ++i) f.dir.write(temporaryName(i, 1), kNew[i]);
+    for (std::size_t i = c.renamed; i < c.renamed + c.temporaries; ++i)
+      f.dir.write(temporaryName(i, 1), kNew[i]);
     if (c.record) f.dir.write(kImportRecordName, recordOfProcess1());
-    if (c.recordTemporary) f.dir.write("." + std::string(kImportRecordName) + ".new-1-0", recordOfProcess1());
+    if (c.recordTemporary)
+      f.dir.write("." + std::string(kImportRecordName) + ".new-1-0", recordOfProcess1());
     f.dir.write(temporaryName(1, 2), "earlier tests");
     for (const std::string& name : lookalikes) f.dir.write(name, "kept");
 
@@ -141,7 +149,8 @@ TEST(RecoverImportsTest, ARecordItCannotTrustChangesNothing) {
     std::string record;
   } cases[] = {
       {"another header", "an import\n" + valid.substr(valid.find('\n') + 1)},
-      {"a name without its temporary", valid.substr(0, valid.size() - temporaryName(2, 1).size() - 1)},
+      {"a name without its temporary",
+       valid.substr(0, valid.size() - temporaryName(2, 1).size() - 1)},
       {"a temporary in another directory",
        "korvid-matrix import\nTSTORG.DAT\0../.TSTORG.DAT.new-1-0\0"s},
       {"another file as the temporary", "korvid-matrix import\nTSTORG.DAT\0TSTTES.DAT\0"s},
@@ -151,7 +160,8 @@ TEST(RecoverImportsTest, ARecordItCannotTrustChangesNothing) {
     f.dir.write(kImportRecordName, c.record);
     f.dir.write(temporaryName(0, 1), kNew[0]);
     ImportLock lock(f.directory);
-    EXPECT_THROW(recoverImports(f.directory, {smallGroup().row}, lock), std::runtime_error) << c.what;
+    EXPECT_THROW(recoverImports(f.directory, {smallGroup().row}, lock), std::runtime_error)
+        << c.what;
     EXPECT_EQ(f.contents(), kOld) << c.what;
     EXPECT_EQ(fileBytes(f.dir.path() / kImportRecordName), c.record) << c.what;
     EXPECT_EQ(fileBytes(f.dir.path() / temporaryName(0, 1)), kNew[0]) << c.what;
@@ -172,21 +182,24 @@ TEST(UnfinishedImportTest, ReadingCommandsRefuseAndCheckAndImportFinishIt) {
     dir.write(".CRPORG.DAT.new-1-0", "New name\r\n");
   };
   leaveUnfinished();
-  std::string refusal = "korvid-matrix: " + (dir.path() / kImportRecordName).string() +
-                        ": an import of data base files did not finish, and the files of a group may be partly old "
-                        "and partly new; 'korvid-matrix check " + path + "' finishes it\n";
+  std::string refusal =
+      "korvid-matrix: " + (dir.path() / kImportRecordName).string() +
+      ": an import of data base files did not finish, and the files of a group may be partly old "
+      "and partly new; 'korvid-matrix check " +
+      path + "' finishes it\n";
   for (std::vector<std::string> command : {std::vector<std::string>{"export", "4", path},
-                                            {"evaluate", "4", path},
-                                            {"identify", "4", path}}) {
+                                           {"evaluate", "4", path},
+                                           {"identify", "4", path}}) {
     ToolRun run = runTool(command);
     EXPECT_EQ(run.status, kToolCannotRun) << command[0];
     EXPECT_EQ(run.out, "") << command[0];
     EXPECT_EQ(run.err, refusal) << command[0];
   }
   ToolRun check = runTool({"check", path});
-  EXPECT_EQ(check.out.rfind("korvid-matrix: finished an import that had stopped after writing its files: " +
-                                (dir.path() / "CRPORG.DAT").string() + " hold what it wrote\n",
-                            0),
+  EXPECT_EQ(check.out.rfind(
+                "korvid-matrix: finished an import that had stopped after writing its files: " +
+                    (dir.path() / "CRPORG.DAT").string() + " hold what it wrote\n",
+                0),
             0u)
       << check.out;
   EXPECT_EQ(fileBytes(dir.path() / "CRPORG.DAT"), "New name\r\n");

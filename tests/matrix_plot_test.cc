@@ -25,7 +25,8 @@ TEST(PercentColourTest, ASequentialScaleThatDarkensInGreyToo) {
   struct Case {
     int percent;
     std::string colour;
-  } cases[] = {{0, "#f7fbff"}, {25, "#c6dbef"}, {75, "#2171b5"}, {100, "#08306b"}, {-5, "#f7fbff"}, {101, "#08306b"}};
+  } cases[] = {{0, "#f7fbff"},   {25, "#c6dbef"}, {75, "#2171b5"},
+               {100, "#08306b"}, {-5, "#f7fbff"}, {101, "#08306b"}};
   for (const Case& c : cases) EXPECT_EQ(percentColour(c.percent), c.colour) << c.percent;
   for (int percent = 0; percent < 100; ++percent)
     EXPECT_GT(grey(percentColour(percent)), grey(percentColour(percent + 1))) << percent;
@@ -69,11 +70,17 @@ TEST(MatrixPlotSvgTest, CellsInTheOrderOfSimilarityNamesEscaped) {
   auto database = makeDatabase({{0, 50}, {100, 25}, {5, 50}});
   GroupMatrix matrix{{"A & <B>", "\"Q\" 'R'", "C"}, {"Gel\x81", "H2S>"}, {}};
   std::string svg = matrixPlotSvg(*database, matrix, "Group <T>");
-  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" ", 0), 0u);
-  EXPECT_NE(svg.find(">Group &lt;T&gt;: 3 species by 2 tests, similar species together</text>"), std::string::npos);
+  EXPECT_EQ(
+      svg.rfind(
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" ",
+          0),
+      0u);
+  EXPECT_NE(svg.find(">Group &lt;T&gt;: 3 species by 2 tests, similar species together</text>"),
+            std::string::npos);
   EXPECT_NE(svg.find(">1 A &amp; &lt;B&gt;</text>"), std::string::npos) << svg;
   EXPECT_NE(svg.find(">2 &quot;Q&quot; &apos;R&apos;</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">Gel\xC3\xBC</text>"), std::string::npos);  // code page 437's u umlaut in UTF-8
+  EXPECT_NE(svg.find(">Gel\xC3\xBC</text>"),
+            std::string::npos);  // code page 437's u umlaut in UTF-8
   EXPECT_NE(svg.find(">H2S&gt;</text>"), std::string::npos);
   EXPECT_EQ(svg.find("A & <B>"), std::string::npos);
 
@@ -82,11 +89,14 @@ TEST(MatrixPlotSvgTest, CellsInTheOrderOfSimilarityNamesEscaped) {
   EXPECT_GT(first, 0) << svg;
   EXPECT_EQ(cellRow(svg, "cell-3-1"), first + kPlotCell);
   EXPECT_EQ(cellRow(svg, "cell-2-1"), first + 2 * kPlotCell);
-  EXPECT_NE(svg.find("fill=\"#08306b\"><title>2 &quot;Q&quot; &apos;R&apos;, Gel\xC3\xBC: 100</title>"),
-            std::string::npos);
+  EXPECT_NE(
+      svg.find("fill=\"#08306b\"><title>2 &quot;Q&quot; &apos;R&apos;, Gel\xC3\xBC: 100</title>"),
+      std::string::npos);
   // Each 50 is marked: the two cells and the legend's square.
   std::size_t marks = 0;
-  for (std::size_t at = svg.find(">?</text>"); at != std::string::npos; at = svg.find(">?</text>", at + 1)) ++marks;
+  for (std::size_t at = svg.find(">?</text>"); at != std::string::npos;
+       at = svg.find(">?</text>", at + 1))
+    ++marks;
   EXPECT_EQ(marks, 3u);
 }
 
@@ -105,9 +115,11 @@ TEST(PlotCommandTest, WritesTheSvgToStandardOutputOrAFile) {
   EXPECT_EQ(written.out, "");
   EXPECT_EQ(fileBytes(file), run.out);
 
-  ToolRun unwritable = runTool({"plot", "2", dir.path().string(), "-o", (dir.path() / "no" / "x.svg").string()});
+  ToolRun unwritable =
+      runTool({"plot", "2", dir.path().string(), "-o", (dir.path() / "no" / "x.svg").string()});
   EXPECT_EQ(unwritable.status, kToolCannotRun);
-  EXPECT_NE(unwritable.err.find("cannot write " + (dir.path() / "no" / "x.svg").string() + ": "), std::string::npos)
+  EXPECT_NE(unwritable.err.find("cannot write " + (dir.path() / "no" / "x.svg").string() + ": "),
+            std::string::npos)
       << unwritable.err;
 
   std::filesystem::remove(dir.path() / "MYCIDAT.DAT");

@@ -20,7 +20,9 @@ struct StillClock {
 
 constexpr std::string_view kErase = "\x1b[K";
 
-std::string line(const std::string& figures) { return "\rkorvid-matrix: " + figures + std::string(kErase); }
+std::string line(const std::string& figures) {
+  return "\rkorvid-matrix: " + figures + std::string(kErase);
+}
 
 TEST(ProgressMeterTest, ShowsRowsAndRateOnceTheRunHasTakenLongerThanASecond) {
   StillClock clock;

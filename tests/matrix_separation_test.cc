@@ -22,8 +22,10 @@ TEST(TestSeparationsTest, MeanDifferenceOverAllPairsAndPairsSeparatedBestFirst) 
   for (const TestSeparation& separation : testSeparations(*database))
     tests.emplace_back(separation.test, separation.meanDifference, separation.separatedPairs);
   // Equal means: the more pairs first, then test order.
-  EXPECT_EQ(tests, (std::vector<std::tuple<int, double, int>>{
-                       {3, 60.0, 2}, {4, 160.0 / 3, 2}, {1, 160.0 / 3, 1}, {5, 160.0 / 3, 1}, {2, 0.0, 0}}));
+  EXPECT_EQ(
+      tests,
+      (std::vector<std::tuple<int, double, int>>{
+          {3, 60.0, 2}, {4, 160.0 / 3, 2}, {1, 160.0 / 3, 1}, {5, 160.0 / 3, 1}, {2, 0.0, 0}}));
 
   // A difference of exactly 60 separates nothing; one species, no pair.
   EXPECT_EQ(testSeparations(*makeDatabase({{80}, {20}})).front().separatedPairs, 0);
@@ -44,14 +46,15 @@ TEST(SpeciesSeparationsTest, EachSpeciesAgainstItsNearestNeighbour) {
   // Differences from A (90, 10, 50, 50): B and D (90, 10, 60, 0) 0, 0, 10,
   // 50, distance sqrt(2600 / 4) / 100; C (10, 100, 50, 100) 80, 90, 0, 50,
   // sqrt(17000 / 4) / 100; B and C 80, 90, 10, 100, farther.
-  auto database = makeDatabase({{90, 10, 50, 50}, {90, 10, 60, 0}, {10, 100, 50, 100}, {90, 10, 60, 0}});
+  auto database =
+      makeDatabase({{90, 10, 50, 50}, {90, 10, 60, 0}, {10, 100, 50, 100}, {90, 10, 60, 0}});
   struct Expected {
     int unknown, nearest;
     double distance;
     std::vector<int> tests;
   } expected[] = {
-      {2, 2, std::sqrt(650.0) / 100, {}},     // B and D alike: the first
-      {0, 4, 0.0, {}},                        // B's twin D
+      {2, 2, std::sqrt(650.0) / 100, {}},       // B and D alike: the first
+      {0, 4, 0.0, {}},                          // B's twin D
       {1, 1, std::sqrt(4250.0) / 100, {2, 1}},  // 90 points before 80; 50 is no separation
       {0, 2, 0.0, {}},
   };

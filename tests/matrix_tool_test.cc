@@ -12,14 +12,17 @@ namespace korvid {
 namespace {
 
 TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
-  for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"}, {"-h"}, {"help"}}) {
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"help"}}) {
     ToolRun run = runTool(arguments);
     EXPECT_EQ(run.status, kToolSuccess);
     EXPECT_EQ(run.out.rfind("Usage: korvid-matrix COMMAND [ARGUMENT...]\n", 0), 0u) << run.out;
-    for (std::string_view command : {"export GROUP [DIR]", "import GROUP FILE.csv [DIR]", "check [DIR]",
-                                     "evaluate GROUP [DIR]", "identify GROUP [DIR]", "plot GROUP [DIR] [-o FILE]"})
+    for (std::string_view command :
+         {"export GROUP [DIR]", "import GROUP FILE.csv [DIR]", "check [DIR]",
+          "evaluate GROUP [DIR]", "identify GROUP [DIR]", "plot GROUP [DIR] [-o FILE]"})
       EXPECT_NE(run.out.find(command), std::string::npos) << command;
-    EXPECT_NE(run.out.find("--version"), std::string::npos) << "an option the tool takes: " << run.out;
+    EXPECT_NE(run.out.find("--version"), std::string::npos)
+        << "an option the tool takes: " << run.out;
   }
   struct Case {
     std::vector<std::string> arguments;
@@ -31,7 +34,8 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
       {{"evaluate", "2", "--help"}, "Usage: korvid-matrix evaluate GROUP [DIR]\n"},
       {{"plot", "-o", "x.svg", "--help"}, "Usage: korvid-matrix plot GROUP [DIR] [-o FILE]\n"},
       {{"identify", "--help", "too", "many", "operands"},
-       "Usage: korvid-matrix identify GROUP [DIR] [--accept LEVEL] [--max-deviate VALUE] < isolates.csv\n"},
+       "Usage: korvid-matrix identify GROUP [DIR] [--accept LEVEL] [--max-deviate VALUE] < "
+       "isolates.csv\n"},
   };
   for (const Case& c : cases) {
     ToolRun run = runTool(c.arguments);
@@ -50,26 +54,37 @@ TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {
       {{}, "korvid-matrix: a command is needed\nTry 'korvid-matrix --help'.\n"},
       {{"list"}, "korvid-matrix: no command 'list'\n"},
       {{"help", "list"}, "korvid-matrix: no command 'list'\n"},
-      {{"export"}, "korvid-matrix: usage: korvid-matrix export GROUP [DIR]\nTry 'korvid-matrix export --help'.\n"},
+      {{"export"},
+       "korvid-matrix: usage: korvid-matrix export GROUP [DIR]\nTry 'korvid-matrix export "
+       "--help'.\n"},
       {{"import", "2"}, "korvid-matrix: usage: korvid-matrix import GROUP FILE.csv [DIR]\n"},
       {{"check", ".", "."}, "korvid-matrix: usage: korvid-matrix check [DIR]\n"},
       {{"export", "5"}, "korvid-matrix: no organism group '5' (1 to 4, or SMY, MYC, CRA, CRP)\n"},
       {{"evaluate", "--verbose", "2"}, "korvid-matrix: unknown option '--verbose'\n"},
       {{"evaluate", "2", "--accept", "0.9"}, "korvid-matrix: unknown option '--accept'\n"},
       {{"identify", "2", "--accept"}, "korvid-matrix: option '--accept' needs a value\n"},
-      {{"plot", "2", "-o"}, "korvid-matrix: option '-o' needs a value\nTry 'korvid-matrix plot --help'.\n"},
-      {{"plot", "2", "-o", ""}, "korvid-matrix: -o: '' is no file name\nTry 'korvid-matrix plot --help'.\n"},
+      {{"plot", "2", "-o"},
+       "korvid-matrix: option '-o' needs a value\nTry 'korvid-matrix plot --help'.\n"},
+      {{"plot", "2", "-o", ""},
+       "korvid-matrix: -o: '' is no file name\nTry 'korvid-matrix plot --help'.\n"},
       {{"plot", "2", "-o="}, "korvid-matrix: -o: '' is no file name\n"},
       {{"plot", "2", "--accept", "0.9"}, "korvid-matrix: unknown option '--accept'\n"},
       {{"plot"}, "korvid-matrix: usage: korvid-matrix plot GROUP [DIR] [-o FILE]\n"},
-      {{"identify", "2", "--accept", "0"}, "korvid-matrix: --accept: '0' is not a number above 0 and at most 1\n"},
-      {{"identify", "2", "--accept=1.001"}, "--accept: '1.001' is not a number above 0 and at most 1\n"},
-      {{"identify", "2", "--accept", "0.9x"}, "--accept: '0.9x' is not a number above 0 and at most 1\n"},
+      {{"identify", "2", "--accept", "0"},
+       "korvid-matrix: --accept: '0' is not a number above 0 and at most 1\n"},
+      {{"identify", "2", "--accept=1.001"},
+       "--accept: '1.001' is not a number above 0 and at most 1\n"},
+      {{"identify", "2", "--accept", "0.9x"},
+       "--accept: '0.9x' is not a number above 0 and at most 1\n"},
       {{"identify", "--accept", "", "2"}, "--accept: '' is not a number above 0 and at most 1\n"},
-      {{"identify", "2", "--max-deviate", "-1"}, "--max-deviate: '-1' is not a number of 0 or more\n"},
-      {{"identify", "2", "--max-deviate=inf"}, "--max-deviate: 'inf' is not a number of 0 or more\n"},
-      {{"identify", "2", "--max-deviate", "nan"}, "--max-deviate: 'nan' is not a number of 0 or more\n"},
-      {{"identify", "2", "--max-deviate", "1e999"}, "--max-deviate: '1e999' is not a number of 0 or more\n"},
+      {{"identify", "2", "--max-deviate", "-1"},
+       "--max-deviate: '-1' is not a number of 0 or more\n"},
+      {{"identify", "2", "--max-deviate=inf"},
+       "--max-deviate: 'inf' is not a number of 0 or more\n"},
+      {{"identify", "2", "--max-deviate", "nan"},
+       "--max-deviate: 'nan' is not a number of 0 or more\n"},
+      {{"identify", "2", "--max-deviate", "1e999"},
+       "--max-deviate: '1e999' is not a number of 0 or more\n"},
       {{"evaluate", "2", (dir.path() / "file.txt").string()}, "is not a directory\n"},
       {{"check", (dir.path() / "none").string()}, "is not a directory\n"},
   };
@@ -122,8 +137,10 @@ TEST(MatrixToolTest, OutputThatIsLostEndsEveryCommandWithStatus2AndAMessage) {
       std::ostream out(&filling);
       std::istringstream in("A1,+-+-+-+-+-+-+-+-+\n");
       std::ostringstream err;
-      EXPECT_EQ(runMatrixTool(arguments, {in, out, err}), kToolCannotRun) << arguments.front() << " " << capacity;
-      EXPECT_NE(err.str().find("korvid-matrix: cannot write to standard output; the output is incomplete\n"),
+      EXPECT_EQ(runMatrixTool(arguments, {in, out, err}), kToolCannotRun)
+          << arguments.front() << " " << capacity;
+      EXPECT_NE(err.str().find(
+                    "korvid-matrix: cannot write to standard output; the output is incomplete\n"),
                 std::string::npos)
           << arguments.front() << ": " << err.str();
       EXPECT_EQ(filling.written.size(), capacity) << arguments.front();
@@ -153,12 +170,14 @@ struct ProcessRun {
 };
 
 ProcessRun runExecutable(const std::filesystem::path& directory, const std::string& arguments) {
-  std::string command = "cd '" + directory.string() + "' && '" KORVID_MATRIX_BINARY "' " + arguments + " 2>&1";
+  std::string command =
+      "cd '" + directory.string() + "' && '" KORVID_MATRIX_BINARY "' " + arguments + " 2>&1";
   ProcessRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.out.append(buffer, n);
   int status = ::pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
@@ -180,19 +199,24 @@ TEST(MatrixExecutableTest, WorksOnTheCurrentDirectoryAndReadsIsolatesFromStandar
   dir.write("isolates.csv", "P1,000000000000\r\nP2,+,-\r\n");
   ProcessRun identified = runExecutable(dir.path(), "identify CRP < isolates.csv");
   EXPECT_EQ(identified.status, kToolFindings) << identified.out;
-  EXPECT_NE(identified.out.find("designation,rank,species number,species,score,conflicting tests,modal likelihood "
-                                "fraction,taxonomic distance,standard deviate,verdict,tests to do next\r\n"
-                                "P1,1,1,"),
+  EXPECT_NE(identified.out.find(
+                "designation,rank,species number,species,score,conflicting tests,modal likelihood "
+                "fraction,taxonomic distance,standard deviate,verdict,tests to do next\r\n"
+                "P1,1,1,"),
             std::string::npos)
       << identified.out;
-  EXPECT_NE(identified.out.find("P1,12,12,"), std::string::npos) << identified.out;  // all 12 at 1/12
-  EXPECT_NE(identified.out.find("korvid-matrix: line 2: 3 columns;"), std::string::npos) << identified.out;
+  EXPECT_NE(identified.out.find("P1,12,12,"), std::string::npos)
+      << identified.out;  // all 12 at 1/12
+  EXPECT_NE(identified.out.find("korvid-matrix: line 2: 3 columns;"), std::string::npos)
+      << identified.out;
 
   // The limits of the verdict: P3 scores 0.970 with a deviate of 1.94.
   dir.write("isolates.csv", "P3,+-----+--+--\r\n");
-  for (auto [options, verdict] : {std::pair{"", ",1.94,not identified,"}, {"--accept 0.85", ",1.94,acceptable,"},
+  for (auto [options, verdict] : {std::pair{"", ",1.94,not identified,"},
+                                  {"--accept 0.85", ",1.94,acceptable,"},
                                   {"--accept=0.85 --max-deviate 1.5", ",1.94,atypical,"}}) {
-    identified = runExecutable(dir.path(), std::string("identify CRP ") + options + " < isolates.csv");
+    identified =
+        runExecutable(dir.path(), std::string("identify CRP ") + options + " < isolates.csv");
     EXPECT_EQ(identified.status, kToolSuccess) << identified.out;
     EXPECT_NE(identified.out.find(verdict), std::string::npos) << options << "\n" << identified.out;
   }

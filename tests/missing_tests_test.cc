@@ -21,8 +21,8 @@ TEST(MissingTestsTest, DifferencesOfMoreThanSixtyAmongTheTestsNotDone) {
   NameFile names(*database, {"ALBUS", "GRISEUS"});
   VirtualConsole vc;
   SpeciesCatalogue catalogue;
-  printMissingTests(vc.console, catalogue, *database, resultsOf("000000+"), candidatesOf({{0.7f, 1}, {0.3f, 2}}),
-                    "ALBUS");
+  printMissingTests(vc.console, catalogue, *database, resultsOf("000000+"),
+                    candidatesOf({{0.7f, 1}, {0.3f, 2}}), "ALBUS");
 
   EXPECT_EQ(vc.display.transcript(),
             "\n*SIGNIFICANT TESTS NOT DONE TO DIFFERENTIATE ALBUS FROM GRISEUS*\n"
@@ -55,7 +55,8 @@ TEST(MissingTestsTest, HeadingItemsThatDoNotFitContinueOnTheNextRow) {
   NameFile names(*database, {best, runnerUp});
   VirtualConsole vc;
   SpeciesCatalogue catalogue;
-  printMissingTests(vc.console, catalogue, *database, resultsOf("0"), candidatesOf({{0.5f, 1}, {0.5f, 2}}), best);
+  printMissingTests(vc.console, catalogue, *database, resultsOf("0"),
+                    candidatesOf({{0.5f, 1}, {0.5f, 2}}), best);
   EXPECT_EQ(vc.row(2), "*SIGNIFICANT TESTS NOT DONE TO DIFFERENTIATE " + best + " FROM");
   EXPECT_EQ(vc.row(3), runnerUp + "*");
   EXPECT_EQ(vc.row(4), std::string(10, ' ') + "NONE");
@@ -67,7 +68,8 @@ TEST(MissingTestsTest, FailedLookupReportsTheLinesOfTheHeading) {
   VirtualConsole vc;
   SpeciesCatalogue catalogue;
   try {
-    printMissingTests(vc.console, catalogue, *database, resultsOf("0"), candidatesOf({{0.5f, 1}, {0.3f, 3}}), "ONE");
+    printMissingTests(vc.console, catalogue, *database, resultsOf("0"),
+                      candidatesOf({{0.5f, 1}, {0.3f, 3}}), "ONE");
     ADD_FAILURE() << "no error";
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.code(), ErrorCode::inputPastEndOfFile);

@@ -13,12 +13,15 @@
 
 namespace korvid {
 
-inline void PrintTo(PackedVariant variant, std::ostream* out) { *out << packedVariantName(variant); }
+inline void PrintTo(PackedVariant variant, std::ostream* out) {
+  *out << packedVariantName(variant);
+}
 
 class OnEveryPackedVariant : public testing::TestWithParam<PackedVariant> {
  protected:
   void SetUp() override {
-    if (!processorRuns(GetParam())) GTEST_SKIP() << "this processor cannot run " << packedVariantName(GetParam());
+    if (!processorRuns(GetParam()))
+      GTEST_SKIP() << "this processor cannot run " << packedVariantName(GetParam());
   }
 };
 

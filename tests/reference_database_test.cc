@@ -42,7 +42,8 @@ std::vector<std::vector<int16_t>> matrixOf(const ReferenceDatabase& database) {
   std::vector<std::vector<int16_t>> rows;
   for (int s = 1; s <= database.speciesCount(); ++s) {
     rows.emplace_back();
-    for (int t = 1; t <= database.testCount(); ++t) rows.back().push_back(database.percent.at(s, t));
+    for (int t = 1; t <= database.testCount(); ++t)
+      rows.back().push_back(database.percent.at(s, t));
   }
   return rows;
 }
@@ -148,17 +149,21 @@ TEST(LoadReferenceDatabaseTest, FailuresNameTheLineAndTheFileOfTheFailingStateme
     std::string_view file;  // the file the statement reads, or empty
     bool messageShown;
   } cases[] = {
-      {"no name file", [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.nameFile); },
+      {"no name file",
+       [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.nameFile); },
        kSmallGroup, ErrorCode::fileNotFound, 470, kSmallGroup.nameFile, false},
-      {"no test file", [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.testFile); },
+      {"no test file",
+       [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.testFile); },
        kSmallGroup, ErrorCode::fileNotFound, 480, kSmallGroup.testFile, false},
       {"no matrix file",
-       [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.matrixFile); }, kSmallGroup,
-       ErrorCode::fileNotFound, 490, kSmallGroup.matrixFile, false},
-      {"one test name short", [](const TempDir& d) { d.write(kSmallGroup.testFile, "GELATIN\r\n"); },
-       kSmallGroup, ErrorCode::inputPastEndOfFile, 513, kSmallGroup.testFile, true},
-      {"one matrix value short", [](const TempDir& d) { d.write(kSmallGroup.matrixFile, "1,2,3,4,5"); },
-       kSmallGroup, ErrorCode::inputPastEndOfFile, 530, kSmallGroup.matrixFile, true},
+       [](const TempDir& d) { std::filesystem::remove(d.path() / kSmallGroup.matrixFile); },
+       kSmallGroup, ErrorCode::fileNotFound, 490, kSmallGroup.matrixFile, false},
+      {"one test name short",
+       [](const TempDir& d) { d.write(kSmallGroup.testFile, "GELATIN\r\n"); }, kSmallGroup,
+       ErrorCode::inputPastEndOfFile, 513, kSmallGroup.testFile, true},
+      {"one matrix value short",
+       [](const TempDir& d) { d.write(kSmallGroup.matrixFile, "1,2,3,4,5"); }, kSmallGroup,
+       ErrorCode::inputPastEndOfFile, 530, kSmallGroup.matrixFile, true},
       {"a value that does not fit",
        [](const TempDir& d) { d.write(kSmallGroup.matrixFile, "1,2,3,40000,5,6"); }, kSmallGroup,
        ErrorCode::overflow, 530, kSmallGroup.matrixFile, true},
@@ -166,7 +171,9 @@ TEST(LoadReferenceDatabaseTest, FailuresNameTheLineAndTheFileOfTheFailingStateme
        [](const TempDir& d) { d.write(kSmallGroup.matrixFile, "1,2,12.5%,4,5,6"); }, kSmallGroup,
        ErrorCode::typeMismatch, 530, kSmallGroup.matrixFile, true},
       {"a test name too long for the 16-bit width",
-       [](const TempDir& d) { d.write(kSmallGroup.testFile, std::string(40000, 'X') + "\r\nNITRATE\r\n"); },
+       [](const TempDir& d) {
+         d.write(kSmallGroup.testFile, std::string(40000, 'X') + "\r\nNITRATE\r\n");
+       },
        kSmallGroup, ErrorCode::overflow, 515, "", true},
       {"more tests than names can be held",
        [](const TempDir& d) { d.write(kSmallGroup.testFile, repeatedLines(30, "TEST")); },
@@ -191,7 +198,8 @@ TEST(LoadReferenceDatabaseTest, FailuresNameTheLineAndTheFileOfTheFailingStateme
       EXPECT_EQ(error.lineNumber(), c.line) << c.fault;
       EXPECT_EQ(error.file(), c.file) << c.fault;
     }
-    EXPECT_EQ(vc.display.transcript().find(kLoadingMessage) != std::string::npos, c.messageShown) << c.fault;
+    EXPECT_EQ(vc.display.transcript().find(kLoadingMessage) != std::string::npos, c.messageShown)
+        << c.fault;
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore) << c.fault << ": a file was left open";
   }
 }
@@ -201,10 +209,12 @@ TEST(LoadReferenceDatabaseTest, FailuresNameTheLineAndTheFileOfTheFailingStateme
 // there at once, without a wait for it.
 class KeysPressedWhileBusy : public KeySource {
  public:
-  KeysPressedWhileBusy(const VirtualDisplay& display, std::string_view shownFirst, std::deque<KeyPress> keys)
+  KeysPressedWhileBusy(const VirtualDisplay& display, std::string_view shownFirst,
+                       std::deque<KeyPress> keys)
       : display_(display), shownFirst_(shownFirst), keys_(std::move(keys)) {}
   std::optional<KeyPress> nextKey(bool) override {
-    if (keys_.empty() || display_.transcript().find(shownFirst_) == std::string::npos) return std::nullopt;
+    if (keys_.empty() || display_.transcript().find(shownFirst_) == std::string::npos)
+      return std::nullopt;
     if (!pressed_) {
       pressed_ = true;  // while the program looked, the keys went down
       return std::nullopt;
@@ -243,7 +253,9 @@ TEST(LoadReferenceDatabaseTest, ABreakOrAPauseActsDuringALongLoad) {
     Console console(display, keys);
     ReferenceDatabase database;
     if (c.breaks) {
-      EXPECT_THROW(loadReferenceDatabase(console, files.directory(), kSmallGroup, database), BreakRequest) << c.keys;
+      EXPECT_THROW(loadReferenceDatabase(console, files.directory(), kSmallGroup, database),
+                   BreakRequest)
+          << c.keys;
     } else {
       loadReferenceDatabase(console, files.directory(), kSmallGroup, database);
       EXPECT_EQ(matrixOf(database), kSmallMatrix) << c.keys;
@@ -291,7 +303,9 @@ TEST(BundledGroupsTest, TheSuppliedFilesHoldExactlyTheCountsOfTheGroupTable) {
     const GroupRow& row = selectGroupRow(group);
     EXPECT_EQ(fieldCount(bundled, row.nameFile, FieldKind::text), row.speciesCount) << row.nameFile;
     EXPECT_EQ(fieldCount(bundled, row.testFile, FieldKind::text), row.testCount) << row.testFile;
-    EXPECT_EQ(fieldCount(bundled, row.matrixFile, FieldKind::number), row.speciesCount * row.testCount) << row.matrixFile;
+    EXPECT_EQ(fieldCount(bundled, row.matrixFile, FieldKind::number),
+              row.speciesCount * row.testCount)
+        << row.matrixFile;
 
     VirtualConsole vc;
     ReferenceDatabase database;
@@ -299,7 +313,8 @@ TEST(BundledGroupsTest, TheSuppliedFilesHoldExactlyTheCountsOfTheGroupTable) {
     for (int s = 1; s <= row.speciesCount; ++s) {
       for (int t = 1; t <= row.testCount; ++t) {
         int16_t percent = database.percent.at(s, t);
-        EXPECT_TRUE(percent >= 0 && percent <= 100) << row.matrixFile << " species " << s << " test " << t;
+        EXPECT_TRUE(percent >= 0 && percent <= 100)
+            << row.matrixFile << " species " << s << " test " << t;
       }
     }
   }

@@ -49,16 +49,17 @@ TEST(PromptedEntryTest, AnythingButOneCodeIsAskedAgainWithoutTheName) {
   enterTestResults(vc.console, *database, EntryMode::promptedEntry, results);
 
   const std::string message(kPromptedMessage);
-  EXPECT_EQ(vc.display.transcript(), "GELATINASE  ? x\n" + message + "\n? \n" + message + "\n? +-\n" + message +
-                                         "\n? o\n" + message + "\n?  + \nNITRATE     ? -\nUREA        ? 0\n");
+  EXPECT_EQ(vc.display.transcript(), "GELATINASE  ? x\n" + message + "\n? \n" + message +
+                                         "\n? +-\n" + message + "\n? o\n" + message +
+                                         "\n?  + \nNITRATE     ? -\nUREA        ? 0\n");
   EXPECT_EQ(codesOf(results, 3), "+-0");
 }
 
 // Twelve tests, the longest names 8 characters: 8 rows of 12 characters.
 std::unique_ptr<ReferenceDatabase> twelveTests() {
   return makeDatabase({std::vector<int>(12, 50)},
-                      {"GELATIN", "NITRATE", "UREA", "CASEIN", "XYLOSE", "MALTOSE", "SUCROSE", "LACTOSE",
-                       "STARCH", "ESCULIN", "MOTILITY", "CATALASE"});
+                      {"GELATIN", "NITRATE", "UREA", "CASEIN", "XYLOSE", "MALTOSE", "SUCROSE",
+                       "LACTOSE", "STARCH", "ESCULIN", "MOTILITY", "CATALASE"});
 }
 // The empty line and the heads, as printed.
 const std::string kTwelveHeads =
@@ -97,8 +98,8 @@ TEST(ColumnEntryTest, WrongLinesGiveTheirMessageAndFreshHeads) {
       {"+-0+-0+-0+-0+", kCountMessage},
       {"", kCountMessage},
       {"+-0+-0+-0+-x", kCodeMessage},
-      {"+-O+-0+-0+-0", kCodeMessage},  // the letter O
-      {"+-0+-0 +-0+-", kCodeMessage},  // a blank
+      {"+-O+-0+-0+-0", kCodeMessage},    // the letter O
+      {"+-0+-0 +-0+-", kCodeMessage},    // a blank
       {"x+-0+-0+-0+-0", kCountMessage},  // the length is checked first
   };
   for (const Case& c : cases) {
@@ -109,8 +110,8 @@ TEST(ColumnEntryTest, WrongLinesGiveTheirMessageAndFreshHeads) {
     enterTestResults(vc.console, *database, EntryMode::columnEntry, results);
 
     // The typed line, the message, two empty lines, the heads again.
-    EXPECT_EQ(vc.display.transcript(),
-              kTwelveHeads + c.typed + "\n" + std::string(c.message) + "\n\n" + kTwelveHeads + "-0+-0+-0+-0+")
+    EXPECT_EQ(vc.display.transcript(), kTwelveHeads + c.typed + "\n" + std::string(c.message) +
+                                           "\n\n" + kTwelveHeads + "-0+-0+-0+-0+")
         << c.typed;
     EXPECT_EQ(codesOf(results, 12), "-0+-0+-0+-0+") << c.typed;
   }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench/realistic_matrix.h"
 #include "console/fatal_error.h"
 #include "console_fixture.h"
 #include "database/group_table.h"
@@ -26,7 +27,6 @@
 #include "identify/scoring.h"
 #include "identify_fixture.h"
 #include "packed_variant_fixture.h"
-#include "../bench/realistic_matrix.h"
 
 namespace korvid {
 namespace {
@@ -67,7 +67,8 @@ CandidateList plainScoring(const ReferenceDatabase& database, const TestResults&
     list.setRow(i, stored(std::exp(static_cast<double>(list.score(i)))), list.speciesValue(i));
     total = stored(static_cast<double>(list.score(i)) + total);
   }
-  for (int i = 1; i <= n; ++i) list.setRow(i, stored(static_cast<double>(list.score(i)) / total), list.speciesValue(i));
+  for (int i = 1; i <= n; ++i)
+    list.setRow(i, stored(static_cast<double>(list.score(i)) / total), list.speciesValue(i));
   list.count = 0;
   for (int i = 1; i <= n; ++i) {
     if (list.score(i) >= 0.01f) {
@@ -105,7 +106,8 @@ Outcome outcomeOf(Scoring scoring) {
 }
 
 // Every row 1..N, the count, and the error if any, bit for bit.
-void expectSameOutcome(PackedVariant variant, const ReferenceDatabase& database, const std::string& codes) {
+void expectSameOutcome(PackedVariant variant, const ReferenceDatabase& database,
+                       const std::string& codes) {
   const TestResults results = resultsOf(codes);
   const Outcome plain = outcomeOf([&] { return plainScoring(database, results); });
   const Outcome fast = outcomeOf([&] {
@@ -121,8 +123,10 @@ void expectSameOutcome(PackedVariant variant, const ReferenceDatabase& database,
   }
   ASSERT_EQ(fast.list.count, plain.list.count) << codes;
   for (int row = 1; row <= database.speciesCount(); ++row) {
-    ASSERT_EQ(std::bit_cast<uint32_t>(fast.list.score(row)), std::bit_cast<uint32_t>(plain.list.score(row)))
-        << codes << " row " << row << ": " << fast.list.score(row) << " against " << plain.list.score(row);
+    ASSERT_EQ(std::bit_cast<uint32_t>(fast.list.score(row)),
+              std::bit_cast<uint32_t>(plain.list.score(row)))
+        << codes << " row " << row << ": " << fast.list.score(row) << " against "
+        << plain.list.score(row);
     ASSERT_EQ(std::bit_cast<uint32_t>(fast.list.speciesValue(row)),
               std::bit_cast<uint32_t>(plain.list.speciesValue(row)))
         << codes << " row " << row;
@@ -133,7 +137,8 @@ void expectSameOutcome(PackedVariant variant, const ReferenceDatabase& database,
 // codes drawn blindly. Plain modulo keeps the sequence alike everywhere.
 std::string randomIsolate(const ReferenceDatabase& database, std::mt19937& random) {
   const bool blind = random() % 8 == 0;
-  const int species = static_cast<int>(random() % static_cast<unsigned>(database.speciesCount())) + 1;
+  const int species =
+      static_cast<int>(random() % static_cast<unsigned>(database.speciesCount())) + 1;
   std::string codes;
   for (int t = 1; t <= database.testCount(); ++t) {
     if (blind) {
@@ -147,7 +152,8 @@ std::string randomIsolate(const ReferenceDatabase& database, std::mt19937& rando
   return codes;
 }
 
-void checkIsolates(PackedVariant variant, const ReferenceDatabase& database, unsigned seed, int isolates) {
+void checkIsolates(PackedVariant variant, const ReferenceDatabase& database, unsigned seed,
+                   int isolates) {
   std::mt19937 random(seed);
   for (int isolate = 0; isolate < isolates; ++isolate) {
     expectSameOutcome(variant, database, randomIsolate(database, random));
@@ -158,10 +164,13 @@ void checkIsolates(PackedVariant variant, const ReferenceDatabase& database, uns
 // Rows drawn from a small pool, so that runs of repeated rows of every length
 // occur, with some species counts that are no multiple of the eight summed
 // side by side.
-PercentRows pooledRows(int species, int tests, int poolSize, int lowest, int highest, std::mt19937& random) {
-  PercentRows pool(static_cast<std::size_t>(poolSize), std::vector<int>(static_cast<std::size_t>(tests)));
+PercentRows pooledRows(int species, int tests, int poolSize, int lowest, int highest,
+                       std::mt19937& random) {
+  PercentRows pool(static_cast<std::size_t>(poolSize),
+                   std::vector<int>(static_cast<std::size_t>(tests)));
   for (auto& row : pool) {
-    for (int& value : row) value = lowest + static_cast<int>(random() % static_cast<unsigned>(highest - lowest + 1));
+    for (int& value : row)
+      value = lowest + static_cast<int>(random() % static_cast<unsigned>(highest - lowest + 1));
   }
   PercentRows rows;
   for (int s = 0; s < species; ++s) {
@@ -178,7 +187,8 @@ TEST_P(ScoringBitwiseTest, BundledDataOfEveryGroup) {
   for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
     SCOPED_TRACE("group " + std::to_string(group));
     const GroupRow& row = selectGroupRow(group);
-    ASSERT_TRUE(std::filesystem::exists(data / row.matrixFile)) << "the bundled matrix file is missing from " << data;
+    ASSERT_TRUE(std::filesystem::exists(data / row.matrixFile))
+        << "the bundled matrix file is missing from " << data;
     VirtualConsole vc;
     auto database = std::make_unique<ReferenceDatabase>();
     loadReferenceDatabase(vc.console, DataDirectory(data), row, *database);
@@ -208,7 +218,8 @@ TEST_P(ScoringBitwiseTest, RandomMatricesWithRepeatedRows) {
   std::mt19937 random(2026);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto database = makeDatabase(pooledRows(c.species, c.tests, c.pool, c.lowest, c.highest, random));
+    const auto database =
+        makeDatabase(pooledRows(c.species, c.tests, c.pool, c.lowest, c.highest, random));
     checkIsolates(GetParam(), *database, static_cast<unsigned>(c.species), 400);
     if (HasFatalFailure()) return;
   }

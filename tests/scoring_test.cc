@@ -42,7 +42,8 @@ std::vector<int> rankedSpecies(const CandidateList& candidates) {
 }
 
 PercentRows rowsOf(int species, int tests, int percent) {
-  return PercentRows(static_cast<std::size_t>(species), std::vector<int>(static_cast<std::size_t>(tests), percent));
+  return PercentRows(static_cast<std::size_t>(species),
+                     std::vector<int>(static_cast<std::size_t>(tests), percent));
 }
 
 TEST(ScoringTest, WorkedExampleOfTwoSpecies) {
@@ -113,7 +114,9 @@ TEST(ScoringTest, RankingMatchesTheClosedFormAfterTheWindowShift) {
     std::vector<int> expectedOrder;
   } cases[] = {
       // 23 x ln 99 = 105.69 is shifted down seven times; species 3 ends at -28.
-      {"23 results matching 99", {std::vector<int>(23, 98), std::vector<int>(23, 99), std::vector<int>(23, 1)}, {2, 1}},
+      {"23 results matching 99",
+       {std::vector<int>(23, 98), std::vector<int>(23, 99), std::vector<int>(23, 1)},
+       {2, 1}},
       {"one candidate only", {std::vector<int>(23, 99), std::vector<int>(23, 1)}, {1}},
       // Out-of-range percentages the stepping still brings into the window.
       {"raw scores near 150", {std::vector<int>(23, 620), std::vector<int>(23, 680)}, {2, 1}},
@@ -126,7 +129,8 @@ TEST(ScoringTest, RankingMatchesTheClosedFormAfterTheWindowShift) {
     std::vector<double> reference = referenceScores(*database, results);
     ASSERT_EQ(rankedSpecies(candidates), c.expectedOrder) << c.what;
     for (int row = 1; row <= candidates.count; ++row) {
-      EXPECT_NEAR(candidates.score(row), reference[static_cast<std::size_t>(candidates.species(row) - 1)], 1e-5)
+      EXPECT_NEAR(candidates.score(row),
+                  reference[static_cast<std::size_t>(candidates.species(row) - 1)], 1e-5)
           << c.what << " row " << row;
     }
   }
@@ -225,8 +229,10 @@ void checkAgainstClosedForm(const ReferenceDatabase& database, unsigned seed) {
       ASSERT_NEAR(candidates.score(row), expected, kScoreTolerance) << codes << " row " << row;
       ASSERT_GE(expected, 0.01 - kTieTolerance) << codes << " species " << species;
       if (row > 1) {
-        const double previous = reference[static_cast<std::size_t>(candidates.species(row - 1) - 1)];
-        ASSERT_GE(previous, expected - kTieTolerance) << codes << " rows " << row - 1 << ", " << row;
+        const double previous =
+            reference[static_cast<std::size_t>(candidates.species(row - 1) - 1)];
+        ASSERT_GE(previous, expected - kTieTolerance)
+            << codes << " rows " << row - 1 << ", " << row;
       }
     }
     for (std::size_t s = 0; s < reference.size(); ++s) {

@@ -23,10 +23,10 @@ TEST(FitRuleTest, TextMovesToTheNextRowOnlyWhenItDoesNotFit) {
     std::string text;
     Cursor expected;  // after the text, keepPosition
   } cases[] = {
-      {79, "ABC", {2, 4}},    // does not fit: whole text on the next row
-      {78, "ABC", {1, 81}},   // ends exactly in column 80: pending wrap
+      {79, "ABC", {2, 4}},                // does not fit: whole text on the next row
+      {78, "ABC", {1, 81}},               // ends exactly in column 80: pending wrap
       {1, std::string(85, 'x'), {2, 6}},  // too long for any row: from column 1, wraps
-      {81 - 1, "", {1, 80}},  // empty text never breaks
+      {81 - 1, "", {1, 80}},              // empty text never breaks
   };
   for (const Case& c : cases) {
     VirtualConsole vc;
@@ -68,7 +68,8 @@ TEST(ScrollTest, RowTwentyFourScrollsAndRowTwentyFiveStays) {
   vc.console.locateCursor(25, 1);
   vc.console.printText("bottom");
   vc.console.locateCursor(1, 1);
-  for (int i = 1; i <= 26; ++i) vc.console.printText("line " + std::to_string(i), Separator::endOfLine);
+  for (int i = 1; i <= 26; ++i)
+    vc.console.printText("line " + std::to_string(i), Separator::endOfLine);
   EXPECT_EQ(vc.row(1), "line 4");
   EXPECT_EQ(vc.row(23), "line 26");
   EXPECT_EQ(vc.row(24), "");
@@ -80,7 +81,8 @@ TEST(PrintIntegerTest, SignPlaceDigitsAndOneBlank) {
   struct Case {
     int16_t value;
     std::string text;
-  } cases[] = {{463, " 463 "}, {0, " 0 "}, {-5, "-5 "}, {7, " 7 "}, {-32768, "-32768 "}, {32767, " 32767 "}};
+  } cases[] = {{463, " 463 "}, {0, " 0 "},          {-5, "-5 "},
+               {7, " 7 "},     {-32768, "-32768 "}, {32767, " 32767 "}};
   for (const Case& c : cases) {
     VirtualConsole vc;
     vc.console.printText("[");
@@ -104,7 +106,8 @@ TEST(NextZoneTest, ZonesAreFourteenWideAndTheLastStartsAtColumn57) {
   struct Case {
     int startColumn;
     Cursor expected;
-  } cases[] = {{1, {1, 15}}, {2, {1, 15}}, {15, {1, 29}}, {43, {1, 57}}, {56, {1, 57}}, {57, {2, 1}}, {80, {2, 1}}};
+  } cases[] = {{1, {1, 15}},  {2, {1, 15}}, {15, {1, 29}}, {43, {1, 57}},
+               {56, {1, 57}}, {57, {2, 1}}, {80, {2, 1}}};
   for (const Case& c : cases) {
     VirtualConsole vc;
     moveTo(vc, c.startColumn);
@@ -174,10 +177,11 @@ TEST(NumberFieldTest, HalfUpRoundingOfTheDecimalExpansion) {
     float value;
     std::string text;
   } cases[] = {
-      {0.25f, "0.250"},   {0.0625f, "0.063"}, {0.9996f, "1.000"}, {0.0004f, "0.000"}, {0.01f, "0.010"},
-      {0.5f, "0.500"},    {0.0096f, "0.010"}, {0.0f, "0.000"},    {1.0f, "1.000"},    {9.9996f, "%10.000"},
-      {10.0f, "%10.000"}, {0.85f, "0.850"},   {0.05f, "0.050"},   {6.1f, "6.100"},    {0.0005f, "0.001"},
-      {81.0f / 85.0f, "0.953"}, {4.0f / 85.0f, "0.047"},
+      {0.25f, "0.250"},        {0.0625f, "0.063"},   {0.9996f, "1.000"}, {0.0004f, "0.000"},
+      {0.01f, "0.010"},        {0.5f, "0.500"},      {0.0096f, "0.010"}, {0.0f, "0.000"},
+      {1.0f, "1.000"},         {9.9996f, "%10.000"}, {10.0f, "%10.000"}, {0.85f, "0.850"},
+      {0.05f, "0.050"},        {6.1f, "6.100"},      {0.0005f, "0.001"}, {81.0f / 85.0f, "0.953"},
+      {4.0f / 85.0f, "0.047"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatNumberField(c.value, 1, 3), c.text) << c.value;
 }
@@ -272,7 +276,8 @@ TEST(LocateCursorTest, RowTwentyFiveNeedsTheSoftKeyLineOff) {
   EXPECT_EQ(vc.cursor(), Cursor(25, 1));
   vc.console.locateCursor(std::nullopt, 30);
   EXPECT_EQ(vc.cursor(), Cursor(25, 30));
-  for (auto [row, column, shown] : {std::tuple{0, 1, 0}, {26, 1, 0}, {1, 0, 0}, {1, 81, 0}, {1, 1, 2}}) {
+  for (auto [row, column, shown] :
+       {std::tuple{0, 1, 0}, {26, 1, 0}, {1, 0, 0}, {1, 81, 0}, {1, 1, 2}}) {
     EXPECT_THROW(vc.console.locateCursor(row, column, shown), RunTimeError) << row << "," << column;
   }
 }

@@ -30,17 +30,21 @@ std::vector<std::string> transcriptLines(const VirtualConsole& vc) {
   return lines;
 }
 
-std::string line(int code, int count) { return std::string(static_cast<std::size_t>(count), static_cast<char>(code)); }
+std::string line(int code, int count) {
+  return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
+}
 
 TEST(TitleScreenTest, WaitsUnderTheBoxWithTheHintOnRowTwentyFiveAndNoCursor) {
   VirtualConsole vc;
   runUntilTheKeysRunOut(vc, showTitleScreen);
 
-  EXPECT_EQ(vc.display.row(1), std::string(19, ' ') + line(205, 15) + " D L W " + line(205, 15) + std::string(24, ' '));
+  EXPECT_EQ(vc.display.row(1), std::string(19, ' ') + line(205, 15) + " D L W " + line(205, 15) +
+                                   std::string(24, ' '));
   EXPECT_EQ(vc.row(2), "");
   EXPECT_EQ(vc.row(3), std::string(27, ' ') + "User-Supported Software");
 
-  EXPECT_EQ(vc.display.row(4), std::string(6, ' ') + "\xD6" + line(196, 62) + "\xB7" + std::string(10, ' '));
+  EXPECT_EQ(vc.display.row(4),
+            std::string(6, ' ') + "\xD6" + line(196, 62) + "\xB7" + std::string(10, ' '));
   int emptyNoticeRows = 0;
   for (int r = 5; r <= 16; ++r) {
     std::string row = vc.display.row(r);
@@ -49,7 +53,8 @@ TEST(TitleScreenTest, WaitsUnderTheBoxWithTheHintOnRowTwentyFiveAndNoCursor) {
     if (row.substr(7, 62) == std::string(62, ' ')) ++emptyNoticeRows;
   }
   EXPECT_EQ(emptyNoticeRows, 2);
-  EXPECT_EQ(vc.display.row(17), std::string(6, ' ') + "\xD3" + line(196, 62) + "\xBD" + std::string(10, ' '));
+  EXPECT_EQ(vc.display.row(17),
+            std::string(6, ' ') + "\xD3" + line(196, 62) + "\xBD" + std::string(10, ' '));
   EXPECT_EQ(vc.row(18), "");
 
   std::string notice = vc.row(19);
@@ -69,7 +74,8 @@ TEST(TitleScreenTest, AnyKeyLeavesTheNameAndBannerOnAClearedScreen) {
     vc.keys.press(key).type("next");
     showTitleScreen(vc.console);
     EXPECT_EQ(vc.row(1), std::string(14 + 19, ' ') + "K O R V I D");
-    EXPECT_EQ(vc.row(2), std::string(14, ' ') + "** COMPUTER IDENTIFICATION OF ACTINOMYCETALES  **");
+    EXPECT_EQ(vc.row(2),
+              std::string(14, ' ') + "** COMPUTER IDENTIFICATION OF ACTINOMYCETALES  **");
     for (int r = 3; r <= 25; ++r) EXPECT_EQ(vc.row(r), "") << "row " << r;
     EXPECT_EQ(vc.cursor(), std::make_pair(4, 1));
     EXPECT_EQ(shownCursorShape(vc.console, vc.display), CursorShape::hidden);
@@ -137,20 +143,25 @@ TEST(InstructionsTest, TheSourcesAreCitedByAuthorTitleAndYear) {
   ASSERT_EQ(lines.size(), 36u);
   auto rows = [&](int first, int last) {
     std::string text;
-    for (int row = first; row <= last; ++row) text += lines[static_cast<std::size_t>(row - 1)] + " ";
+    for (int row = first; row <= last; ++row)
+      text += lines[static_cast<std::size_t>(row - 1)] + " ";
     return text;
   };
   struct Citation {
     int first, last;
     std::vector<std::string> parts;
   } citations[] = {
-      {10, 11, {"Bergey's Manual of Determinative Bacteriology", "8th edition", "Buchanan & Gibbons", "1974"}},
+      {10,
+       11,
+       {"Bergey's Manual of Determinative Bacteriology", "8th edition", "Buchanan & Gibbons",
+        "1974"}},
       {12, 13, {"SEE ALSO:", "Kurylowicz et al.", "Numerical Taxonomy of Streptomycetes", "1975"}},
       {22, 23, {"Cowan & Steel", "1974", "Manual for the Identification", "Medical Bacteria"}},
   };
   for (const Citation& c : citations)
     for (const std::string& part : c.parts)
-      EXPECT_NE(rows(c.first, c.last).find(part), std::string::npos) << "rows " << c.first << "-" << c.last << ": " << part;
+      EXPECT_NE(rows(c.first, c.last).find(part), std::string::npos)
+          << "rows " << c.first << "-" << c.last << ": " << part;
 }
 
 }  // namespace

@@ -44,7 +44,9 @@ struct CatalogueRun {
     dir.write(kGroup.testFile, "GELATIN\r\nNITRATE RED\r\n");
     std::string matrix;
     for (int s = 1; s <= 45; ++s) {
-      std::string p = s == 2 ? "85,5" : s == 4 ? "100,0" : std::to_string(s) + "," + std::to_string(s);
+      std::string p = s == 2   ? "85,5"
+                      : s == 4 ? "100,0"
+                               : std::to_string(s) + "," + std::to_string(s);
       matrix += p + "\r\n";
     }
     dir.write(kGroup.matrixFile, matrix);
@@ -54,10 +56,14 @@ struct CatalogueRun {
 
   // The name the catalogue read last: a lookup of species 0 reads none and
   // yields it.
-  std::string lastSpeciesName() { return catalogue.lookupSpeciesName(database, 0, kDiagnosisLookup); }
+  std::string lastSpeciesName() {
+    return catalogue.lookupSpeciesName(database, 0, kDiagnosisLookup);
+  }
 
   // What the catalogue printed, line by line.
-  std::vector<std::string> printed() const { return linesOf(vc.display.transcript().substr(loadedUpTo)); }
+  std::vector<std::string> printed() const {
+    return linesOf(vc.display.transcript().substr(loadedUpTo));
+  }
 };
 
 TEST(SpeciesCatalogueTest, SpeciesListPausesBeforeEveryTwentiethLine) {
@@ -68,7 +74,8 @@ TEST(SpeciesCatalogueTest, SpeciesListPausesBeforeEveryTwentiethLine) {
   std::vector<std::string> expected{"", "*WOULD YOU LIKE A LIST OF 45 SPECIES IN DATA BASE*? ", ""};
   for (int k = 1; k <= 45; ++k) {
     if (k == 20 || k == 40) expected.push_back("HIT ANY KEY CONTINUE...");
-    expected.push_back(" " + std::to_string(k) + "   NAME" + std::to_string(k));  // name in column 6 or 7
+    expected.push_back(" " + std::to_string(k) + "   NAME" +
+                       std::to_string(k));  // name in column 6 or 7
   }
   EXPECT_EQ(run.printed(), expected);
   EXPECT_EQ(run.vc.keys.remaining(), 0u);
@@ -81,27 +88,30 @@ TEST(SpeciesCatalogueTest, SpeciesListDeclinedPrintsNothingMore) {
     CatalogueRun run;
     run.vc.keys.type(answer);
     run.catalogue.offerSpeciesList(run.vc.console, run.database);
-    EXPECT_EQ(run.printed(), (std::vector<std::string>{"", "*WOULD YOU LIKE A LIST OF 45 SPECIES IN DATA BASE*? "}))
+    EXPECT_EQ(run.printed(), (std::vector<std::string>{
+                                 "", "*WOULD YOU LIKE A LIST OF 45 SPECIES IN DATA BASE*? "}))
         << int(answer[0]);
   }
 }
 
-TEST(SpeciesCatalogueTest, ProbabilitiesListPausesAfterEveryTwentiethLineThenShowsTheChosenSpecies) {
+TEST(SpeciesCatalogueTest,
+     ProbabilitiesListPausesAfterEveryTwentiethLineThenShowsTheChosenSpecies) {
   CatalogueRun run;
   run.vc.keys.type("y").type("a").pressScan(scan::f1);  // yes; the two pauses
   run.vc.keys.type("2.5\n").type("y").type("3.5\n").type("n");
   run.catalogue.offerSpeciesProbabilities(run.vc.console, run.database);
 
-  std::vector<std::string> expected{"", "*WOULD YOU LIKE PROBABILITIES FOR ONE OF THE STRAINS*?", "",
-                                    "*LISTED BELOW ARE ALL 45 SPECIES BY #(CHOOSE YOUR #)*"};
+  std::vector<std::string> expected{"", "*WOULD YOU LIKE PROBABILITIES FOR ONE OF THE STRAINS*?",
+                                    "", "*LISTED BELOW ARE ALL 45 SPECIES BY #(CHOOSE YOUR #)*"};
   for (int i = 1; i <= 45; ++i) {
-    expected.push_back(" " + std::to_string(i) + " -->NAME" + std::to_string(i));  // name in column 7 or 8
+    expected.push_back(" " + std::to_string(i) + " -->NAME" +
+                       std::to_string(i));  // name in column 7 or 8
     if (i == 20 || i == 40) expected.push_back("ANY KEY TO CONTINUE...");
   }
   // 2.5 rounds to species 2, 3.5 to species 4; the values stand in one column.
   for (const char* line : {"*WHICH # DO YOU WANT*? 2.5", "", "NAME2", " GELATIN     0.850",
-                           " NITRATE RED 0.050", "*ANOTHER #?*WHICH # DO YOU WANT*? 3.5", "", "NAME4",
-                           " GELATIN     1.000", " NITRATE RED 0.000", "*ANOTHER #?"}) {
+                           " NITRATE RED 0.050", "*ANOTHER #?*WHICH # DO YOU WANT*? 3.5", "",
+                           "NAME4", " GELATIN     1.000", " NITRATE RED 0.000", "*ANOTHER #?"}) {
     expected.push_back(line);
   }
   EXPECT_EQ(run.printed(), expected);
@@ -118,10 +128,12 @@ TEST(SpeciesCatalogueTest, ANumberOutsideTheListIsAskedForAgainOnARowOfItsOwn) {
 
   std::vector<std::string> lines = run.printed();
   ASSERT_GT(lines.size(), 4u + 47u);
-  std::vector<std::string> choice(lines.begin() + 4 + 47, lines.end());  // behind the list and its pauses
-  EXPECT_EQ(choice, (std::vector<std::string>{"*WHICH # DO YOU WANT*? 0", "? 46", "? 0.4", "? 45.5", "? -1",
-                                              "? 1e9", "? 45", "", "NAME45", " GELATIN     0.450",
-                                              " NITRATE RED 0.450", "*ANOTHER #?"}));
+  std::vector<std::string> choice(lines.begin() + 4 + 47,
+                                  lines.end());  // behind the list and its pauses
+  EXPECT_EQ(choice,
+            (std::vector<std::string>{"*WHICH # DO YOU WANT*? 0", "? 46", "? 0.4", "? 45.5", "? -1",
+                                      "? 1e9", "? 45", "", "NAME45", " GELATIN     0.450",
+                                      " NITRATE RED 0.450", "*ANOTHER #?"}));
   EXPECT_EQ(run.vc.keys.remaining(), 0u);
 }
 
@@ -176,7 +188,9 @@ TEST(SpeciesCatalogueTest, EveryUseCallsTheHookBeforeEachBlockOfTheNameFile) {
         run.vc.keys.type("yab3\nn");  // and species 3, no other
         catalogue.offerSpeciesProbabilities(run.vc.console, run.database);
         break;
-      case Use::lookup: EXPECT_EQ(catalogue.lookupSpeciesName(run.database, 45, kDiagnosisLookup), "NAME45"); break;
+      case Use::lookup:
+        EXPECT_EQ(catalogue.lookupSpeciesName(run.database, 45, kDiagnosisLookup), "NAME45");
+        break;
     }
     EXPECT_GE(calls, 64) << "use " << static_cast<int>(use) << ": a megabyte is 64 blocks";
   }
@@ -186,7 +200,8 @@ TEST(SpeciesCatalogueTest, FailuresNameTheLineOfTheFailingStatement) {
   enum class Use { list, probabilities, diagnosisLookup, missingTestLookup };
   const std::string fortyNames = nameLines(40);
   // The 12th name longer than a text can be: its reading ends the run.
-  const std::string tooLongName = nameLines(11) + std::string(kLongestText + 1, 'L') + "\r\n" + nameLines(33);
+  const std::string tooLongName =
+      nameLines(11) + std::string(kLongestText + 1, 'L') + "\r\n" + nameLines(33);
   struct Case {
     const char* fault;
     std::optional<std::string> names;  // nothing: no name file
@@ -195,17 +210,26 @@ TEST(SpeciesCatalogueTest, FailuresNameTheLineOfTheFailingStatement) {
     int line;
   } cases[] = {
       {"no name file, list", std::nullopt, Use::list, ErrorCode::fileNotFound, 590},
-      {"no name file, probabilities", std::nullopt, Use::probabilities, ErrorCode::fileNotFound, 2520},
-      {"no name file, diagnosis", std::nullopt, Use::diagnosisLookup, ErrorCode::fileNotFound, 1470},
-      {"no name file, missing tests", std::nullopt, Use::missingTestLookup, ErrorCode::fileNotFound, 1910},
+      {"no name file, probabilities", std::nullopt, Use::probabilities, ErrorCode::fileNotFound,
+       2520},
+      {"no name file, diagnosis", std::nullopt, Use::diagnosisLookup, ErrorCode::fileNotFound,
+       1470},
+      {"no name file, missing tests", std::nullopt, Use::missingTestLookup, ErrorCode::fileNotFound,
+       1910},
       {"40 names, list", fortyNames, Use::list, ErrorCode::inputPastEndOfFile, 610},
-      {"40 names, probabilities", fortyNames, Use::probabilities, ErrorCode::inputPastEndOfFile, 2540},
-      {"40 names, diagnosis", fortyNames, Use::diagnosisLookup, ErrorCode::inputPastEndOfFile, 1500},
-      {"40 names, missing tests", fortyNames, Use::missingTestLookup, ErrorCode::inputPastEndOfFile, 1920},
+      {"40 names, probabilities", fortyNames, Use::probabilities, ErrorCode::inputPastEndOfFile,
+       2540},
+      {"40 names, diagnosis", fortyNames, Use::diagnosisLookup, ErrorCode::inputPastEndOfFile,
+       1500},
+      {"40 names, missing tests", fortyNames, Use::missingTestLookup, ErrorCode::inputPastEndOfFile,
+       1920},
       {"a name too long, list", tooLongName, Use::list, ErrorCode::outOfStringSpace, 610},
-      {"a name too long, probabilities", tooLongName, Use::probabilities, ErrorCode::outOfStringSpace, 2540},
-      {"a name too long, diagnosis", tooLongName, Use::diagnosisLookup, ErrorCode::outOfStringSpace, 1500},
-      {"a name too long, missing tests", tooLongName, Use::missingTestLookup, ErrorCode::outOfStringSpace, 1920},
+      {"a name too long, probabilities", tooLongName, Use::probabilities,
+       ErrorCode::outOfStringSpace, 2540},
+      {"a name too long, diagnosis", tooLongName, Use::diagnosisLookup, ErrorCode::outOfStringSpace,
+       1500},
+      {"a name too long, missing tests", tooLongName, Use::missingTestLookup,
+       ErrorCode::outOfStringSpace, 1920},
   };
   for (const Case& c : cases) {
     CatalogueRun run;
@@ -218,9 +242,15 @@ TEST(SpeciesCatalogueTest, FailuresNameTheLineOfTheFailingStatement) {
     try {
       switch (c.use) {
         case Use::list: run.catalogue.offerSpeciesList(run.vc.console, run.database); break;
-        case Use::probabilities: run.catalogue.offerSpeciesProbabilities(run.vc.console, run.database); break;
-        case Use::diagnosisLookup: run.catalogue.lookupSpeciesName(run.database, 45, kDiagnosisLookup); break;
-        case Use::missingTestLookup: run.catalogue.lookupSpeciesName(run.database, 45, kMissingTestLookup); break;
+        case Use::probabilities:
+          run.catalogue.offerSpeciesProbabilities(run.vc.console, run.database);
+          break;
+        case Use::diagnosisLookup:
+          run.catalogue.lookupSpeciesName(run.database, 45, kDiagnosisLookup);
+          break;
+        case Use::missingTestLookup:
+          run.catalogue.lookupSpeciesName(run.database, 45, kMissingTestLookup);
+          break;
       }
       ADD_FAILURE() << c.fault << ": no failure";
     } catch (const RunTimeError& error) {

@@ -1,7 +1,7 @@
 #include "platform/standard_streams.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +26,8 @@ TEST(StandardStreamsTest, ClosedDescriptorsGetDevNull) {
   const std::vector<std::vector<int>> cases = {{1}, {0}, {2}, {0, 2}, {0, 1, 2}, {}};
   for (NullOutput output : {NullOutput::discarded, NullOutput::failing}) {
     for (const std::vector<int>& closed : cases) {
-      SCOPED_TRACE(::testing::PrintToString(closed) + (output == NullOutput::failing ? " failing" : " discarded"));
+      SCOPED_TRACE(::testing::PrintToString(closed) +
+                   (output == NullOutput::failing ? " failing" : " discarded"));
       int ends[2];
       ASSERT_EQ(pipe(ends), 0);
       pid_t child = fork();
@@ -37,7 +38,8 @@ TEST(StandardStreamsTest, ClosedDescriptorsGetDevNull) {
         for (int fd = 0; fd <= 2; ++fd) {
           bool wasClosed = std::find(closed.begin(), closed.end(), fd) != closed.end();
           ok = ok && isDevNull(fd) == wasClosed;
-          if (wasClosed && fd > 0) ok = ok && (write(fd, "x", 1) == 1) == (output == NullOutput::discarded);
+          if (wasClosed && fd > 0)
+            ok = ok && (write(fd, "x", 1) == 1) == (output == NullOutput::discarded);
         }
         int next = open("/dev/null", O_RDONLY);
         _exit(ok && next > 2 ? 0 : 1);

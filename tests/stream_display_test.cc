@@ -55,7 +55,8 @@ TEST(StreamDisplayTest, BytesOfASmallSessionWithAWrappedLineAndAScroll) {
   ASSERT_EQ(writes.size(), 1u);
   std::string expected = "  ╓═╖\nHit any key\n";
   for (int n = 1; n <= 26; ++n) expected += "L" + std::to_string(n) + "\n";
-  expected += std::string(80, 'W') + "\n" + std::string(5, 'W') + "\n" + std::string(80, 'E') + "\n";
+  expected +=
+      std::string(80, 'W') + "\n" + std::string(5, 'W') + "\n" + std::string(80, 'E') + "\n";
   expected += "NAME? ABC\nDATA ←[2J•◙ |";  // a character 10 is no line break
   EXPECT_EQ(writes[0], expected);
 
@@ -75,7 +76,7 @@ TEST(StreamDisplayTest, ATypedLinePastColumnEightyWrapsAsOnTheScreen) {
       {"*WHAT IS YOUR STRAIN NUMBER* ", 49},  // ends in column 80
       {"*WHICH # DO YOU WANT*", 58},          // ends in column 81
       {"*WHAT IS YOUR STRAIN NUMBER* ", 255},
-      {std::string(80, '-'), 3},               // the prompt's "? " starts the next row
+      {std::string(80, '-'), 3},  // the prompt's "? " starts the next row
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prompt + " with " + std::to_string(c.typed) + " characters");

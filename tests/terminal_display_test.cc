@@ -37,7 +37,9 @@ class TeeDisplay : public Display {
   void jump() override { first_.jump(), second_.jump(); }
   void character(uint8_t code) override { first_.character(code), second_.character(code); }
   void lineBreak() override { first_.lineBreak(), second_.lineBreak(); }
-  void typedLine(std::string_view text) override { first_.typedLine(text), second_.typedLine(text); }
+  void typedLine(std::string_view text) override {
+    first_.typedLine(text), second_.typedLine(text);
+  }
 
  private:
   Display& first_;
@@ -47,7 +49,8 @@ class TeeDisplay : public Display {
 // A console drawing on a terminal display whose bytes go through a small
 // terminal of the given size, with the screen kept beside it.
 struct TerminalRig {
-  explicit TerminalRig(TerminalSize initial) : size(initial), terminal(initial.rows, initial.columns) {
+  explicit TerminalRig(TerminalSize initial)
+      : size(initial), terminal(initial.rows, initial.columns) {
     terminal.feed("$ korvid\r\n");  // the shell's command line above the cursor
     console.setSoftKeyLine(false);
   }
@@ -80,11 +83,13 @@ struct TerminalRig {
   }
   // Where the cursor stands for a screen row (terminals of 24 rows or more).
   int terminalRowOf(int screenRow) const {
-    return size.rows >= kScreenRows ? screenRow + size.rows - kScreenRows : std::min(screenRow, size.rows);
+    return size.rows >= kScreenRows ? screenRow + size.rows - kScreenRows
+                                    : std::min(screenRow, size.rows);
   }
   // Screen row r as the terminal must show it: cut to its width, in UTF-8.
   std::string expectedRow(int r) const {
-    std::string cells = screen.row(r).substr(0, static_cast<std::size_t>(std::min(size.columns, kScreenColumns)));
+    std::string cells =
+        screen.row(r).substr(0, static_cast<std::size_t>(std::min(size.columns, kScreenColumns)));
     cells.erase(cells.find_last_not_of(' ') + 1);
     return cp437ToUtf8(cells);
   }
@@ -99,14 +104,17 @@ struct TerminalRig {
   TerminalSize size;
   bool resized = false;
   AnsiTerminal terminal;
-  TerminalDisplay display{channel.writeEnd(), [this] { return size; }, [this] { return std::exchange(resized, false); }};
+  TerminalDisplay display{channel.writeEnd(), [this] { return size; },
+                          [this] { return std::exchange(resized, false); }};
   VirtualDisplay screen;
   TeeDisplay tee{screen, display};
   ScriptedKeys keys;
   Console console{tee, keys};
 };
 
-std::string numbered(int n) { return std::string("LINE ") + (n < 10 ? "0" : "") + std::to_string(n); }
+std::string numbered(int n) {
+  return std::string("LINE ") + (n < 10 ? "0" : "") + std::to_string(n);
+}
 
 void printTitleLikeScreen(Console& c) {
   c.clearScreen();
@@ -119,8 +127,9 @@ void printTitleLikeScreen(Console& c) {
   for (int line = 1; line <= 12; ++line) {
     c.tabTo(7);
     std::string notice = line % 4 == 0 ? "" : "notice line " + std::to_string(line);
-    c.printText(charText(186) + notice + spaceText(62 - static_cast<int>(notice.size())) + charText(186),
-                Separator::endOfLine);
+    c.printText(
+        charText(186) + notice + spaceText(62 - static_cast<int>(notice.size())) + charText(186),
+        Separator::endOfLine);
   }
   c.tabTo(7);
   c.printText(charText(211) + repeatText(62, 196) + charText(189), Separator::endOfLine);
@@ -146,7 +155,8 @@ TEST(TerminalDisplayTest, TheTerminalShowsTheScreenAndTheScrollbackKeepsTheSessi
     rig.show();
     rig.expectScreenShown();
     EXPECT_FALSE(rig.terminal.cursorVisible());
-    EXPECT_EQ(std::pair(rig.terminal.cursorRow(), rig.terminal.cursorColumn()), std::pair(rig.terminalRowOf(25), 28));
+    EXPECT_EQ(std::pair(rig.terminal.cursorRow(), rig.terminal.cursorColumn()),
+              std::pair(rig.terminalRowOf(25), 28));
     std::vector<std::string> session;
     for (int r = 1; r <= kScreenRows; ++r) session.push_back(cp437ToUtf8(rig.screen.trimmedRow(r)));
 
@@ -157,10 +167,12 @@ TEST(TerminalDisplayTest, TheTerminalShowsTheScreenAndTheScrollbackKeepsTheSessi
     c.printText("NEXT");
     rig.show();
     rig.expectScreenShown();
-    EXPECT_EQ(std::pair(rig.terminal.cursorRow(), rig.terminal.cursorColumn()), std::pair(rig.terminalRowOf(24), 5));
+    EXPECT_EQ(std::pair(rig.terminal.cursorRow(), rig.terminal.cursorColumn()),
+              std::pair(rig.terminalRowOf(24), 5));
 
     for (int n = 1; n <= 30; ++n) session.push_back(numbered(n));
-    session.insert(session.end(), {std::string(80, 'W'), std::string(20, 'W'), std::string(80, 'E'), "NEXT"});
+    session.insert(session.end(),
+                   {std::string(80, 'W'), std::string(20, 'W'), std::string(80, 'E'), "NEXT"});
     std::vector<std::string> seen = rig.terminal.scrollback();
     for (int t = 1; t <= size.rows; ++t) seen.push_back(rig.terminal.row(t));
     EXPECT_EQ(nonEmpty(seen), nonEmpty(session));
@@ -174,9 +186,11 @@ TEST(TerminalDisplayTest, TheTerminalShowsTheScreenAndTheScrollbackKeepsTheSessi
     std::string bytes = rig.show();
     rig.expectScreenShown();
     EXPECT_TRUE(rig.terminal.wholeScreenScrolls());
-    EXPECT_EQ(std::pair(rig.terminal.cursorRow(), rig.terminal.cursorColumn()), std::pair(rig.terminalRowOf(24), 1));
+    EXPECT_EQ(std::pair(rig.terminal.cursorRow(), rig.terminal.cursorColumn()),
+              std::pair(rig.terminalRowOf(24), 1));
     if (size.rows >= kScreenRows) {
-      EXPECT_EQ(bytes.find("STATUS"), std::string::npos) << "row 25 stays where it is, it is not drawn again";
+      EXPECT_EQ(bytes.find("STATUS"), std::string::npos)
+          << "row 25 stays where it is, it is not drawn again";
     }
   }
 }
@@ -195,13 +209,15 @@ TEST(TerminalDisplayTest, BytesOfASmallScreenWithAWrappedLineAndAScroll) {
   d.flush();
   std::vector<std::string> writes = rig.channel.takeWrites();
   ASSERT_EQ(writes.size(), 1u);
-  EXPECT_EQ(writes[0], "\r" + std::string(25, '\n') + "\x1b[H\x1b[J" +    // scrolls the shell's lines away
-                           "\x1b[23;1H" + std::string(80, 'W') +          // wrap pending after column 80:
-                           "\r\nAB" +                                     // CR ends it before the next row
-                           "\r\n\n" +                                     // one newline at the last row scrolls
+  EXPECT_EQ(writes[0], "\r" + std::string(25, '\n') +
+                           "\x1b[H\x1b[J" +                       // scrolls the shell's lines away
+                           "\x1b[23;1H" + std::string(80, 'W') +  // wrap pending after column 80:
+                           "\r\nAB" +                             // CR ends it before the next row
+                           "\r\n\n" +  // one newline at the last row scrolls
                            "\a\x1b[1A\x1b[?25l");
   rig.terminal.feed(writes[0]);
-  EXPECT_EQ(rig.terminal.rows(22, 25), (std::vector<std::string>{std::string(80, 'W'), "AB", "", ""}));
+  EXPECT_EQ(rig.terminal.rows(22, 25),
+            (std::vector<std::string>{std::string(80, 'W'), "AB", "", ""}));
   EXPECT_EQ(rig.terminal.bells(), 1);
 }
 
@@ -227,7 +243,8 @@ TEST(TerminalDisplayTest, ATallerTerminalShowsEarlierRowsAboveTheScreen) {
   for (int n = 3; n <= 30; ++n) expected.push_back(numbered(n));
   expected.insert(expected.end(), {"", ""});
   EXPECT_EQ(rig.terminal.rows(1, 30), expected);
-  EXPECT_EQ(rig.terminal.scrollback(), (std::vector<std::string>{"$ korvid", "", numbered(1), numbered(2)}));
+  EXPECT_EQ(rig.terminal.scrollback(),
+            (std::vector<std::string>{"$ korvid", "", numbered(1), numbered(2)}));
 
   // Clearing pushes the rows in use into the scrollback; blank rows above a
   // screen are not pushed with it.
@@ -265,9 +282,11 @@ TEST(TerminalDisplayTest, ControlCodesFromDataShowAsGlyphsAndBoxDrawingIsRight) 
   TerminalRig rig({25, 80});
   TerminalDisplay& d = rig.display;
   int column = 1;
-  for (int code : {27, int{'['}, int{'2'}, int{'J'}, 7, 13, 10, 0, 127, 155, 8, 9}) d.putCell(1, column++, static_cast<uint8_t>(code));
+  for (int code : {27, int{'['}, int{'2'}, int{'J'}, 7, 13, 10, 0, 127, 155, 8, 9})
+    d.putCell(1, column++, static_cast<uint8_t>(code));
   column = 1;
-  for (int code : {214, 196, 183, 186, 211, 189, 205}) d.putCell(2, column++, static_cast<uint8_t>(code));
+  for (int code : {214, 196, 183, 186, 211, 189, 205})
+    d.putCell(2, column++, static_cast<uint8_t>(code));
   d.flush();
   rig.feedWrites();
   EXPECT_EQ(rig.terminal.row(1), "←[2J•♪◙ ⌂¢◘○");
@@ -334,7 +353,8 @@ TEST(TerminalDisplayTest, CursorShapes) {
                     Case{CursorShape::large, true, 2}}) {
     SCOPED_TRACE(static_cast<int>(test.shape));
     TerminalRig rig({25, 80});
-    rig.display.placeCursor(3, 7, test.shape == CursorShape::hidden ? CursorShape::large : CursorShape::hidden);
+    rig.display.placeCursor(
+        3, 7, test.shape == CursorShape::hidden ? CursorShape::large : CursorShape::hidden);
     rig.display.flush();
     rig.display.placeCursor(3, 7, test.shape);
     rig.display.flush();
@@ -383,7 +403,12 @@ TEST(TerminalDisplayTest, TheDestructorShowsWhatIsLeftAndRestores) {
   DisplayChannel channel;
   AnsiTerminal terminal(25, 80);
   {
-    TerminalDisplay display(channel.writeEnd(), [] { return TerminalSize{25, 80}; }, [] { return false; });
+    TerminalDisplay display(
+        channel.writeEnd(),
+        [] {
+          return TerminalSize{25, 80};
+        },
+        [] { return false; });
     display.putCell(1, 1, 'Z');
     display.placeCursor(1, 2, CursorShape::hidden);
   }
@@ -392,8 +417,16 @@ TEST(TerminalDisplayTest, TheDestructorShowsWhatIsLeftAndRestores) {
   EXPECT_TRUE(terminal.cursorVisible());
   EXPECT_EQ(std::pair(terminal.cursorRow(), terminal.cursorColumn()), std::pair(2, 1));
 
-  { TerminalDisplay unused(channel.writeEnd(), [] { return TerminalSize{25, 80}; }, [] { return false; }); }
-  EXPECT_TRUE(channel.takeWrites().empty()) << "a display that showed nothing leaves the terminal alone";
+  {
+    TerminalDisplay unused(
+        channel.writeEnd(),
+        [] {
+          return TerminalSize{25, 80};
+        },
+        [] { return false; });
+  }
+  EXPECT_TRUE(channel.takeWrites().empty())
+      << "a display that showed nothing leaves the terminal alone";
 }
 
 TEST(TerminalSizeTest, TooSmallTerminalsAreRefused) {
@@ -401,13 +434,14 @@ TEST(TerminalSizeTest, TooSmallTerminalsAreRefused) {
     TerminalSize size;
     bool refused;
   };
-  for (Case test : {Case{{25, 80}, false}, Case{{24, 80}, false}, Case{{60, 200}, false}, Case{{25, 79}, true},
-                    Case{{23, 80}, true}}) {
+  for (Case test : {Case{{25, 80}, false}, Case{{24, 80}, false}, Case{{60, 200}, false},
+                    Case{{25, 79}, true}, Case{{23, 80}, true}}) {
     SCOPED_TRACE(std::to_string(test.size.columns) + "x" + std::to_string(test.size.rows));
     std::optional<std::string> message = terminalTooSmall(test.size);
     ASSERT_EQ(message.has_value(), test.refused);
     if (message) {
-      EXPECT_NE(message->find(std::to_string(test.size.columns) + " columns"), std::string::npos) << *message;
+      EXPECT_NE(message->find(std::to_string(test.size.columns) + " columns"), std::string::npos)
+          << *message;
       EXPECT_NE(message->find("at least 80 columns and 24 rows"), std::string::npos) << *message;
     }
   }

@@ -1,7 +1,7 @@
 #include "platform/terminal_session.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -34,7 +34,9 @@ class Child {
     if (pid_ == 0) {
       close(ends[0]);
       reportFd = ends[1];
-      struct rlimit noCore {0, 0};
+      struct rlimit noCore {
+        0, 0
+      };
       setrlimit(RLIMIT_CORE, &noCore);  // a fault signal's default leaves no core file behind
       signal(signalNumber, ignoredBefore ? SIG_IGN : SIG_DFL);
       addRestoreAction(writeFirstRestore);
@@ -72,7 +74,8 @@ class Child {
     char buffer[16];
     int flags = fcntl(report_, F_GETFL);
     fcntl(report_, F_SETFL, flags | O_NONBLOCK);
-    for (ssize_t n; (n = read(report_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(report_, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
     return text;
   }
 
@@ -82,8 +85,9 @@ class Child {
 };
 
 TEST(TerminalSessionTest, SignalsThatAskForTheEndRestoreTheTerminalAndEndWith128PlusTheSignal) {
-  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                           SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
+  for (int signalNumber :
+       {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+        SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(strsignal(signalNumber));
     Child child(signalNumber, false, [signalNumber] { raise(signalNumber); });
     int status = child.waitForChange();
@@ -154,7 +158,8 @@ TEST(TerminalSessionTest, StopAndContinue) {
     bool orphaned;
     const char* beforeTheContinue;
   };
-  for (Case c : {Case{SIGTSTP, false, "AB"}, Case{SIGSTOP, false, ""}, Case{SIGTSTP, true, "ABR"}}) {
+  for (Case c :
+       {Case{SIGTSTP, false, "AB"}, Case{SIGSTOP, false, ""}, Case{SIGTSTP, true, "ABR"}}) {
     SCOPED_TRACE(std::string(strsignal(c.stopSignal)) + (c.orphaned ? ", orphaned" : ""));
     Child child(SIGTSTP, false, [orphaned = c.orphaned] {
       // A group of its own under the test's process, or a session of its own.

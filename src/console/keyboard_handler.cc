@@ -7,8 +7,8 @@ namespace korvid {
 namespace {
 
 // Terminal keys standing in for PC keys that a terminal cannot send.
-constexpr KeyPress kCtrlPrtSc = characterKey(16);  // Ctrl+P
-constexpr KeyPress kCtrlBreak = characterKey(3);   // Ctrl+C
+constexpr KeyPress kCtrlPrtSc = characterKey(16);    // Ctrl+P
+constexpr KeyPress kCtrlBreak = characterKey(3);     // Ctrl+C
 constexpr KeyPress kCtrlNumLock = characterKey(19);  // Ctrl+S
 
 }  // namespace

@@ -56,7 +56,8 @@ bool patternHasField(std::string_view pattern) {
     }
     std::size_t width;
     NumberField number;
-    if (startsTextField(pattern, pos, &width) || startsNumberField(pattern, pos, &number)) return true;
+    if (startsTextField(pattern, pos, &width) || startsNumberField(pattern, pos, &number))
+      return true;
   }
   return false;
 }
@@ -77,8 +78,11 @@ std::string scaledDigits(double magnitude, int decimals) {
   if (kept < 0) {
     digits = "0";
   } else {
-    for (long i = 0; i < kept; ++i) digits += i < static_cast<long>(mantissa.size()) ? mantissa[static_cast<std::size_t>(i)] : '0';
-    if (kept < static_cast<long>(mantissa.size())) roundUp = mantissa[static_cast<std::size_t>(kept)] >= '5';
+    for (long i = 0; i < kept; ++i)
+      digits +=
+          i < static_cast<long>(mantissa.size()) ? mantissa[static_cast<std::size_t>(i)] : '0';
+    if (kept < static_cast<long>(mantissa.size()))
+      roundUp = mantissa[static_cast<std::size_t>(kept)] >= '5';
     if (digits.empty()) digits = "0";
   }
   if (roundUp) {
@@ -174,11 +178,8 @@ void Console::fitItem(std::size_t length) {
 
 void Console::applySeparator(Separator separator) {
   switch (separator) {
-    case Separator::keepPosition:
-      break;
-    case Separator::endOfLine:
-      lineBreak();
-      break;
+    case Separator::keepPosition: break;
+    case Separator::endOfLine: lineBreak(); break;
     case Separator::nextZone: {
       int c = column_ - 1;
       int n = kZoneWidth - c % kZoneWidth;
@@ -235,7 +236,8 @@ void Console::printUsing(std::string_view pattern, std::initializer_list<UsingIt
       }
       std::size_t width;
       NumberField number;
-      if (startsTextField(pattern, pos, &width) || startsNumberField(pattern, pos, &number)) return true;
+      if (startsTextField(pattern, pos, &width) || startsNumberField(pattern, pos, &number))
+        return true;
       if (pattern[pos] == '_' && pos + 1 < pattern.size()) ++pos;
       putCharacter(static_cast<uint8_t>(pattern[pos++]));
     }
@@ -273,7 +275,8 @@ void Console::clearScreen() {
   column_ = 1;
 }
 
-void Console::locateCursor(std::optional<int> row, std::optional<int> column, std::optional<int> cursorShown) {
+void Console::locateCursor(std::optional<int> row, std::optional<int> column,
+                           std::optional<int> cursorShown) {
   if (row && !(*row >= 1 && (*row <= kScrollRows || (*row == kScreenRows && !softKeyLine_))))
     illegalFunctionCall();
   if (column && !(*column >= 1 && *column <= kPrintWidth)) illegalFunctionCall();

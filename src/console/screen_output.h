@@ -112,8 +112,8 @@ class Console {
   void showOutput();
   void showCharacter(uint8_t code);  // lazy wrap, cell, transcript
   void putCharacter(uint8_t code);   // and the echo
-  void lineBreak();                 // a line break of the print layer
-  void advanceRow();                // column 1 of the next row, scrolling at row 24
+  void lineBreak();                  // a line break of the print layer
+  void advanceRow();                 // column 1 of the next row, scrolling at row 24
   void fitItem(std::size_t length);
   void applySeparator(Separator separator);
   // Moves what the key source has into the type-ahead queue, acting on the

@@ -24,8 +24,8 @@ std::vector<std::string_view> groupFileNames() {
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 DataDirectory DataDirectory::atStart(const std::filesystem::path& current,
@@ -78,12 +78,15 @@ std::optional<std::string> DataDirectory::unfinishedImport() const {
   std::filesystem::path record = path_ / kImportRecordName;
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(record, error))) return std::nullopt;
-  return record.string() + ": an import of data base files did not finish, and the files of a group may be "
-         "partly old and partly new; 'korvid-matrix check " + path_.string() + "' finishes it";
+  return record.string() +
+         ": an import of data base files did not finish, and the files of a group may be "
+         "partly old and partly new; 'korvid-matrix check " +
+         path_.string() + "' finishes it";
 }
 
 void DataDirectory::refuseUnfinishedImport() const {
-  if (std::optional<std::string> unfinished = unfinishedImport()) throw UnfinishedImport(*unfinished);
+  if (std::optional<std::string> unfinished = unfinishedImport())
+    throw UnfinishedImport(*unfinished);
 }
 
 }  // namespace korvid

@@ -91,7 +91,8 @@ ReadNumber readDecimal(std::string_view text) {
     exponentWritten = true;
     ++pos;
     bool negativeExponent = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negativeExponent = text[pos++] == '-';
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+      negativeExponent = text[pos++] == '-';
     for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
       exponent = std::min(exponent * 10 + (text[pos] - '0'), kSaturation);
     }
@@ -226,7 +227,8 @@ constexpr std::string_view kQuotedRunEnds = "\"";
 constexpr std::string_view kUnquotedRunEnds = ",\r\n";
 
 bool endsRun(unsigned char c, std::string_view runEnds) {
-  return c == 0 || c == kFileEndMark || runEnds.find(static_cast<char>(c)) != std::string_view::npos;
+  return c == 0 || c == kFileEndMark ||
+         runEnds.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // The length of the run at the start of [begin, end): sixteen bytes at a
@@ -240,7 +242,8 @@ std::size_t runLength(const char* begin, const char* end, std::string_view runEn
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, controlZ));
     for (char c : runEnds) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
-    if (const int mask = _mm_movemask_epi8(hits)) return static_cast<std::size_t>(at - begin + std::countr_zero(static_cast<unsigned>(mask)));
+    if (const int mask = _mm_movemask_epi8(hits))
+      return static_cast<std::size_t>(at - begin + std::countr_zero(static_cast<unsigned>(mask)));
   }
 #endif
   while (at < end && !endsRun(static_cast<unsigned char>(*at), runEnds)) ++at;
@@ -250,7 +253,8 @@ std::size_t runLength(const char* begin, const char* end, std::string_view runEn
 }  // namespace
 
 void DatabaseFieldReader::appendRun(std::string& text, std::string_view runEnds) {
-  const std::size_t length = runLength(buffer_.data() + position_, buffer_.data() + filled_, runEnds);
+  const std::size_t length =
+      runLength(buffer_.data() + position_, buffer_.data() + filled_, runEnds);
   text.append(buffer_.data() + position_, length);
   position_ += length;
 }
@@ -300,7 +304,8 @@ void DatabaseFieldReader::readStringField(std::string& text) {
     text.erase(0, std::min(text.find_first_not_of(" \t"), text.size()));
     if (blanksBeyond > 0) {
       if (text.find_first_not_of(' ', before) != std::string::npos) {
-        text.insert(before, std::min(blanksBeyond, kLongestText + 1), ' ');  // they stand before the run
+        text.insert(before, std::min(blanksBeyond, kLongestText + 1),
+                    ' ');  // they stand before the run
         return cutTooLong(text);
       }
       blanksBeyond += text.size() - before;
@@ -324,7 +329,8 @@ int16_t DatabaseFieldReader::readIntegerField() {
   text.clear();
   failAtEnd();
   bool afterLineFeed = false;
-  for (int c = peek(); c != kEnd && c != ' ' && c != ',' && (c != '\r' || afterLineFeed); c = peek()) {
+  for (int c = peek(); c != kEnd && c != ' ' && c != ',' && (c != '\r' || afterLineFeed);
+       c = peek()) {
     take();
     afterLineFeed = c == '\n';
     if (c != '\n' && c != '\r' && c != '\t') text += static_cast<char>(c);

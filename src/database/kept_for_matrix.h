@@ -19,7 +19,8 @@ namespace korvid {
 // not: one matrix is used from one thread at a time, since taking its
 // content stamp may write it.
 template <typename Columns>
-const Columns& keptForMatrix(const ReferenceDatabase& database, void (*make)(const ReferenceDatabase&, Columns&)) {
+const Columns& keptForMatrix(const ReferenceDatabase& database,
+                             void (*make)(const ReferenceDatabase&, Columns&)) {
   struct Kept {
     uint64_t matrixStamp = 0;  // none is 0
     int speciesCount = 0;

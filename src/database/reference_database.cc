@@ -21,8 +21,9 @@ void openAt(int line, std::optional<DatabaseFieldReader>& reader, const DataDire
 
 }  // namespace
 
-void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into,
-                           const std::function<void()>& announce, const std::function<void()>& betweenBlocks) {
+void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group,
+                           ReferenceDatabase& into, const std::function<void()>& announce,
+                           const std::function<void()>& betweenBlocks) {
   // The name file is opened only so that a group without one is not loaded;
   // the species catalogue reads it.
   std::optional<DatabaseFieldReader> nameFile, testFile, matrixFile;
@@ -41,7 +42,8 @@ void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group
     StatementLine statement(line::readTestName);
     into.testNameWidth = 0;
     for (int test = 1; test <= group.testCount; ++test) {
-      if (test > kTestCapacity) throw RunTimeError(ErrorCode::subscriptOutOfRange, std::string(group.testFile));
+      if (test > kTestCapacity)
+        throw RunTimeError(ErrorCode::subscriptOutOfRange, std::string(group.testFile));
       std::string& name = numbered(into.testNames, test);
       name = testFile->readStringField();
       // The width is a 16-bit integer: a longer name does not fit it.

@@ -37,7 +37,8 @@ class PercentMatrix {
 
  private:
   static std::size_t index(int species, int test) {
-    return static_cast<std::size_t>(species - 1) * kTestColumnCapacity + static_cast<std::size_t>(test - 1);
+    return static_cast<std::size_t>(species - 1) * kTestColumnCapacity +
+           static_cast<std::size_t>(test - 1);
   }
   std::array<int16_t, kSpeciesCapacity * kTestColumnCapacity> values_{};
   mutable uint64_t stamp_ = 0;  // 0: none given since the last set
@@ -64,8 +65,9 @@ class Console;
 // called before every block of the test and matrix files is read. Every
 // failure is a RunTimeError at the line of the failing statement; `into` is
 // overwritten as the load proceeds.
-void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into,
-                           const std::function<void()>& announce, const std::function<void()>& betweenBlocks = {});
+void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group,
+                           ReferenceDatabase& into, const std::function<void()>& announce,
+                           const std::function<void()>& betweenBlocks = {});
 
 // The program's load: announced by the loading message on the console,
 // which looks at the keyboard between blocks, so that a break or a pause

@@ -14,8 +14,9 @@ namespace {
 constexpr int kLinesPerPage = 20;
 
 // Opens the loaded group's name file at the line of the opening statement.
-DatabaseFieldReader& openNameFile(std::optional<DatabaseFieldReader>& reader, const ReferenceDatabase& database,
-                                  int line, const std::function<void()>& betweenBlocks) {
+DatabaseFieldReader& openNameFile(std::optional<DatabaseFieldReader>& reader,
+                                  const ReferenceDatabase& database, int line,
+                                  const std::function<void()>& betweenBlocks) {
   StatementLine statement(line);
   return reader.emplace(database.directory, database.group.nameFile, betweenBlocks);
 }
@@ -55,13 +56,15 @@ void SpeciesCatalogue::offerSpeciesList(Console& console, const ReferenceDatabas
   {
     StatementLine statement(line::speciesList);
     console.endLine();
-    if (!askYesNo(console, {"*WOULD YOU LIKE A LIST OF", speciesCount, "SPECIES IN DATA BASE*? "}, true)) {
+    if (!askYesNo(console, {"*WOULD YOU LIKE A LIST OF", speciesCount, "SPECIES IN DATA BASE*? "},
+                  true)) {
       return;
     }
     console.endLine();
   }
   std::optional<DatabaseFieldReader> reader;
-  DatabaseFieldReader& names = openNameFile(reader, database, kSpeciesListLines.open, betweenBlocks_);
+  DatabaseFieldReader& names =
+      openNameFile(reader, database, kSpeciesListLines.open, betweenBlocks_);
   for (int k = 1; k <= speciesCount; ++k) {
     {
       StatementLine statement(kSpeciesListLines.read);
@@ -80,7 +83,8 @@ void SpeciesCatalogue::offerSpeciesList(Console& console, const ReferenceDatabas
   names.close();
 }
 
-void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const ReferenceDatabase& database) {
+void SpeciesCatalogue::offerSpeciesProbabilities(Console& console,
+                                                 const ReferenceDatabase& database) {
   int16_t speciesCount = database.speciesCount();
   {
     StatementLine statement(line::probabilities);
@@ -96,7 +100,8 @@ void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const Referen
   }
   {
     std::optional<DatabaseFieldReader> reader;
-    DatabaseFieldReader& names = openNameFile(reader, database, kChoiceListLines.open, betweenBlocks_);
+    DatabaseFieldReader& names =
+        openNameFile(reader, database, kChoiceListLines.open, betweenBlocks_);
     for (int i = 1; i <= speciesCount; ++i) {
       {
         StatementLine statement(kChoiceListLines.read);
@@ -127,7 +132,8 @@ void SpeciesCatalogue::offerSpeciesProbabilities(Console& console, const Referen
         console.printSpaces(1);
         console.printText(database.testName(test));
         console.printSpaces(1);
-        console.printUsing("#.###", {static_cast<float>(database.percent.at(species, test)) / 100.0f});
+        console.printUsing("#.###",
+                           {static_cast<float>(database.percent.at(species, test)) / 100.0f});
       }
     }
     StatementLine statement(line::anotherChoice);

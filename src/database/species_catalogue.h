@@ -26,7 +26,8 @@ class SpeciesCatalogue {
   // `betweenBlocks`, when given, is called before every block of the name
   // file is read (the program looks at the keyboard there, so that a break
   // acts during a long read).
-  explicit SpeciesCatalogue(std::function<void()> betweenBlocks = {}) : betweenBlocks_(std::move(betweenBlocks)) {}
+  explicit SpeciesCatalogue(std::function<void()> betweenBlocks = {})
+      : betweenBlocks_(std::move(betweenBlocks)) {}
 
   // The name of species n: reads the first n names of the loaded group's
   // name file (each into lastSpeciesName) and yields the last one read. For

@@ -39,22 +39,23 @@ enum class EditAction {
 EditAction actionOf(KeyPress key) {
   if (key.hasCharacter()) {
     switch (key.code) {
-      case 2: return EditAction::wordLeft;     // Ctrl+B
-      case 5: return EditAction::eraseToEnd;   // Ctrl+E
-      case 6: return EditAction::wordRight;    // Ctrl+F
-      case 7: return EditAction::refuse;       // Ctrl+G
-      case 8: return EditAction::backspace;    // Backspace, Ctrl+H
-      case 9: return EditAction::tab;          // Tab, Ctrl+I
-      case 10: return EditAction::ignore;      // Ctrl+J, line feed
-      case 11: return EditAction::home;        // Ctrl+K
-      case 12: return EditAction::refuse;      // Ctrl+L
-      case 13: return EditAction::enter;       // Enter, Ctrl+M
-      case 14: return EditAction::end;         // Ctrl+N
-      case 18: return EditAction::toggleInsert;  // Ctrl+R
+      case 2: return EditAction::wordLeft;    // Ctrl+B
+      case 5: return EditAction::eraseToEnd;  // Ctrl+E
+      case 6: return EditAction::wordRight;   // Ctrl+F
+      case 7: return EditAction::refuse;      // Ctrl+G
+      case 8: return EditAction::backspace;   // Backspace, Ctrl+H
+      case 9: return EditAction::tab;         // Tab, Ctrl+I
+      case 10: return EditAction::ignore;     // Ctrl+J, line feed
+      case 11: return EditAction::home;       // Ctrl+K
+      case 12: return EditAction::refuse;     // Ctrl+L
+      case 13: return EditAction::enter;      // Enter, Ctrl+M
+      case 14: return EditAction::end;        // Ctrl+N
+      case 18:
+        return EditAction::toggleInsert;  // Ctrl+R
       // Ctrl+T switches the function-key label row; this console shows none.
       case 20: return EditAction::ignore;
-      case 21: return EditAction::eraseLine;   // Ctrl+U
-      case 27: return EditAction::eraseLine;   // Esc
+      case 21: return EditAction::eraseLine;  // Ctrl+U
+      case 27: return EditAction::eraseLine;  // Esc
       default: return EditAction::typeCharacter;
     }
   }
@@ -108,9 +109,9 @@ class LineEditor {
         startOffset_(static_cast<std::size_t>(console.cursorColumn() - 1)),
         // Row 25 lies below the scroll window: a line begun there cannot
         // continue on another row.
-        capacity_(startRow_ > kScrollRows
-                      ? static_cast<std::size_t>(kScreenColumns) - std::min(startOffset_, std::size_t{kScreenColumns})
-                      : kMaxLineLength) {}
+        capacity_(startRow_ > kScrollRows ? static_cast<std::size_t>(kScreenColumns) -
+                                                std::min(startOffset_, std::size_t{kScreenColumns})
+                                          : kMaxLineLength) {}
 
   std::string run() {
     for (;;) {
@@ -218,7 +219,8 @@ class LineEditor {
   }
 
   std::pair<int, int> cellAt(std::size_t offset) const {
-    return {startRow_ + static_cast<int>(offset / kScreenColumns), static_cast<int>(offset % kScreenColumns) + 1};
+    return {startRow_ + static_cast<int>(offset / kScreenColumns),
+            static_cast<int>(offset % kScreenColumns) + 1};
   }
 
   // Where the cursor stands before text position `position`. Behind a text
@@ -234,7 +236,8 @@ class LineEditor {
 
   void redrawFrom(std::size_t from) {
     if (!text_.empty()) {
-      while (startRow_ <= kScrollRows && cellAt(startOffset_ + text_.size() - 1).first > kScrollRows) {
+      while (startRow_ <= kScrollRows &&
+             cellAt(startOffset_ + text_.size() - 1).first > kScrollRows) {
         console_.scrollWindow();
         --startRow_;
       }
@@ -307,7 +310,9 @@ std::optional<std::string> convertText(std::string_view line) {
   return value;
 }
 
-LineConversion refusal(std::optional<ErrorCode> message = std::nullopt) { return {std::nullopt, message}; }
+LineConversion refusal(std::optional<ErrorCode> message = std::nullopt) {
+  return {std::nullopt, message};
+}
 
 // A number as scanned: the text that strtof (and, for a whole number,
 // strtoll in `base`) reads exactly, and whether it was written as a whole
@@ -339,7 +344,8 @@ ScannedNumber scanPrefixedNumber(std::string_view line, std::size_t& position) {
   if (bits.size() > 128) return {"0x1p200", true, 16};
   bits.insert(0, (4 - bits.size() % 4) % 4, '0');
   std::string hex = "0x0";
-  for (std::size_t i = 0; i < bits.size(); i += 4) hex += "0123456789abcdef"[std::stoi(bits.substr(i, 4), nullptr, 2)];
+  for (std::size_t i = 0; i < bits.size(); i += 4)
+    hex += "0123456789abcdef"[std::stoi(bits.substr(i, 4), nullptr, 2)];
   return {hex, true, 16};
 }
 
@@ -348,7 +354,9 @@ ScannedNumber scanPrefixedNumber(std::string_view line, std::size_t& position) {
 // no digit before the exponent.
 std::optional<ScannedNumber> scanDecimalNumber(std::string_view line, std::size_t& position) {
   std::size_t next = skipBlanks(line, position);
-  auto at = [&](std::string_view set) { return next < line.size() && set.find(line[next]) != std::string_view::npos; };
+  auto at = [&](std::string_view set) {
+    return next < line.size() && set.find(line[next]) != std::string_view::npos;
+  };
   auto takeInto = [&](std::string& text) {
     text += line[next];
     position = next + 1;
@@ -395,7 +403,8 @@ LineConversion convertNumber(std::string_view line) {
   }
   if (!number) return refusal();
   char mark = 0;
-  if (position < line.size() && std::string_view("!#%&").find(line[position]) != std::string_view::npos) {
+  if (position < line.size() &&
+      std::string_view("!#%&").find(line[position]) != std::string_view::npos) {
     mark = line[position++];
   }
   if (skipBlanks(line, position) != line.size()) return refusal();
@@ -405,7 +414,8 @@ LineConversion convertNumber(std::string_view line) {
   if (mark == '%' || mark == '&') {
     errno = 0;
     long long whole = std::strtoll(number->text.c_str(), nullptr, number->base);
-    bool fits = mark == '%' ? whole >= INT16_MIN && whole <= INT16_MAX : whole >= INT32_MIN && whole <= INT32_MAX;
+    bool fits = mark == '%' ? whole >= INT16_MIN && whole <= INT16_MAX
+                            : whole >= INT32_MIN && whole <= INT32_MAX;
     if (errno == ERANGE || !fits) return refusal(ErrorCode::overflow);
   }
   if (value == 0.0f) value = 0.0f;  // no negative zero
@@ -461,7 +471,8 @@ LineValue readLine(Console& console, std::string_view prompt, ValueKind kind) {
     LineConversion conversion = convertLine(line, kind);
     if (conversion.value) return std::move(*conversion.value);
     console.endLine();
-    if (conversion.message) console.printText(errorMessage(*conversion.message), Separator::endOfLine);
+    if (conversion.message)
+      console.printText(errorMessage(*conversion.message), Separator::endOfLine);
     console.printText("Redo from start", Separator::endOfLine);
   }
 }

@@ -69,7 +69,8 @@ std::string twoDigits(int value) {
 DialogueState chooseGroup(Console& console, RunState& run) {
   StatementLine at(line::groupPrompt);
   console.endLine();
-  console.printText("*ENTER TYPE OF ORGANISM:  1) Streptomyces, 2) Mycobacterium,", Separator::endOfLine);
+  console.printText("*ENTER TYPE OF ORGANISM:  1) Streptomyces, 2) Mycobacterium,",
+                    Separator::endOfLine);
   console.printText("3) Coryneform (animal isolate), 4) Coryneform (plant isolate)");
   StatementLine key(line::groupKey);
   std::string answer = readKeyAnswer(console);
@@ -129,13 +130,12 @@ void runDialogue(Console& console, Machine& machine) {
         StatementLine at(line::runStart);
         offerHardcopy(console, machine.printer);
         console.endLine();
-        if (askYesNo(console, "*INSTRUCTIONS IN THE USE OF THIS SYSTEM*? ", true)) showInstructions(console);
+        if (askYesNo(console, "*INSTRUCTIONS IN THE USE OF THIS SYSTEM*? ", true))
+          showInstructions(console);
         state = DialogueState::groupChoice;
         break;
       }
-      case DialogueState::groupChoice:
-        state = chooseGroup(console, *run);
-        break;
+      case DialogueState::groupChoice: state = chooseGroup(console, *run); break;
       case DialogueState::databaseLoad: {
         StatementLine at(line::databaseLoad);
         // An import may have begun while the run went on: files it left
@@ -202,8 +202,9 @@ void runDialogue(Console& console, Machine& machine) {
       case DialogueState::anotherIsolateQuestion: {
         StatementLine at(line::anotherIsolate);
         console.endLine();
-        state = askYesNo(console, "*ANOTHER ISOLATE IDENTIFICATION*?", false) ? DialogueState::nextIsolate
-                                                                              : DialogueState::runEnd;
+        state = askYesNo(console, "*ANOTHER ISOLATE IDENTIFICATION*?", false)
+                    ? DialogueState::nextIsolate
+                    : DialogueState::runEnd;
         break;
       }
       case DialogueState::nextIsolate: {

@@ -17,10 +17,12 @@ void printHeader(Console& console) {
 }
 
 // Each name is looked up on its own, in list order, as its line is printed.
-void printCandidates(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,
-                     const CandidateList& candidates, std::string& bestSpeciesName) {
+void printCandidates(Console& console, SpeciesCatalogue& catalogue,
+                     const ReferenceDatabase& database, const CandidateList& candidates,
+                     std::string& bestSpeciesName) {
   for (int row = 1; row <= candidates.count; ++row) {
-    std::string name = catalogue.lookupSpeciesName(database, candidates.species(row), kDiagnosisLookup);
+    std::string name =
+        catalogue.lookupSpeciesName(database, candidates.species(row), kDiagnosisLookup);
     if (row == 1) bestSpeciesName = name;
     console.printText(name);
     console.tabTo(kScoreColumn);
@@ -35,8 +37,9 @@ void pause(Console& console) {
   console.endLine();
 }
 
-void printConflictingResults(Console& console, const ReferenceDatabase& database, const TestResults& results,
-                             int bestSpecies, std::string_view bestSpeciesName) {
+void printConflictingResults(Console& console, const ReferenceDatabase& database,
+                             const TestResults& results, int bestSpecies,
+                             std::string_view bestSpeciesName) {
   console.printText("*ISOLATE TEST RESULTS AGAINST ");
   console.printText(bestSpeciesName);
   console.printText("*", Separator::endOfLine);
@@ -45,7 +48,8 @@ void printConflictingResults(Console& console, const ReferenceDatabase& database
     const char result = results.at(test);
     const int16_t percent = database.percent.at(bestSpecies, test);
     if (conflictsWithBestSpecies(result, percent)) {
-      printTestValueLine(console, database.testName(test), static_cast<float>(percent) / 100.0f, result);
+      printTestValueLine(console, database.testName(test), static_cast<float>(percent) / 100.0f,
+                         result);
       ++lines;
     }
   }
@@ -59,9 +63,9 @@ bool conflictsWithBestSpecies(char result, int16_t percent) {
          (result == '-' && percent > kNegativeConflictAbove);
 }
 
-void printDiagnosis(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,
-                    const TestResults& results, const CandidateList& candidates,
-                    std::string& bestSpeciesName) {
+void printDiagnosis(Console& console, SpeciesCatalogue& catalogue,
+                    const ReferenceDatabase& database, const TestResults& results,
+                    const CandidateList& candidates, std::string& bestSpeciesName) {
   bestSpeciesName.clear();
   printHeader(console);
   printCandidates(console, catalogue, database, candidates, bestSpeciesName);
@@ -69,7 +73,8 @@ void printDiagnosis(Console& console, SpeciesCatalogue& catalogue, const Referen
   if (candidates.count == 0) {
     // No best species to compare with: say so rather than compare with row
     // 1, which holds no candidate.
-    console.printText("*NO SPECIES REACHED AN IDENTIFICATION SCORE OF 0.010*", Separator::endOfLine);
+    console.printText("*NO SPECIES REACHED AN IDENTIFICATION SCORE OF 0.010*",
+                      Separator::endOfLine);
     return;
   }
   printConflictingResults(console, database, results, candidates.species(1), bestSpeciesName);

@@ -29,9 +29,9 @@ bool conflictsWithBestSpecies(char result, int16_t percent);
 
 // Prints the report and sets bestSpeciesName to the name of row 1 (left
 // empty when the list is empty).
-void printDiagnosis(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,
-                    const TestResults& results, const CandidateList& candidates,
-                    std::string& bestSpeciesName);
+void printDiagnosis(Console& console, SpeciesCatalogue& catalogue,
+                    const ReferenceDatabase& database, const TestResults& results,
+                    const CandidateList& candidates, std::string& bestSpeciesName);
 
 }  // namespace korvid
 

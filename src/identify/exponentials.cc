@@ -31,19 +31,9 @@ constexpr double kRoundingShifter = 0x1.8p52;
 // e^r by its Taylor series to r^12: for |r| <= ln 2 / 2 the rest is below
 // 2^-51 of the result, and the evaluation's roundings add a few units of
 // 2^-53.
-constexpr double kTaylor[] = {1.0,
-                              1.0,
-                              1.0 / 2,
-                              1.0 / 6,
-                              1.0 / 24,
-                              1.0 / 120,
-                              1.0 / 720,
-                              1.0 / 5040,
-                              1.0 / 40320,
-                              1.0 / 362880,
-                              1.0 / 3628800,
-                              1.0 / 39916800,
-                              1.0 / 479001600};
+constexpr double kTaylor[] = {
+    1.0,        1.0,         1.0 / 2,      1.0 / 6,       1.0 / 24,       1.0 / 120,      1.0 / 720,
+    1.0 / 5040, 1.0 / 40320, 1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800, 1.0 / 479001600};
 
 // The approximation is within 2^-46 of e^x, and std::exp within a unit in
 // its last place: when every double within 2^-40 of the approximation
@@ -59,7 +49,8 @@ constexpr double kMargin = 0x1p-40;
 // above, every lane is checked against kMargin, and each result is still
 // the float of std::exp's double. The float conversions, the check and the
 // fallback have no multiply-add to fuse.
-inline __attribute__((always_inline)) void exponentialLanes(const float* exponents, float* powers, int count) {
+inline __attribute__((always_inline)) void exponentialLanes(const float* exponents, float* powers,
+                                                            int count) {
   for (int first = 0; first + kLanes <= count; first += kLanes) {
     FloatLanes x32;
     std::memcpy(&x32, exponents + first, sizeof x32);
@@ -71,7 +62,8 @@ inline __attribute__((always_inline)) void exponentialLanes(const float* exponen
     for (int n = 10; n >= 0; --n) series = series * r + kTaylor[n];
     IntegerLanes kBits;
     std::memcpy(&kBits, &shifted, sizeof kBits);
-    const IntegerLanes exponentBits = (kBits - std::bit_cast<int64_t>(kRoundingShifter) + 1023) << 52;
+    const IntegerLanes exponentBits = (kBits - std::bit_cast<int64_t>(kRoundingShifter) + 1023)
+                                      << 52;
     DoubleLanes scale;
     std::memcpy(&scale, &exponentBits, sizeof scale);
     const DoubleLanes power = series * scale;
@@ -79,7 +71,8 @@ inline __attribute__((always_inline)) void exponentialLanes(const float* exponen
     const FloatLanes below = __builtin_convertvector(power * (1.0 - kMargin), FloatLanes);
     const FloatLanes above = __builtin_convertvector(power * (1.0 + kMargin), FloatLanes);
     std::memcpy(powers + first, &nearest, sizeof nearest);
-    const auto hard = (below != above) | (x32 > kLargestExponent) | (x32 < -kLargestExponent) | (x32 != x32);
+    const auto hard =
+        (below != above) | (x32 > kLargestExponent) | (x32 < -kLargestExponent) | (x32 != x32);
     uint64_t anyHard;  // the eight lanes' answers folded into one word
     std::memcpy(&anyHard, &hard, sizeof anyHard);
     for (std::size_t half = 1; half < sizeof hard / sizeof anyHard; ++half) {
@@ -95,11 +88,13 @@ inline __attribute__((always_inline)) void exponentialLanes(const float* exponen
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx512f"))) void exponentialLanesAvx512f(const float* exponents, float* powers, int count) {
+__attribute__((target("avx512f"))) void exponentialLanesAvx512f(const float* exponents,
+                                                                float* powers, int count) {
   exponentialLanes(exponents, powers, count);
 }
 
-__attribute__((target("avx2"))) void exponentialLanesAvx2(const float* exponents, float* powers, int count) {
+__attribute__((target("avx2"))) void exponentialLanesAvx2(const float* exponents, float* powers,
+                                                          int count) {
   exponentialLanes(exponents, powers, count);
 }
 #endif
@@ -124,7 +119,8 @@ LanesFunction lanesFor(PackedVariant variant) {
   return exponentialLanesBaseline;
 }
 
-void exponentialsBy(LanesFunction lanes, std::span<const float> exponents, std::span<float> powers) {
+void exponentialsBy(LanesFunction lanes, std::span<const float> exponents,
+                    std::span<float> powers) {
   const int count = static_cast<int>(exponents.size());
   const int packed = count / kLanes * kLanes;
   lanes(exponents.data(), powers.data(), packed);

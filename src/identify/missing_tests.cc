@@ -8,9 +8,9 @@
 
 namespace korvid {
 
-void printMissingTests(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,
-                       const TestResults& results, const CandidateList& candidates,
-                       std::string_view bestSpeciesName) {
+void printMissingTests(Console& console, SpeciesCatalogue& catalogue,
+                       const ReferenceDatabase& database, const TestResults& results,
+                       const CandidateList& candidates, std::string_view bestSpeciesName) {
   const int best = candidates.species(1);
   for (int row = 2; row <= candidates.count; ++row) {
     const int16_t runnerUp = candidates.species(row);
@@ -18,8 +18,7 @@ void printMissingTests(Console& console, SpeciesCatalogue& catalogue, const Refe
     console.printText("*SIGNIFICANT TESTS NOT DONE TO DIFFERENTIATE ");
     console.printText(bestSpeciesName);
     console.printSpaces(1);
-    std::string runnerUpName =
-        catalogue.lookupSpeciesName(database, runnerUp, kMissingTestLookup);
+    std::string runnerUpName = catalogue.lookupSpeciesName(database, runnerUp, kMissingTestLookup);
     console.printText("FROM ");
     console.printText(runnerUpName);
     console.printText("*", Separator::endOfLine);
@@ -30,7 +29,8 @@ void printMissingTests(Console& console, SpeciesCatalogue& catalogue, const Refe
       const int difference = database.percent.at(best, test) - database.percent.at(runnerUp, test);
       if (std::abs(difference) > kSeparatingDifference) {
         // The sign is the result the best species shows more often.
-        printTestValueLine(console, database.testName(test), static_cast<float>(std::abs(difference)) / 10.0f,
+        printTestValueLine(console, database.testName(test),
+                           static_cast<float>(std::abs(difference)) / 10.0f,
                            difference > 0 ? '+' : '-');
         ++lines;
       }

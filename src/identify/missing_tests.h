@@ -18,9 +18,9 @@ inline constexpr int kSeparatingDifference = 60;
 
 // Prints one block per row 2..count. The caller runs it only when the
 // option is on and the list holds at least two candidates.
-void printMissingTests(Console& console, SpeciesCatalogue& catalogue, const ReferenceDatabase& database,
-                       const TestResults& results, const CandidateList& candidates,
-                       std::string_view bestSpeciesName);
+void printMissingTests(Console& console, SpeciesCatalogue& catalogue,
+                       const ReferenceDatabase& database, const TestResults& results,
+                       const CandidateList& candidates, std::string_view bestSpeciesName);
 
 }  // namespace korvid
 

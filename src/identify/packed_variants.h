@@ -39,8 +39,8 @@ PackedVariant widestPackedVariant();
 
 // scoreSpecies and singlePrecisionExponentials with the named variant, which
 // the processor must run.
-void scoreSpeciesWith(PackedVariant variant, const ReferenceDatabase& database, const TestResults& results,
-                      CandidateList& candidates);
+void scoreSpeciesWith(PackedVariant variant, const ReferenceDatabase& database,
+                      const TestResults& results, CandidateList& candidates);
 void singlePrecisionExponentialsWith(PackedVariant variant, std::span<const float> exponents,
                                      std::span<float> powers);
 

@@ -5,8 +5,9 @@
 namespace korvid {
 
 void printTestValueLine(Console& console, std::string_view testName, float value, char sign) {
-  console.printUsing(sign == '+' ? "\\  \\_ _ _ _ #.###_ _ _ _ _+" : "\\  \\_ _ _ _ #.###_ _ _ _ _-",
-                     {testName, value});
+  console.printUsing(
+      sign == '+' ? "\\  \\_ _ _ _ #.###_ _ _ _ _+" : "\\  \\_ _ _ _ #.###_ _ _ _ _-",
+      {testName, value});
 }
 
 void printNoneLine(Console& console) {

@@ -88,7 +88,8 @@ void makeTermColumns(const ReferenceDatabase& database, TermColumns& columns) {
         TermColumn& column = pair[static_cast<std::size_t>(result)];
         const int argument = arguments[result];
         if (argument > 0) {
-          column.term[static_cast<std::size_t>(species - 1)] = std::log(static_cast<double>(argument));
+          column.term[static_cast<std::size_t>(species - 1)] =
+              std::log(static_cast<double>(argument));
         } else {
           column.everyTermHasLogarithm = false;
         }
@@ -111,7 +112,8 @@ int laneGroups(int speciesCount) { return (speciesCount + kLanes - 1) / kLanes; 
 
 // Step 1's additions, test after test in test order, each species' sum
 // rounded to single precision at every term.
-KORVID_PACKED_BODY void addPackedTermColumns(std::span<const double* const> columns, int groups, float* sums) {
+KORVID_PACKED_BODY void addPackedTermColumns(std::span<const double* const> columns, int groups,
+                                             float* sums) {
   std::fill_n(sums, groups * kLanes, 0.0f);
   for (const double* column : columns) {
     for (int first = 0; first < groups * kLanes; first += kLanes) {
@@ -128,13 +130,13 @@ KORVID_PACKED_BODY void addPackedTermColumns(std::span<const double* const> colu
 #if defined(__x86_64__)
 // The same with AVX-512 written out: the compiler splits the conversions of
 // eight lanes above into halves, which costs half again as much.
-__attribute__((target("avx512f"))) void addTermColumnsAvx512(std::span<const double* const> columns, int groups,
-                                                             float* sums) {
+__attribute__((target("avx512f"))) void addTermColumnsAvx512(std::span<const double* const> columns,
+                                                             int groups, float* sums) {
   std::fill_n(sums, groups * kLanes, 0.0f);
   for (const double* column : columns) {
     for (int first = 0; first < groups * kLanes; first += kLanes) {
-      const __m512d sum =
-          _mm512_add_pd(_mm512_loadu_pd(column + first), _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(sums + first)));
+      const __m512d sum = _mm512_add_pd(_mm512_loadu_pd(column + first),
+                                        _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(sums + first)));
       _mm256_storeu_ps(sums + first, _mm512_maskz_cvtpd_ps(0xFF, sum));
     }
   }
@@ -147,8 +149,8 @@ __attribute__((target("avx512f"))) void addTermColumnsAvx512(std::span<const dou
 // one, as species by species.
 using AddTermColumns = void (*)(std::span<const double* const> columns, int groups, float* sums);
 
-void rawScores(const ReferenceDatabase& database, const TestResults& results, AddTermColumns addTermColumns,
-               ScoreColumn& scores) {
+void rawScores(const ReferenceDatabase& database, const TestResults& results,
+               AddTermColumns addTermColumns, ScoreColumn& scores) {
   const TermColumns& terms = keptForMatrix(database, makeTermColumns);
   std::array<const double*, kTestCapacity> done;
   std::size_t doneCount = 0;
@@ -156,7 +158,8 @@ void rawScores(const ReferenceDatabase& database, const TestResults& results, Ad
   for (int test = 1; test <= database.testCount(); ++test) {
     const char code = results.at(test);
     if (code != '+' && code != '-') continue;
-    const TermColumn& column = terms.byTest[static_cast<std::size_t>(test - 1)][code == '+' ? kPositive : kNegative];
+    const TermColumn& column =
+        terms.byTest[static_cast<std::size_t>(test - 1)][code == '+' ? kPositive : kNegative];
     everyTermHasLogarithm = everyTermHasLogarithm && column.everyTermHasLogarithm;
     done[doneCount++] = column.term.data();
   }
@@ -166,7 +169,8 @@ void rawScores(const ReferenceDatabase& database, const TestResults& results, Ad
     }
     return;
   }
-  addTermColumns(std::span(done.data(), doneCount), laneGroups(database.speciesCount()), scores.data());
+  addTermColumns(std::span(done.data(), doneCount), laneGroups(database.speciesCount()),
+                 scores.data());
 }
 
 // --- The window ------------------------------------------------------------
@@ -234,7 +238,8 @@ void shiftIntoWindow(std::span<float> scores) {
 // The padding beyond the species starts at 0 too.
 constexpr int kStepsThatKeepEveryScoreInside = static_cast<int>(kWindowBound / kWindowStep);
 
-KORVID_PACKED_BODY void shiftRawScoresIntoWindow(std::span<float> scores, int groups, float* padded) {
+KORVID_PACKED_BODY void shiftRawScoresIntoWindow(std::span<float> scores, int groups,
+                                                 float* padded) {
   FloatLanes largestLanes{};
   for (int first = 0; first < groups * kLanes; first += kLanes) {
     FloatLanes lanes;
@@ -276,18 +281,21 @@ struct PackedSteps {
 };
 
 // The window's steps compiled for one instruction set.
-#define KORVID_WINDOW_STEPS(target, suffix)                                                      \
-  target void shiftRawScoresIntoWindow##suffix(std::span<float> scores, int groups, float* padded) { \
-    shiftRawScoresIntoWindow(scores, groups, padded);                                            \
-  }                                                                                              \
-  target void divideAll##suffix(int groups, float* padded, float total) { divideAll(groups, padded, total); }
+#define KORVID_WINDOW_STEPS(target, suffix)                                         \
+  target void shiftRawScoresIntoWindow##suffix(std::span<float> scores, int groups, \
+                                               float* padded) {                     \
+    shiftRawScoresIntoWindow(scores, groups, padded);                               \
+  }                                                                                 \
+  target void divideAll##suffix(int groups, float* padded, float total) {           \
+    divideAll(groups, padded, total);                                               \
+  }
 
 #if defined(__x86_64__)
 KORVID_WINDOW_STEPS(__attribute__((target("avx512f"))), Avx512f)
 KORVID_WINDOW_STEPS(__attribute__((target("avx2"))), Avx2)
 
-__attribute__((target("avx2"))) void addTermColumnsAvx2(std::span<const double* const> columns, int groups,
-                                                        float* sums) {
+__attribute__((target("avx2"))) void addTermColumnsAvx2(std::span<const double* const> columns,
+                                                        int groups, float* sums) {
   addPackedTermColumns(columns, groups, sums);
 }
 #endif
@@ -299,10 +307,10 @@ void addTermColumnsBaseline(std::span<const double* const> columns, int groups, 
 
 const PackedSteps& stepsFor(PackedVariant variant) {
 #if defined(__x86_64__)
-  static constexpr PackedSteps avx512f{PackedVariant::avx512f, addTermColumnsAvx512, shiftRawScoresIntoWindowAvx512f,
-                                       divideAllAvx512f};
-  static constexpr PackedSteps avx2{PackedVariant::avx2, addTermColumnsAvx2, shiftRawScoresIntoWindowAvx2,
-                                    divideAllAvx2};
+  static constexpr PackedSteps avx512f{PackedVariant::avx512f, addTermColumnsAvx512,
+                                       shiftRawScoresIntoWindowAvx512f, divideAllAvx512f};
+  static constexpr PackedSteps avx2{PackedVariant::avx2, addTermColumnsAvx2,
+                                    shiftRawScoresIntoWindowAvx2, divideAllAvx2};
 #endif
   static constexpr PackedSteps baseline{PackedVariant::baseline, addTermColumnsBaseline,
                                         shiftRawScoresIntoWindowBaseline, divideAllBaseline};
@@ -348,8 +356,8 @@ void rankCandidates(CandidateList& candidates) {
 #undef KORVID_LOAD_LANES
 #undef KORVID_STORE_LANES
 
-void scoreSpeciesBy(const PackedSteps& steps, const ReferenceDatabase& database, const TestResults& results,
-                    CandidateList& candidates) {
+void scoreSpeciesBy(const PackedSteps& steps, const ReferenceDatabase& database,
+                    const TestResults& results, CandidateList& candidates) {
   const int speciesCount = database.speciesCount();
   const int groups = laneGroups(speciesCount);
   alignas(64) ScoreColumn padded{};
@@ -365,19 +373,21 @@ void scoreSpeciesBy(const PackedSteps& steps, const ReferenceDatabase& database,
   for (int species = 1; species <= speciesCount; ++species) {
     const float score = scores[static_cast<std::size_t>(species - 1)];
     candidates.setRow(species, score, static_cast<float>(species));
-    if (score >= kCandidateThreshold) candidates.setRow(++candidates.count, score, static_cast<float>(species));
+    if (score >= kCandidateThreshold)
+      candidates.setRow(++candidates.count, score, static_cast<float>(species));
   }
   rankCandidates(candidates);
 }
 
 }  // namespace
 
-void scoreSpeciesWith(PackedVariant variant, const ReferenceDatabase& database, const TestResults& results,
-                      CandidateList& candidates) {
+void scoreSpeciesWith(PackedVariant variant, const ReferenceDatabase& database,
+                      const TestResults& results, CandidateList& candidates) {
   scoreSpeciesBy(stepsFor(variant), database, results, candidates);
 }
 
-void scoreSpecies(const ReferenceDatabase& database, const TestResults& results, CandidateList& candidates) {
+void scoreSpecies(const ReferenceDatabase& database, const TestResults& results,
+                  CandidateList& candidates) {
   static const PackedSteps& widest = stepsFor(widestPackedVariant());
   scoreSpeciesBy(widest, database, results, candidates);
 }

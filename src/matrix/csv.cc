@@ -14,7 +14,9 @@ bool isNumber(std::string_view text) {
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
   std::size_t point = text.find('.');
   std::string_view whole = text.substr(0, point);
-  auto digits = [](std::string_view part) { return !part.empty() && part.find_first_not_of("0123456789") == part.npos; };
+  auto digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == part.npos;
+  };
   return digits(whole) && (point == text.npos || digits(text.substr(point + 1)));
 }
 
@@ -24,13 +26,15 @@ bool needsApostrophe(std::string_view text) {
   std::size_t start = text.find_first_not_of('\'');
   if (start == text.npos) return false;
   std::string_view rest = text.substr(start);
-  return std::string_view("=+-@\t\r").find(rest.front()) != std::string_view::npos && !isNumber(rest);
+  return std::string_view("=+-@\t\r").find(rest.front()) != std::string_view::npos &&
+         !isNumber(rest);
 }
 
 }  // namespace
 
 std::optional<std::string_view> wideEncoding(std::string_view text) {
-  for (std::string_view mark : {std::string_view("\xFF\xFE\0\0", 4), std::string_view("\0\0\xFE\xFF", 4)})
+  for (std::string_view mark :
+       {std::string_view("\xFF\xFE\0\0", 4), std::string_view("\0\0\xFE\xFF", 4)})
     if (text.starts_with(mark)) return "UTF-32";
   if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return "UTF-16";
   auto nulAt = [&](std::initializer_list<std::size_t> positions) {
@@ -64,7 +68,8 @@ bool CsvReader::buffered(std::size_t count) {
     if (answers_ != nullptr && input.in_avail() <= 0) answers_->flush();
     // Waits for one byte, then takes every byte the stream holds already:
     // a row is answered as soon as it has arrived.
-    if (std::char_traits<char>::eq_int_type(input.sgetc(), std::char_traits<char>::eof())) return false;
+    if (std::char_traits<char>::eq_int_type(input.sgetc(), std::char_traits<char>::eof()))
+      return false;
     chunk_.erase(0, position_);
     position_ = 0;
     std::size_t kept = chunk_.size();
@@ -121,7 +126,8 @@ std::optional<CsvRecord> CsvReader::next() {
   record.line = line_;
   while (true) {
     std::string field;
-    if (!atEnd() && peek() == '"') {  // a comma at the end of what is read leaves nothing to peek at
+    if (!atEnd() &&
+        peek() == '"') {  // a comma at the end of what is read leaves nothing to peek at
       if (!readQuotedField(field, record.error)) {
         skipRestOfLine();
         return record;

@@ -20,7 +20,8 @@ std::string codePointText(char32_t c) {
 
 std::string byteText(char byte) {
   char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(byte)));
+  std::snprintf(buffer, sizeof buffer, "0x%02X",
+                static_cast<unsigned>(static_cast<unsigned char>(byte)));
   return buffer;
 }
 
@@ -31,7 +32,8 @@ std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& position)
   std::size_t next = position;
   if (!decoder.start(static_cast<uint8_t>(text[next++]))) return std::nullopt;
   while (!decoder.complete())
-    if (next == text.size() || !decoder.add(static_cast<uint8_t>(text[next++]))) return std::nullopt;
+    if (next == text.size() || !decoder.add(static_cast<uint8_t>(text[next++])))
+      return std::nullopt;
   position = next;
   return decoder.character();
 }
@@ -45,15 +47,16 @@ Cp437Text utf8ToCp437(std::string_view utf8) {
     std::size_t start = position;
     std::optional<char32_t> c = decodeUtf8(utf8, position);
     if (!c) {
-      result.error = "not UTF-8 text (byte " + byteText(utf8[start]) + " at byte " + std::to_string(start + 1) + ")";
+      result.error = "not UTF-8 text (byte " + byteText(utf8[start]) + " at byte " +
+                     std::to_string(start + 1) + ")";
       return result;
     }
     std::optional<uint8_t> code = *c < 0x20 || *c == 0x7F ? std::nullopt : unicodeToCp437(*c);
     if (!code) {
       result.error = *c < 0x20 || *c == 0x7F
                          ? "a control character (" + codePointText(*c) + ")"
-                         : "the character " + std::string(utf8.substr(start, position - start)) + " (" +
-                               codePointText(*c) + ") has no code in code page 437";
+                         : "the character " + std::string(utf8.substr(start, position - start)) +
+                               " (" + codePointText(*c) + ") has no code in code page 437";
       return result;
     }
     result.text += static_cast<char>(*code);
@@ -82,8 +85,10 @@ std::string quotedCell(std::string_view utf8) {
 std::optional<std::string> nameFault(std::string_view name) {
   if (name.empty()) return "the name is empty";
   if (name.size() > kLongestName)
-    return "the name has " + std::to_string(name.size()) + " characters, more than " + std::to_string(kLongestName);
-  if (name.find('"') != std::string_view::npos) return "a data base name cannot hold a double quote";
+    return "the name has " + std::to_string(name.size()) + " characters, more than " +
+           std::to_string(kLongestName);
+  if (name.find('"') != std::string_view::npos)
+    return "a data base name cannot hold a double quote";
   for (char c : name)
     if (static_cast<unsigned char>(c) < 0x20)
       return "the name holds the character " + cp437ToUtf8(std::string(1, c)) + ", control code " +

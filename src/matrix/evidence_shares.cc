@@ -19,7 +19,8 @@ constexpr int16_t kUnknownPercent = 50;
 // The codes of the coded tables and their percentages, as tools/make_data.py
 // writes them ("?" has no row).
 std::optional<int16_t> codePercent(std::string_view code) {
-  static const std::map<std::string_view, int16_t> percent{{"+", 99}, {"(+)", 90}, {"v", 50}, {"(-)", 10}, {"-", 1}};
+  static const std::map<std::string_view, int16_t> percent{
+      {"+", 99}, {"(+)", 90}, {"v", 50}, {"(-)", 10}, {"-", 1}};
   auto found = percent.find(code);
   if (found == percent.end()) return std::nullopt;
   return found->second;
@@ -52,8 +53,8 @@ enum class Basis { sourced, recalled };
 
 class EvidenceReader {
  public:
-  EvidenceReader(const GroupRow& group, const std::vector<std::string>& species, const std::vector<std::string>& tests,
-                 const PercentMatrix& percent)
+  EvidenceReader(const GroupRow& group, const std::vector<std::string>& species,
+                 const std::vector<std::string>& tests, const PercentMatrix& percent)
       : group_(group), species_(species), tests_(tests), percent_(percent) {}
 
   // The shares, or throws std::runtime_error with the first disagreement.
@@ -64,7 +65,8 @@ class EvidenceReader {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty() || line.front() == '#') continue;
       if (!header) {
-        if (line != kHeader) throw std::runtime_error("line " + std::to_string(number) + ": not the header row");
+        if (line != kHeader)
+          throw std::runtime_error("line " + std::to_string(number) + ": not the header row");
         header = true;
         continue;
       }
@@ -77,7 +79,8 @@ class EvidenceReader {
  private:
   void readRow(int number, const std::vector<std::string>& fields) {
     std::string where = "line " + std::to_string(number) + ": ";
-    if (fields.size() != 6) throw std::runtime_error(where + std::to_string(fields.size()) + " columns, not 6");
+    if (fields.size() != 6)
+      throw std::runtime_error(where + std::to_string(fields.size()) + " columns, not 6");
     std::optional<int> s = numberOf(species_, fields[0]);
     if (!s) throw std::runtime_error(where + "no species \"" + fields[0] + "\" in the name file");
     std::optional<int> t = numberOf(tests_, fields[1]);
@@ -87,7 +90,8 @@ class EvidenceReader {
     int16_t held = percent_.at(*s, *t);
     if (held != *expected)
       throw std::runtime_error(where + fields[0] + ", " + fields[1] + ": code " + fields[2] + " (" +
-                               std::to_string(*expected) + ") but the matrix holds " + std::to_string(held));
+                               std::to_string(*expected) + ") but the matrix holds " +
+                               std::to_string(held));
     if (fields[3] != "sourced" && fields[3] != "recalled")
       throw std::runtime_error(where + "basis \"" + fields[3] + "\"");
     Basis basis = fields[3] == "sourced" ? Basis::sourced : Basis::recalled;
@@ -103,8 +107,8 @@ class EvidenceReader {
     for (int s = 1; s <= group_.speciesCount; ++s)
       for (int t = 1; t <= group_.testCount; ++t)
         if (!cells_.count({s, t}) && percent_.at(s, t) != kUnknownPercent)
-          throw std::runtime_error("species " + std::to_string(s) + ", test " + std::to_string(t) + ": " +
-                                   std::to_string(percent_.at(s, t)) +
+          throw std::runtime_error("species " + std::to_string(s) + ", test " + std::to_string(t) +
+                                   ": " + std::to_string(percent_.at(s, t)) +
                                    " has no row (a value without one is unknown, 50)");
     int unknown = total - sourced - recalled;
     return share(sourced, total, "sourced") + ", " + share(recalled, total, "recalled") + ", " +
@@ -123,10 +127,12 @@ class EvidenceReader {
 std::optional<std::string> evidenceFileName(const GroupRow& group) {
   std::string_view name = group.nameFile;
   if (name.size() <= kNameFileEnd.size() || !name.ends_with(kNameFileEnd)) return std::nullopt;
-  return std::string(name.substr(0, name.size() - kNameFileEnd.size())) + std::string(kEvidenceFileEnd);
+  return std::string(name.substr(0, name.size() - kNameFileEnd.size())) +
+         std::string(kEvidenceFileEnd);
 }
 
-std::optional<EvidenceSummary> summarizeEvidence(const DataDirectory& directory, const GroupRow& group,
+std::optional<EvidenceSummary> summarizeEvidence(const DataDirectory& directory,
+                                                 const GroupRow& group,
                                                  const std::vector<std::string>& speciesNames,
                                                  const std::vector<std::string>& testNames,
                                                  const PercentMatrix& percent) {
@@ -151,7 +157,8 @@ std::optional<EvidenceSummary> summarizeEvidence(const DataDirectory& directory,
 
 std::string evidenceSentence(const EvidenceSummary& summary) {
   if (summary.matches) return summary.fileName + ": values " + summary.text;
-  return summary.fileName + " does not describe these files (" + summary.text + "): no shares shown";
+  return summary.fileName + " does not describe these files (" + summary.text +
+         "): no shares shown";
 }
 
 }  // namespace korvid

@@ -35,7 +35,8 @@ struct EvidenceSummary {
 // The shares of the group's values that are sourced, recalled and unknown,
 // or nothing when no evidence file lies beside its data base files. Names
 // are as read from the name and test files (code page 437).
-std::optional<EvidenceSummary> summarizeEvidence(const DataDirectory& directory, const GroupRow& group,
+std::optional<EvidenceSummary> summarizeEvidence(const DataDirectory& directory,
+                                                 const GroupRow& group,
                                                  const std::vector<std::string>& speciesNames,
                                                  const std::vector<std::string>& testNames,
                                                  const PercentMatrix& percent);

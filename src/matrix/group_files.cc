@@ -20,7 +20,9 @@ constexpr std::array<std::string_view, kGroupCount> kGroupTitles = {
 
 std::string_view groupTitle(OrganismGroup group) { return numbered(kGroupTitles, group); }
 
-std::string_view groupCode(OrganismGroup group) { return selectGroupRow(group).nameFile.substr(0, 3); }
+std::string_view groupCode(OrganismGroup group) {
+  return selectGroupRow(group).nameFile.substr(0, 3);
+}
 
 std::optional<OrganismGroup> parseGroup(std::string_view text) {
   for (OrganismGroup group = 1; group <= kGroupCount; ++group)
@@ -29,7 +31,8 @@ std::optional<OrganismGroup> parseGroup(std::string_view text) {
 }
 
 ToolGroup builtInGroup(OrganismGroup group) {
-  return {selectGroupRow(group), "Group " + std::to_string(group) + " " + std::string(groupTitle(group))};
+  return {selectGroupRow(group),
+          "Group " + std::to_string(group) + " " + std::string(groupTitle(group))};
 }
 
 std::filesystem::path databaseFilePath(const DataDirectory& directory, std::string_view fileName) {
@@ -43,20 +46,23 @@ std::string describeFailure(const DataDirectory& directory, const RunTimeError& 
 
 std::string quotedName(std::string_view cp437) { return "\"" + cp437ToUtf8(cp437) + "\""; }
 
-std::optional<std::string> unscorableMatrix(const ToolGroup& group, const ReferenceDatabase& database) {
+std::optional<std::string> unscorableMatrix(const ToolGroup& group,
+                                            const ReferenceDatabase& database) {
   for (int species = 1; species <= database.speciesCount(); ++species)
     for (int test = 1; test <= database.testCount(); ++test) {
       int16_t value = database.percent.at(species, test);
       if (value < 0 || value > 100)
-        return group.label + " holds values outside 0..100, which cannot be scored; korvid-matrix check lists them";
+        return group.label +
+               " holds values outside 0..100, which cannot be scored; korvid-matrix check lists "
+               "them";
     }
   return std::nullopt;
 }
 
 void readAsText(DatabaseFieldReader& reader, std::string& into) { reader.readStringField(into); }
 
-void readTextFields(const DataDirectory& directory, std::string_view fileName, int count, LookupLines lines,
-                    TextFieldRead read, TextFields& into) {
+void readTextFields(const DataDirectory& directory, std::string_view fileName, int count,
+                    LookupLines lines, TextFieldRead read, TextFields& into) {
   into = {};
   std::optional<DatabaseFieldReader> reader;
   {
@@ -111,11 +117,13 @@ FileLines::FileLines(const std::filesystem::path& file) : starts_{0} {
     if (c == '\r' && in.peek() == '\n') continue;  // the LF ends the line
     if (c == '\r' || c == '\n') starts_.push_back(offset);
   }
-  if (starts_.size() > 1 && starts_.back() == offset) starts_.pop_back();  // the end of the last line
+  if (starts_.size() > 1 && starts_.back() == offset)
+    starts_.pop_back();  // the end of the last line
 }
 
 int FileLines::lineAt(std::size_t offset) const {
-  return static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+  return static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
+                          starts_.begin());
 }
 
 void loadSilently(const DataDirectory& directory, const GroupRow& group, ReferenceDatabase& into) {
@@ -128,7 +136,8 @@ std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const Gro
     loadSilently(directory, row, loaded->database);
     TextFields tests, names;
     readTextFields(directory, row.testFile, row.testCount, kTestFileLines, readAsText, tests);
-    readTextFields(directory, row.nameFile, row.speciesCount, kNameListLines, readSpeciesName, names);
+    readTextFields(directory, row.nameFile, row.speciesCount, kNameListLines, readSpeciesName,
+                   names);
     loaded->matrix.testNames = std::move(tests.fields);
     loaded->matrix.speciesNames = std::move(names.fields);
   } catch (const RunTimeError& error) {
@@ -136,19 +145,22 @@ std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const Gro
   }
   std::size_t names = loaded->matrix.speciesNames.size();
   if (names < static_cast<std::size_t>(row.speciesCount)) {
-    RunTimeError pastEnd(ErrorCode::inputPastEndOfFile, kNameListLines.read, std::string(row.nameFile));
-    throw GroupReadError(describeFailure(directory, pastEnd) + " (the file holds " + std::to_string(names) +
-                         " of the group's " + std::to_string(row.speciesCount) + " names)");
+    RunTimeError pastEnd(ErrorCode::inputPastEndOfFile, kNameListLines.read,
+                         std::string(row.nameFile));
+    throw GroupReadError(describeFailure(directory, pastEnd) + " (the file holds " +
+                         std::to_string(names) + " of the group's " +
+                         std::to_string(row.speciesCount) + " names)");
   }
   for (int species = 1; species <= row.speciesCount; ++species) {
     std::vector<int16_t>& values = loaded->matrix.percent.emplace_back();
-    for (int test = 1; test <= row.testCount; ++test) values.push_back(loaded->database.percent.at(species, test));
+    for (int test = 1; test <= row.testCount; ++test)
+      values.push_back(loaded->database.percent.at(species, test));
   }
   return loaded;
 }
 
-std::unique_ptr<LoadedGroup> readGroupOrReport(const DataDirectory& directory, const GroupRow& group,
-                                               std::ostream& err) {
+std::unique_ptr<LoadedGroup> readGroupOrReport(const DataDirectory& directory,
+                                               const GroupRow& group, std::ostream& err) {
   try {
     return readGroup(directory, group);
   } catch (const GroupReadError& error) {

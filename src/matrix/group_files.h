@@ -74,8 +74,8 @@ struct TextFields {
 // (readSpeciesName), by the program's own rule for it.
 using TextFieldRead = void (*)(DatabaseFieldReader&, std::string&);
 void readAsText(DatabaseFieldReader& reader, std::string& into);
-void readTextFields(const DataDirectory& directory, std::string_view fileName, int count, LookupLines lines,
-                    TextFieldRead read, TextFields& into);
+void readTextFields(const DataDirectory& directory, std::string_view fileName, int count,
+                    LookupLines lines, TextFieldRead read, TextFields& into);
 
 // A field of the matrix file: where it starts (a byte offset) and its text.
 struct MatrixField {
@@ -112,7 +112,8 @@ std::string quotedName(std::string_view cp437);
 
 // Why the tool does not score the loaded group, or nothing: the scoring is
 // defined for percentages within 0..100 only.
-std::optional<std::string> unscorableMatrix(const ToolGroup& group, const ReferenceDatabase& database);
+std::optional<std::string> unscorableMatrix(const ToolGroup& group,
+                                            const ReferenceDatabase& database);
 
 // The loaded group and its contents with the names as written in the files
 // (the test names without the padding of the load).
@@ -124,8 +125,8 @@ struct LoadedGroup {
 // Loads the group and reads all N species names. Throws GroupReadError.
 std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const GroupRow& group);
 // readGroup, or nothing after writing why to `err`.
-std::unique_ptr<LoadedGroup> readGroupOrReport(const DataDirectory& directory, const GroupRow& group,
-                                               std::ostream& err);
+std::unique_ptr<LoadedGroup> readGroupOrReport(const DataDirectory& directory,
+                                               const GroupRow& group, std::ostream& err);
 
 // Loads the group as the program does, without its loading message.
 // Throws RunTimeError.

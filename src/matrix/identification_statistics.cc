@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -49,8 +49,7 @@ void makeFractionColumns(const ReferenceDatabase& database, FractionColumns& col
   }
 }
 
-KORVID_PACKED_CLONES void multiplyLanes(double* products,
-                                                                                const double* factors) {
+KORVID_PACKED_CLONES void multiplyLanes(double* products, const double* factors) {
   for (int first = 0; first < kPaddedSpecies; first += kLanes) {
     DoubleLanes product;
     DoubleLanes factor;
@@ -79,7 +78,9 @@ std::string formatted(const char* format, double value) {
   return text;
 }
 
-std::string deviateText(double deviate) { return std::isinf(deviate) ? "inf" : formatted("%.2f", deviate); }
+std::string deviateText(double deviate) {
+  return std::isinf(deviate) ? "inf" : formatted("%.2f", deviate);
+}
 
 }  // namespace
 
@@ -98,7 +99,8 @@ Typicality typicality(const ReferenceDatabase& database, const TestResults& resu
     std::int64_t k = database.percent.at(species, test);
     std::int64_t y = result == '+' ? 100 : 0;
     ++typical.testsDone;
-    typical.modalLikelihoodFraction *= static_cast<double>(y == 100 ? k : 100 - k) / std::max(k, 100 - k);
+    typical.modalLikelihoodFraction *=
+        static_cast<double>(y == 100 ? k : 100 - k) / std::max(k, 100 - k);
     squares += (y - k) * (y - k);
     spread += k * (100 - k);
     spreadVariance += k * (100 - k) * (100 - 2 * k) * (100 - 2 * k);
@@ -115,22 +117,22 @@ Typicality typicality(const ReferenceDatabase& database, const TestResults& resu
 
 std::string_view verdictText(Verdict verdict) {
   switch (verdict) {
-    case Verdict::acceptable:
-      return "acceptable";
-    case Verdict::atypical:
-      return "atypical";
-    case Verdict::notIdentified:
-      break;
+    case Verdict::acceptable: return "acceptable";
+    case Verdict::atypical: return "atypical";
+    case Verdict::notIdentified: break;
   }
   return "not identified";
 }
 
-Verdict identificationVerdict(float bestScore, const Typicality& best, const VerdictLimits& limits) {
-  if (!best.standardDeviate || bestScore < static_cast<float>(limits.acceptLevel)) return Verdict::notIdentified;
+Verdict identificationVerdict(float bestScore, const Typicality& best,
+                              const VerdictLimits& limits) {
+  if (!best.standardDeviate || bestScore < static_cast<float>(limits.acceptLevel))
+    return Verdict::notIdentified;
   return *best.standardDeviate <= limits.maxDeviate ? Verdict::acceptable : Verdict::atypical;
 }
 
-std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const TestResults& results, int most) {
+std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const TestResults& results,
+                                    int most) {
   std::vector<double> likelihoods = korvid::likelihoods(database, results);
   double best = *std::max_element(likelihoods.begin(), likelihoods.end());
   std::vector<NextTest> tests;
@@ -149,7 +151,8 @@ std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const Tes
     if (isDone(results.at(test))) continue;
     double positive = 0.0;  // q
     for (int species : top)
-      positive += numbered(likelihoods, species) / total * database.percent.at(species, test) / 100.0;
+      positive +=
+          numbered(likelihoods, species) / total * database.percent.at(species, test) / 100.0;
     double change = 0.0;
     for (int species : top)
       change += numbered(likelihoods, species) / total *
@@ -159,14 +162,17 @@ std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const Tes
     change = std::round(change * 2.0 * 1e12) / 1e12;
     if (change > 0.0) tests.push_back({test, change});
   }
-  std::stable_sort(tests.begin(), tests.end(),
-                   [](const NextTest& a, const NextTest& b) { return a.expectedChange > b.expectedChange; });
+  std::stable_sort(tests.begin(), tests.end(), [](const NextTest& a, const NextTest& b) {
+    return a.expectedChange > b.expectedChange;
+  });
   if (tests.size() > static_cast<std::size_t>(most)) tests.resize(static_cast<std::size_t>(most));
   return tests;
 }
 
-std::vector<std::string> statisticsColumns(const ReferenceDatabase& database, const TestResults& results,
-                                           const CandidateList& candidates, int rank, const VerdictLimits& limits,
+std::vector<std::string> statisticsColumns(const ReferenceDatabase& database,
+                                           const TestResults& results,
+                                           const CandidateList& candidates, int rank,
+                                           const VerdictLimits& limits,
                                            const std::vector<std::string>& testNames) {
   std::vector<std::string> columns(std::size(kStatisticsHeadings));
   Verdict verdict = Verdict::notIdentified;
@@ -184,8 +190,8 @@ std::vector<std::string> statisticsColumns(const ReferenceDatabase& database, co
   if (verdict != Verdict::notIdentified) return columns;
   for (const NextTest& next : testsToDoNext(database, results)) {
     if (!columns[4].empty()) columns[4] += "; ";
-    columns[4] += cp437ToUtf8(numbered(testNames, next.test)) + " " +
-                  formatted("%.3f", next.expectedChange);
+    columns[4] +=
+        cp437ToUtf8(numbered(testNames, next.test)) + " " + formatted("%.3f", next.expectedChange);
   }
   return columns;
 }

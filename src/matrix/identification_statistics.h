@@ -71,13 +71,15 @@ struct NextTest {
 };
 // The tests not done whose expected change is above 0, largest first (tests
 // in their order where equal), at most `most` of them.
-std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const TestResults& results, int most = 5);
+std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const TestResults& results,
+                                    int most = 5);
 
 // --- The figures as columns of identify's output -----------------------------
 
 // The headings of the columns, in their order, after identify's own.
-inline constexpr std::string_view kStatisticsHeadings[] = {
-    "modal likelihood fraction", "taxonomic distance", "standard deviate", "verdict", "tests to do next"};
+inline constexpr std::string_view kStatisticsHeadings[] = {"modal likelihood fraction",
+                                                           "taxonomic distance", "standard deviate",
+                                                           "verdict", "tests to do next"};
 
 // The columns of the candidate in row `rank` of the isolate's list (rank 0:
 // the row of an isolate without candidates): the fraction (three
@@ -86,8 +88,10 @@ inline constexpr std::string_view kStatisticsHeadings[] = {
 // rank 1 or 0 also the verdict and, when not identified, the tests to do
 // next, each as its name (UTF-8; `testNames` in code page 437) and its
 // expected change to three decimals ("Urease 0.800; Gelatin 0.600").
-std::vector<std::string> statisticsColumns(const ReferenceDatabase& database, const TestResults& results,
-                                           const CandidateList& candidates, int rank, const VerdictLimits& limits,
+std::vector<std::string> statisticsColumns(const ReferenceDatabase& database,
+                                           const TestResults& results,
+                                           const CandidateList& candidates, int rank,
+                                           const VerdictLimits& limits,
                                            const std::vector<std::string>& testNames);
 
 }  // namespace korvid

@@ -22,18 +22,23 @@ namespace fs = std::filesystem;
 constexpr std::string_view kRecordHeader = "korvid-matrix import\n";
 
 std::runtime_error fileError(const fs::path& path, std::string_view what) {
-  return std::runtime_error("cannot " + std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+  return std::runtime_error("cannot " + std::string(what) + " " + path.string() + ": " +
+                            std::strerror(errno));
 }
 
 fs::path recordPath(const DataDirectory& directory) { return directory.path() / kImportRecordName; }
 
 // Temporaries of `target` are named this and then "PID-N".
-std::string temporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".new-"; }
+std::string temporaryPrefix(const fs::path& target) {
+  return "." + target.filename().string() + ".new-";
+}
 
 bool isTemporaryOf(std::string_view name, std::string_view prefix) {
   if (!name.starts_with(prefix)) return false;
   name.remove_prefix(prefix.size());
-  auto digits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
+  auto digits = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == s.npos;
+  };
   std::size_t dash = name.find('-');
   return dash != name.npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
 }
@@ -68,7 +73,8 @@ fs::path writeTemporary(const fs::path& target, std::string_view text) {
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     path = target;
-    path.replace_filename(temporaryPrefix(target) + std::to_string(getpid()) + "-" + std::to_string(attempt));
+    path.replace_filename(temporaryPrefix(target) + std::to_string(getpid()) + "-" +
+                          std::to_string(attempt));
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) throw fileError(path, "create");
   }
@@ -151,7 +157,8 @@ std::string recordText(const std::vector<RecordEntry>& entries) {
 
 std::vector<RecordEntry> parseRecord(const fs::path& path, std::string_view text) {
   auto malformed = [&] {
-    return std::runtime_error(path.string() + " is not a record of korvid-matrix import; nothing done");
+    return std::runtime_error(path.string() +
+                              " is not a record of korvid-matrix import; nothing done");
   };
   if (!text.starts_with(kRecordHeader)) throw malformed();
   text.remove_prefix(kRecordHeader.size());
@@ -171,19 +178,21 @@ std::vector<RecordEntry> parseRecord(const fs::path& path, std::string_view text
 // Step 3: every temporary still there renamed over its file, then the
 // record removed. Renaming what is already renamed is skipped, so this may
 // run again after any interruption.
-std::vector<fs::path> finish(const DataDirectory& directory, const std::vector<RecordEntry>& entries) {
+std::vector<fs::path> finish(const DataDirectory& directory,
+                             const std::vector<RecordEntry>& entries) {
   std::vector<fs::path> targets;
   std::set<fs::path> directories{directory.path()};
   fs::path record = recordPath(directory);
   for (const RecordEntry& entry : entries) {
     fs::path target = importTarget(directory, entry.name);
-    if (entry.temporary.find('/') != std::string::npos || !isTemporaryOf(entry.temporary, temporaryPrefix(target)))
-      throw std::runtime_error(record.string() + " names " + entry.temporary + ", not a temporary file of " +
-                               target.string() + "; nothing done");
+    if (entry.temporary.find('/') != std::string::npos ||
+        !isTemporaryOf(entry.temporary, temporaryPrefix(target)))
+      throw std::runtime_error(record.string() + " names " + entry.temporary +
+                               ", not a temporary file of " + target.string() + "; nothing done");
     fs::path temporary = target.parent_path() / entry.temporary;
     if (::rename(temporary.c_str(), target.c_str()) != 0 && errno != ENOENT)
-      throw std::runtime_error(fileError(target, "replace").what() + std::string("; ") + record.string() +
-                               " keeps the import to finish");
+      throw std::runtime_error(fileError(target, "replace").what() + std::string("; ") +
+                               record.string() + " keeps the import to finish");
     targets.push_back(target);
     directories.insert(target.parent_path());
   }
@@ -221,7 +230,8 @@ fs::path importTarget(const DataDirectory& directory, std::string_view fileName)
     target = fs::canonical(path, error);
     if (error) {
       std::error_code ignored;
-      throw std::runtime_error(refusal + " is a symbolic link to " + fs::read_symlink(path, ignored).string() +
+      throw std::runtime_error(refusal + " is a symbolic link to " +
+                               fs::read_symlink(path, ignored).string() +
                                ", which does not exist; nothing written");
     }
     fs::file_status status = fs::status(target, error);
@@ -235,9 +245,11 @@ fs::path importTarget(const DataDirectory& directory, std::string_view fileName)
                            ", not a regular file; nothing written");
 }
 
-std::vector<fs::path> replaceDatabaseFiles(const DataDirectory& directory, const std::vector<DatabaseFile>& files,
+std::vector<fs::path> replaceDatabaseFiles(const DataDirectory& directory,
+                                           const std::vector<DatabaseFile>& files,
                                            const ImportLock&) {
-  if (std::optional<std::string> unfinished = directory.unfinishedImport()) throw std::runtime_error(*unfinished);
+  if (std::optional<std::string> unfinished = directory.unfinishedImport())
+    throw std::runtime_error(*unfinished);
   fs::path record = recordPath(directory);
   std::vector<fs::path> targets;
   for (const DatabaseFile& file : files) targets.push_back(importTarget(directory, file.name));
@@ -288,7 +300,8 @@ ImportRecovery recoverImports(const DataDirectory& directory, const std::vector<
       prefixes[target.parent_path()].insert(temporaryPrefix(target));
     }
   for (const auto& [where, names] : prefixes)
-    for (fs::directory_iterator entry(where, error), end; !error && entry != end; entry.increment(error)) {
+    for (fs::directory_iterator entry(where, error), end; !error && entry != end;
+         entry.increment(error)) {
       std::string name = entry->path().filename().string();
       for (const std::string& prefix : names)
         if (isTemporaryOf(name, prefix) && ::unlink(entry->path().c_str()) == 0) {
@@ -308,14 +321,16 @@ std::string recoveryReport(const ImportRecovery& recovery) {
     report += " hold what it wrote\n";
   }
   if (std::size_t removed = recovery.removedTemporaries; removed > 0)
-    report += "korvid-matrix: removed " + std::to_string(removed) + " temporary file" + (removed == 1 ? "" : "s") +
+    report += "korvid-matrix: removed " + std::to_string(removed) + " temporary file" +
+              (removed == 1 ? "" : "s") +
               " of imports that had stopped before writing all their files\n";
   return report;
 }
 
 std::vector<GroupRow> builtInRows() {
   std::vector<GroupRow> rows;
-  for (OrganismGroup group = 1; group <= kGroupCount; ++group) rows.push_back(selectGroupRow(group));
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group)
+    rows.push_back(selectGroupRow(group));
   return rows;
 }
 

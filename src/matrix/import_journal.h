@@ -58,11 +58,13 @@ struct DatabaseFile {
 // nothing has changed; a rename that fails after it leaves the record for
 // recoverImports. Throws std::runtime_error naming the file.
 std::vector<std::filesystem::path> replaceDatabaseFiles(const DataDirectory& directory,
-                                                        const std::vector<DatabaseFile>& files, const ImportLock&);
+                                                        const std::vector<DatabaseFile>& files,
+                                                        const ImportLock&);
 
 // What recoverImports did.
 struct ImportRecovery {
-  std::vector<std::filesystem::path> completed;  // the files of a finished import; empty when none was pending
+  std::vector<std::filesystem::path>
+      completed;  // the files of a finished import; empty when none was pending
   std::size_t removedTemporaries = 0;
 };
 

@@ -25,8 +25,10 @@ class GroupCheck {
 
   // Whether the group's files can serve every identification.
   bool run() {
-    out_ << "\n" << group_.label << ": " << row_.nameFile << ", " << row_.testFile
-         << ", " << row_.matrixFile << "; " << row_.speciesCount << " species, " << row_.testCount << " tests\n";
+    out_ << "\n"
+         << group_.label << ": " << row_.nameFile << ", " << row_.testFile << ", "
+         << row_.matrixFile << "; " << row_.speciesCount << " species, " << row_.testCount
+         << " tests\n";
     bool allFound = true;
     for (std::string_view file : {row_.nameFile, row_.testFile, row_.matrixFile})
       if (!directory_.find(file)) {
@@ -38,20 +40,31 @@ class GroupCheck {
     TextFields& names = names_;
     TextFields& tests = tests_;
     MatrixFields& values = values_;
-    bool namesRead = attempt([&] { readTextFields(directory_, row_.nameFile, row_.speciesCount, kNameListLines, readSpeciesName, names); });
-    attempt([&] { readTextFields(directory_, row_.testFile, row_.testCount, kTestFileLines, readAsText, tests); });
+    bool namesRead = attempt([&] {
+      readTextFields(directory_, row_.nameFile, row_.speciesCount, kNameListLines, readSpeciesName,
+                     names);
+    });
+    attempt([&] {
+      readTextFields(directory_, row_.testFile, row_.testCount, kTestFileLines, readAsText, tests);
+    });
     attempt([&] { values = readMatrixFields(directory_, row_); });
     out_ << "  read: " << names.fields.size() << " of " << row_.speciesCount << " species names, "
-         << tests.fields.size() << " of " << row_.testCount << " test names, " << values.values.size() << " of "
-         << row_.speciesCount * row_.testCount << " percentages\n";
+         << tests.fields.size() << " of " << row_.testCount << " test names, "
+         << values.values.size() << " of " << row_.speciesCount * row_.testCount
+         << " percentages\n";
     auto database = std::make_unique<ReferenceDatabase>();
     bool loaded = attempt([&] { loadSilently(directory_, row_, *database); });
 
     if (namesRead) checkNameCount(names);
-    if (names.moreFields) note(std::string(row_.nameFile) + " holds more than the group's names; the rest is never read");
-    if (tests.moreFields) note(std::string(row_.testFile) + " holds more than the group's tests; the rest is never read");
+    if (names.moreFields)
+      note(std::string(row_.nameFile) +
+           " holds more than the group's names; the rest is never read");
+    if (tests.moreFields)
+      note(std::string(row_.testFile) +
+           " holds more than the group's tests; the rest is never read");
     if (values.moreFields)
-      note(std::string(row_.matrixFile) + " holds more than the group's percentages; the rest is never read");
+      note(std::string(row_.matrixFile) +
+           " holds more than the group's percentages; the rest is never read");
     if (loaded) checkValues(*database);
     if (loaded) showEvidence(database->percent, names.fields, tests.fields);
     checkNames(names.fields, "species", true);
@@ -77,7 +90,8 @@ class GroupCheck {
       return true;
     } catch (const RunTimeError& failure) {
       std::optional<std::string> place = loadStop(failure);
-      std::string report = place ? *place + errorReport(failure) : describeFailure(directory_, failure);
+      std::string report =
+          place ? *place + errorReport(failure) : describeFailure(directory_, failure);
       if (reported_.insert(report).second) error(report);
       return false;
     }
@@ -94,16 +108,18 @@ class GroupCheck {
       return matrixPlace(values_.stop->offset) + fieldName(species, test) + ": " +
              (text.empty() ? "the file ends" : text) + ": ";
     }
-    if (failure.lineNumber() == kNameListLines.read && failure.code() == ErrorCode::outOfStringSpace) {
+    if (failure.lineNumber() == kNameListLines.read &&
+        failure.code() == ErrorCode::outOfStringSpace) {
       std::filesystem::path file = databaseFilePath(directory_, row_.nameFile);
-      return file.string() + " line " + std::to_string(FileLines(file).lineAt(names_.endOffset)) + ": species " +
-             std::to_string(names_.fields.size() + 1) + ": longer than " + std::to_string(kLongestText) +
-             " characters: ";
+      return file.string() + " line " + std::to_string(FileLines(file).lineAt(names_.endOffset)) +
+             ": species " + std::to_string(names_.fields.size() + 1) + ": longer than " +
+             std::to_string(kLongestText) + " characters: ";
     }
-    if (failure.lineNumber() == line::readTestName && failure.code() == ErrorCode::inputPastEndOfFile) {
+    if (failure.lineNumber() == line::readTestName &&
+        failure.code() == ErrorCode::inputPastEndOfFile) {
       std::filesystem::path file = databaseFilePath(directory_, row_.testFile);
-      return file.string() + " line " + std::to_string(FileLines(file).lineAt(tests_.endOffset)) + ": test " +
-             std::to_string(tests_.fields.size() + 1) + ": the file ends: ";
+      return file.string() + " line " + std::to_string(FileLines(file).lineAt(tests_.endOffset)) +
+             ": test " + std::to_string(tests_.fields.size() + 1) + ": the file ends: ";
     }
     return std::nullopt;
   }
@@ -125,8 +141,9 @@ class GroupCheck {
     std::size_t count = names.fields.size();
     if (count < static_cast<std::size_t>(row_.speciesCount))
       error(std::string(row_.nameFile) + " holds " + std::to_string(count) + " of the group's " +
-            std::to_string(row_.speciesCount) + " names: naming species " + std::to_string(count + 1) +
-            " or later ends with \"" + std::string(errorMessage(ErrorCode::inputPastEndOfFile)) + "\"");
+            std::to_string(row_.speciesCount) + " names: naming species " +
+            std::to_string(count + 1) + " or later ends with \"" +
+            std::string(errorMessage(ErrorCode::inputPastEndOfFile)) + "\"");
   }
 
   void checkValues(const ReferenceDatabase& database) {
@@ -135,13 +152,16 @@ class GroupCheck {
         int16_t value = database.percent.at(s, t);
         if (value >= 1 && value <= 99) continue;
         // The loaded matrix holds a value for every field read.
-        const MatrixField& field = values_.values[static_cast<std::size_t>((s - 1) * row_.testCount + t - 1)];
+        const MatrixField& field =
+            values_.values[static_cast<std::size_t>((s - 1) * row_.testCount + t - 1)];
         std::string number = std::to_string(value);
-        std::string where = matrixPlace(field.offset) + fieldName(s, t) + ": " +
-                            (field.text == number ? number : quotedName(field.text) + " reads as " + number) + ": ";
-        std::string consequence = std::string("a \"") + (value <= 0 ? "+" : "-") +
-                                  "\" result in this test ends every identification of the group with \"" +
-                                  std::string(errorMessage(ErrorCode::illegalFunctionCall)) + "\"";
+        std::string where =
+            matrixPlace(field.offset) + fieldName(s, t) + ": " +
+            (field.text == number ? number : quotedName(field.text) + " reads as " + number) + ": ";
+        std::string consequence =
+            std::string("a \"") + (value <= 0 ? "+" : "-") +
+            "\" result in this test ends every identification of the group with \"" +
+            std::string(errorMessage(ErrorCode::illegalFunctionCall)) + "\"";
         if (value < 0 || value > 100) consequence = "not a percentage; " + consequence;
         error(where + consequence);
       }
@@ -149,7 +169,8 @@ class GroupCheck {
 
   void showEvidence(const PercentMatrix& percent, const std::vector<std::string>& species,
                     const std::vector<std::string>& tests) {
-    std::optional<EvidenceSummary> evidence = summarizeEvidence(directory_, row_, species, tests, percent);
+    std::optional<EvidenceSummary> evidence =
+        summarizeEvidence(directory_, row_, species, tests, percent);
     if (!evidence) return;
     if (evidence->matches)
       note(evidenceSentence(*evidence));
@@ -157,7 +178,8 @@ class GroupCheck {
       warning(evidenceSentence(*evidence));
   }
 
-  void checkNames(const std::vector<std::string>& names, std::string_view kind, bool printedBesideScore) {
+  void checkNames(const std::vector<std::string>& names, std::string_view kind,
+                  bool printedBesideScore) {
     std::map<std::string, int> first;
     for (std::size_t i = 0; i < names.size(); ++i) {
       int number = static_cast<int>(i) + 1;
@@ -166,8 +188,8 @@ class GroupCheck {
       if (name.empty()) warning(label + " has an empty name");
       auto [earlier, inserted] = first.emplace(name, number);
       if (!inserted && !name.empty())
-        warning(label + " has the name of " + std::string(kind) + " " + std::to_string(earlier->second) + ", " +
-                quotedName(name));
+        warning(label + " has the name of " + std::string(kind) + " " +
+                std::to_string(earlier->second) + ", " + quotedName(name));
       if (printedBesideScore && name.size() > kLongestNameBesideScore)
         warning(label + " " + quotedName(name) + " has " + std::to_string(name.size()) +
                 " characters: the diagnosis prints its score on the next row");
@@ -202,7 +224,8 @@ int checkDatabase(const DataDirectory& directory, ToolStreams streams) {
   streams.out << "Data base files in " << directory.path().string() << "\n";
   std::string failing;
   for (OrganismGroup group = 1; group <= kGroupCount; ++group)
-    if (!GroupCheck(directory, builtInGroup(group), streams.out).run()) failing += (failing.empty() ? "" : ", ") + std::to_string(group);
+    if (!GroupCheck(directory, builtInGroup(group), streams.out).run())
+      failing += (failing.empty() ? "" : ", ") + std::to_string(group);
   if (failing.empty()) {
     streams.out << "\nThe data base can serve every identification.\n";
     return kToolSuccess;

@@ -127,7 +127,10 @@ constexpr Command kCommands[] = {
      "Exit status: 0 every species identifies itself and every pair is\n"
      "separated; 1 otherwise; 2 the data base could not be read or holds values\n"
      "outside 0..100.\n"},
-    {"identify", "GROUP [DIR] [--accept LEVEL] [--max-deviate VALUE] < isolates.csv", 1, 2,
+    {"identify",
+     "GROUP [DIR] [--accept LEVEL] [--max-deviate VALUE] < isolates.csv",
+     1,
+     2,
      "Identifies a batch of isolates read as CSV from standard input. Each row\n"
      "holds a designation and the isolate's result in every test of the group,\n"
      "+, - or 0 (not done): one column per test, or one column of as many\n"
@@ -165,7 +168,10 @@ constexpr Command kCommands[] = {
      "Exit status: 0 every row identified; 1 a row was skipped; 2 the data base\n"
      "could not be read or holds values outside 0..100.\n",
      {"--accept", "--max-deviate"}},
-    {"plot", "GROUP [DIR] [-o FILE]", 1, 2,
+    {"plot",
+     "GROUP [DIR] [-o FILE]",
+     1,
+     2,
      "Draws the group's matrix as an SVG picture, on standard output or in FILE\n"
      "(-o FILE), that any web browser shows: species by tests, each cell shaded\n"
      "by its percentage from near white (0) to dark blue (100), a scale whose\n"
@@ -191,16 +197,19 @@ const Command* findCommand(std::string_view name) {
 bool isHelpOption(std::string_view argument) { return argument == "--help" || argument == "-h"; }
 
 void printCommandHelp(const Command& command, std::ostream& out) {
-  out << "Usage: korvid-matrix " << command.name << " " << command.arguments << "\n\n" << command.help;
+  out << "Usage: korvid-matrix " << command.name << " " << command.arguments << "\n\n"
+      << command.help;
   if (command.arguments.find("GROUP") != std::string_view::npos)
     out << "\n" << kGroupsHelp;
   else
-    out << "\nDIR is the directory of the data base files; it defaults to the current\ndirectory.\n";
+    out << "\nDIR is the directory of the data base files; it defaults to the "
+           "current\ndirectory.\n";
 }
 
 // A finite decimal number, the whole text; nothing for anything else.
 std::optional<double> parseNumber(const std::string& text) {
-  if (text.empty() || text.find_first_not_of("0123456789.+-eE") != std::string::npos) return std::nullopt;
+  if (text.empty() || text.find_first_not_of("0123456789.+-eE") != std::string::npos)
+    return std::nullopt;
   char* end = nullptr;
   double value = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
@@ -209,7 +218,8 @@ std::optional<double> parseNumber(const std::string& text) {
 
 int usageError(std::ostream& err, const std::string& message, std::string_view command = {}) {
   reportFailure(err, message);
-  err << "Try 'korvid-matrix " << (command.empty() ? "" : std::string(command) + " ") << "--help'.\n";
+  err << "Try 'korvid-matrix " << (command.empty() ? "" : std::string(command) + " ")
+      << "--help'.\n";
   return kToolCannotRun;
 }
 
@@ -260,21 +270,28 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
   if (auto output = options.find("-o"); output != options.end() && output->second.empty())
     return usageError(streams.err, "-o: '' is no file name", command->name);
   if (operands.size() < command->fewest || operands.size() > command->most)
-    return usageError(streams.err, "usage: korvid-matrix " + std::string(command->name) + " " +
-                                       std::string(command->arguments), command->name);
+    return usageError(streams.err,
+                      "usage: korvid-matrix " + std::string(command->name) + " " +
+                          std::string(command->arguments),
+                      command->name);
 
   std::optional<ToolGroup> group;
   if (command->name != "check") {
-    if (std::optional<OrganismGroup> number = parseGroup(operands.front())) group = builtInGroup(*number);
+    if (std::optional<OrganismGroup> number = parseGroup(operands.front()))
+      group = builtInGroup(*number);
     if (!group)
-      return usageError(streams.err, "no organism group '" + operands.front() + "' (1 to 4, or SMY, MYC, CRA, CRP)",
-                        command->name);
+      return usageError(
+          streams.err,
+          "no organism group '" + operands.front() + "' (1 to 4, or SMY, MYC, CRA, CRP)",
+          command->name);
   }
   std::size_t directoryArgument = command->most - 1;
-  std::filesystem::path directoryPath = operands.size() > directoryArgument ? operands[directoryArgument] : ".";
+  std::filesystem::path directoryPath =
+      operands.size() > directoryArgument ? operands[directoryArgument] : ".";
   std::error_code error;
   if (!std::filesystem::is_directory(directoryPath, error))
-    return usageError(streams.err, "'" + directoryPath.string() + "' is not a directory", command->name);
+    return usageError(streams.err, "'" + directoryPath.string() + "' is not a directory",
+                      command->name);
   DataDirectory directory(directoryPath);
   if (std::optional<std::string> unfinished = directory.unfinishedImport();
       unfinished && command->name != "check" && command->name != "import") {
@@ -290,14 +307,16 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
   if (auto level = options.find("--accept"); level != options.end()) {
     std::optional<double> value = parseNumber(level->second);
     if (!value || *value <= 0.0 || *value > 1.0)
-      return usageError(streams.err, "--accept: '" + level->second + "' is not a number above 0 and at most 1",
+      return usageError(streams.err,
+                        "--accept: '" + level->second + "' is not a number above 0 and at most 1",
                         command->name);
     limits.acceptLevel = *value;
   }
   if (auto deviate = options.find("--max-deviate"); deviate != options.end()) {
     std::optional<double> value = parseNumber(deviate->second);
     if (!value || *value < 0.0)
-      return usageError(streams.err, "--max-deviate: '" + deviate->second + "' is not a number of 0 or more",
+      return usageError(streams.err,
+                        "--max-deviate: '" + deviate->second + "' is not a number of 0 or more",
                         command->name);
     limits.maxDeviate = *value;
   }
@@ -306,7 +325,9 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
 
 }  // namespace
 
-void reportFailure(std::ostream& err, std::string_view message) { err << "korvid-matrix: " << message << "\n"; }
+void reportFailure(std::ostream& err, std::string_view message) {
+  err << "korvid-matrix: " << message << "\n";
+}
 
 int cannotRun(std::ostream& err, std::string_view message) {
   reportFailure(err, message);

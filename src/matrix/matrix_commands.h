@@ -16,8 +16,8 @@
 #include "database/group_table.h"
 #include "identify/test_results.h"
 #include "matrix/database_text.h"
-#include "matrix/progress_meter.h"
 #include "matrix/identification_statistics.h"
+#include "matrix/progress_meter.h"
 
 namespace korvid {
 
@@ -53,8 +53,8 @@ int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams
 struct ToolGroup;
 
 int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
-int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, const DataDirectory& directory,
-                ToolStreams streams);
+int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile,
+                const DataDirectory& directory, ToolStreams streams);
 // All four groups of the group table.
 int checkDatabase(const DataDirectory& directory, ToolStreams streams);
 int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
@@ -92,12 +92,12 @@ ImportedMatrix parseMatrixCsv(std::string_view csv, const GroupRow& group);
 // The identification of one species' median pattern ("+" where P >= 50).
 struct SelfIdentification {
   int species = 0;
-  std::string pattern;         // one '+' or '-' per test
-  int rank = 0;                // its row in the candidate list; 0 when it is no candidate
-  float score = 0.0F;          // its score when rank > 0
-  int identifiedAs = 0;        // the species of row 1; 0 for an empty list
+  std::string pattern;   // one '+' or '-' per test
+  int rank = 0;          // its row in the candidate list; 0 when it is no candidate
+  float score = 0.0F;    // its score when rank > 0
+  int identifiedAs = 0;  // the species of row 1; 0 for an empty list
   float identifiedScore = 0.0F;
-  std::string failure;         // the report of a run-time error of the scoring
+  std::string failure;  // the report of a run-time error of the scoring
 };
 
 // Two species that no test separates by more than 60 points.
@@ -134,8 +134,8 @@ struct ConflictingTest {
   char result;
   float value;  // P / 100
 };
-std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database, const TestResults& results,
-                                              int species);
+std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database,
+                                              const TestResults& results, int species);
 
 }  // namespace korvid
 

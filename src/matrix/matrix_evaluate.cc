@@ -28,23 +28,26 @@ std::string speciesLabel(const GroupMatrix& matrix, int species) {
   return std::to_string(species) + " " + cp437ToUtf8(numbered(matrix.speciesNames, species));
 }
 
-void printPatterns(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, std::ostream& out) {
+void printPatterns(const MatrixEvaluation& evaluation, const GroupMatrix& matrix,
+                   std::ostream& out) {
   constexpr std::string_view kHeading = "pattern";
   std::size_t width = std::max(matrix.testNames.size(), kHeading.size());
-  out << "\nMedian patterns (+ where P >= " << kMedianPositive << ", - otherwise), each identified as an isolate:\n";
+  out << "\nMedian patterns (+ where P >= " << kMedianPositive
+      << ", - otherwise), each identified as an isolate:\n";
   out << "      #  " << std::left << std::setw(static_cast<int>(width)) << kHeading << std::right
       << "  score  rank  species\n";
   for (const SelfIdentification& entry : evaluation.species) {
     bool listed = entry.failure.empty() && entry.rank > 0;
     out << std::setw(7) << entry.species << "  " << std::left << std::setw(static_cast<int>(width))
-        << entry.pattern << std::right << std::setw(7) << (listed ? scoreText(entry.score) : "-") << std::setw(6)
-        << (listed ? std::to_string(entry.rank) : "-") << "  "
+        << entry.pattern << std::right << std::setw(7) << (listed ? scoreText(entry.score) : "-")
+        << std::setw(6) << (listed ? std::to_string(entry.rank) : "-") << "  "
         << cp437ToUtf8(numbered(matrix.speciesNames, entry.species)) << "\n";
   }
 }
 
 // The species that do not identify themselves; their count.
-int printMisidentified(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, std::ostream& out) {
+int printMisidentified(const MatrixEvaluation& evaluation, const GroupMatrix& matrix,
+                       std::ostream& out) {
   std::vector<const SelfIdentification*> misidentified;
   for (const SelfIdentification& entry : evaluation.species)
     if (!entry.failure.empty() || entry.rank != 1) misidentified.push_back(&entry);
@@ -74,7 +77,8 @@ int printMisidentified(const MatrixEvaluation& evaluation, const GroupMatrix& ma
 
 void printPairs(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, std::ostream& out) {
   if (evaluation.pairs.empty()) {
-    out << "\nEvery two species differ by more than " << kSeparatingDifference << " points in some test.\n";
+    out << "\nEvery two species differ by more than " << kSeparatingDifference
+        << " points in some test.\n";
     return;
   }
   out << "\nPairs of species that no test separates by more than " << kSeparatingDifference
@@ -115,7 +119,8 @@ MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database) {
       if (candidates.species(row) == species) {
         // Equal scores share a rank: a species tied for first identifies itself.
         entry.rank = row;
-        while (entry.rank > 1 && candidates.score(entry.rank - 1) == candidates.score(row)) --entry.rank;
+        while (entry.rank > 1 && candidates.score(entry.rank - 1) == candidates.score(row))
+          --entry.rank;
         entry.score = candidates.score(row);
       }
   }
@@ -123,7 +128,8 @@ MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database) {
     for (int second = first + 1; second <= speciesCount; ++second) {
       InseparablePair pair{first, second, -1, 0};
       for (int test = 1; test <= testCount; ++test) {
-        int difference = std::abs(database.percent.at(first, test) - database.percent.at(second, test));
+        int difference =
+            std::abs(database.percent.at(first, test) - database.percent.at(second, test));
         if (difference > pair.largestDifference) {
           pair.largestDifference = difference;
           pair.test = test;
@@ -141,10 +147,10 @@ int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolSt
     return cannotRun(streams.err, *why);
   MatrixEvaluation evaluation = evaluateMatrix(loaded->database);
   const GroupMatrix& matrix = loaded->matrix;
-  streams.out << group.label << ": " << matrix.speciesNames.size()
-              << " species, " << matrix.testNames.size() << " tests\n";
-  if (std::optional<EvidenceSummary> evidence =
-          summarizeEvidence(directory, group.row, matrix.speciesNames, matrix.testNames, loaded->database.percent))
+  streams.out << group.label << ": " << matrix.speciesNames.size() << " species, "
+              << matrix.testNames.size() << " tests\n";
+  if (std::optional<EvidenceSummary> evidence = summarizeEvidence(
+          directory, group.row, matrix.speciesNames, matrix.testNames, loaded->database.percent))
     streams.out << evidenceSentence(*evidence) << "\n";
   printPatterns(evaluation, matrix, streams.out);
   int misidentified = printMisidentified(evaluation, matrix, streams.out);

@@ -21,9 +21,7 @@
 namespace korvid {
 namespace {
 
-std::string resultFault(std::string_view text) {
-  return quotedCell(text) + " is not +, - or 0";
-}
+std::string resultFault(std::string_view text) { return quotedCell(text) + " is not +, - or 0"; }
 
 // The first row may name the columns: a designation heading and the
 // group's test names, as the export writes them.
@@ -34,7 +32,8 @@ bool isHeader(const std::vector<std::string>& fields, const std::vector<std::str
   return true;
 }
 
-std::string conflictText(const std::vector<ConflictingTest>& conflicts, const std::vector<std::string>& testNames) {
+std::string conflictText(const std::vector<ConflictingTest>& conflicts,
+                         const std::vector<std::string>& testNames) {
   std::string text;
   for (const ConflictingTest& conflict : conflicts) {
     if (!text.empty()) text += "; ";
@@ -65,26 +64,28 @@ IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount
   if (fields.size() == 2) {
     const std::string& column = fields[1];
     if (column.size() != tests) {
-      row.error = "column 2 holds " + std::to_string(column.size()) + " characters; the group has " +
-                  std::to_string(tests) + " tests";
+      row.error = "column 2 holds " + std::to_string(column.size()) +
+                  " characters; the group has " + std::to_string(tests) + " tests";
       return row;
     }
     for (std::size_t t = 1; t <= tests; ++t) {
       if (!isResultCode(column[t - 1])) {
-        row.error = "column 2, character " + std::to_string(t) + ": " + resultFault(column.substr(t - 1, 1));
+        row.error = "column 2, character " + std::to_string(t) + ": " +
+                    resultFault(column.substr(t - 1, 1));
         return row;
       }
       row.results.set(static_cast<int>(t), column[t - 1]);
     }
     return row;
   }
-  row.error = std::to_string(fields.size()) + " columns; a row holds a designation and " + std::to_string(tests) +
-              " results, or a designation and one column of " + std::to_string(tests) + " results";
+  row.error = std::to_string(fields.size()) + " columns; a row holds a designation and " +
+              std::to_string(tests) + " results, or a designation and one column of " +
+              std::to_string(tests) + " results";
   return row;
 }
 
-std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database, const TestResults& results,
-                                              int species) {
+std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database,
+                                              const TestResults& results, int species) {
   std::vector<ConflictingTest> conflicts;
   for (int test = 1; test <= database.testCount(); ++test) {
     int16_t percent = database.percent.at(species, test);
@@ -152,8 +153,8 @@ std::string isolateRows(IdentificationBatch& batch, const IsolateRow& isolate) {
   const ReferenceDatabase& database = *batch.database;
   CandidateList& candidates = batch.candidates;
   auto row = [&](std::vector<std::string> fields, int rank) {
-    std::vector<std::string> columns =
-        statisticsColumns(database, isolate.results, candidates, rank, batch.limits, batch.testNames);
+    std::vector<std::string> columns = statisticsColumns(database, isolate.results, candidates,
+                                                         rank, batch.limits, batch.testNames);
     fields.insert(fields.end(), columns.begin(), columns.end());
     return csvRow(fields);
   };
@@ -164,7 +165,9 @@ std::string isolateRows(IdentificationBatch& batch, const IsolateRow& isolate) {
     int16_t species = candidates.species(rank);
     const std::string& name = batch.names.of(species);
     std::string conflicts =
-        rank == 1 ? conflictText(conflictingTests(database, isolate.results, species), batch.testNames) : "";
+        rank == 1
+            ? conflictText(conflictingTests(database, isolate.results, species), batch.testNames)
+            : "";
     rows += row({isolate.designation, std::to_string(rank), std::to_string(species), name,
                  formatNumberField(candidates.score(rank), 1, 3), conflicts},
                 rank);
@@ -190,7 +193,8 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   if (std::optional<std::string> why = unscorableMatrix(group, *batch.database))
     return cannotRun(streams.err, *why);
 
-  std::vector<std::string> headings{"designation", "rank", "species number", "species", "score", "conflicting tests"};
+  std::vector<std::string> headings{"designation", "rank",  "species number",
+                                    "species",     "score", "conflicting tests"};
   headings.insert(headings.end(), std::begin(kStatisticsHeadings), std::end(kStatisticsHeadings));
   streams.out << csvRow(headings);
   ProgressMeter progress(streams.err, streams.showsProgress, streams.clock);

@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -67,12 +67,14 @@ int textWidth(const std::vector<std::string>& texts) {
   return static_cast<int>(widest) * kCharWidth;
 }
 
-void putCell(std::ostream& svg, int x, int y, int percent, std::string_view id, std::string_view tooltip) {
+void putCell(std::ostream& svg, int x, int y, int percent, std::string_view id,
+             std::string_view tooltip) {
   bool unknown = percent == kUnknownPercent;
   svg << "<rect";
   if (!id.empty()) svg << " id=\"" << id << "\"";
-  svg << " x=\"" << x << "\" y=\"" << y << "\" width=\"" << kPlotCell - 1 << "\" height=\"" << kPlotCell - 1
-      << "\" fill=\"" << (unknown ? std::string(kUnknownColour) : percentColour(percent)) << "\">";
+  svg << " x=\"" << x << "\" y=\"" << y << "\" width=\"" << kPlotCell - 1 << "\" height=\""
+      << kPlotCell - 1 << "\" fill=\""
+      << (unknown ? std::string(kUnknownColour) : percentColour(percent)) << "\">";
   if (!tooltip.empty()) svg << "<title>" << tooltip << "</title>";
   svg << "</rect>\n";
   if (unknown)
@@ -82,7 +84,8 @@ void putCell(std::ostream& svg, int x, int y, int percent, std::string_view id, 
 
 // The scale under the picture: a square per 10 points, 50 as not known.
 void putLegend(std::ostream& svg, int left, int top) {
-  svg << "<text x=\"" << left << "\" y=\"" << top + 11 << "\">Percentage of strains positive</text>\n";
+  svg << "<text x=\"" << left << "\" y=\"" << top + 11
+      << "\">Percentage of strains positive</text>\n";
   int x = left;
   for (int percent = 0; percent <= 100; percent += 10) {
     if (percent == kUnknownPercent) continue;
@@ -92,7 +95,8 @@ void putLegend(std::ostream& svg, int left, int top) {
     x += kPlotCell + 16;
   }
   putCell(svg, x + 8, top + 18, kUnknownPercent, "", "");
-  svg << "<text x=\"" << x + 8 + kPlotCell + 6 << "\" y=\"" << top + 18 + 12 << "\">50, not known</text>\n";
+  svg << "<text x=\"" << x + 8 + kPlotCell + 6 << "\" y=\"" << top + 18 + 12
+      << "\">50, not known</text>\n";
 }
 
 }  // namespace
@@ -148,7 +152,8 @@ std::vector<int> seriateSpecies(const ReferenceDatabase& database) {
         best.insert(best.end(), r.begin(), r.end());
       }
     }
-    double leftSize = static_cast<double>(left.size()), rightSize = static_cast<double>(right.size());
+    double leftSize = static_cast<double>(left.size()),
+           rightSize = static_cast<double>(right.size());
     for (std::size_t k = 0; k < clusters.size(); ++k)
       linkage[first][k] = linkage[k][first] =
           (leftSize * linkage[first][k] + rightSize * linkage[second][k]) / (leftSize + rightSize);
@@ -158,7 +163,8 @@ std::vector<int> seriateSpecies(const ReferenceDatabase& database) {
   return count > 0 ? clusters.front() : std::vector<int>{};
 }
 
-std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& matrix, std::string_view title) {
+std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& matrix,
+                          std::string_view title) {
   int speciesCount = database.speciesCount();
   int testCount = database.testCount();
   std::vector<std::string> labels;
@@ -178,31 +184,33 @@ std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& 
   svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
       << "\" viewBox=\"0 0 " << width << " " << height
-      << "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"11\" fill=\"#000000\">\n"
+      << "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"11\" "
+         "fill=\"#000000\">\n"
       << "<rect width=\"" << width << "\" height=\"" << height << "\" fill=\"#ffffff\"/>\n"
-      << "<text x=\"" << kMargin << "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">" << xmlText(heading)
-      << "</text>\n";
+      << "<text x=\"" << kMargin << "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">"
+      << xmlText(heading) << "</text>\n";
   // Grey lines between the cells: the grid's ground shows through their gaps.
-  svg << "<rect x=\"" << gridLeft - 1 << "\" y=\"" << gridTop - 1 << "\" width=\"" << testCount * kPlotCell + 1
-      << "\" height=\"" << speciesCount * kPlotCell + 1 << "\" fill=\"#bdbdbd\"/>\n";
+  svg << "<rect x=\"" << gridLeft - 1 << "\" y=\"" << gridTop - 1 << "\" width=\""
+      << testCount * kPlotCell + 1 << "\" height=\"" << speciesCount * kPlotCell + 1
+      << "\" fill=\"#bdbdbd\"/>\n";
   for (int t = 1; t <= testCount; ++t) {
     int x = gridLeft + (t - 1) * kPlotCell + kPlotCell / 2 + 4;
-    svg << "<text x=\"" << x << "\" y=\"" << gridTop - 6 << "\" transform=\"rotate(-90 " << x << " " << gridTop - 6
-        << ")\">" << xmlText(numbered(matrix.testNames, t)) << "</text>\n";
+    svg << "<text x=\"" << x << "\" y=\"" << gridTop - 6 << "\" transform=\"rotate(-90 " << x << " "
+        << gridTop - 6 << ")\">" << xmlText(numbered(matrix.testNames, t)) << "</text>\n";
   }
   std::vector<int> order = seriateSpecies(database);
   for (std::size_t row = 0; row < order.size(); ++row) {
     int species = order[row];
     int y = gridTop + static_cast<int>(row) * kPlotCell;
     std::string name = xmlText(speciesLabel(matrix, species));
-    svg << "<text x=\"" << gridLeft - 6 << "\" y=\"" << y + kPlotCell - 4 << "\" text-anchor=\"end\">" << name
-        << "</text>\n";
+    svg << "<text x=\"" << gridLeft - 6 << "\" y=\"" << y + kPlotCell - 4
+        << "\" text-anchor=\"end\">" << name << "</text>\n";
     for (int t = 1; t <= testCount; ++t) {
       int percent = database.percent.at(species, t);
-      putCell(svg, gridLeft + (t - 1) * kPlotCell, y, percent,
-              "cell-" + std::to_string(species) + "-" + std::to_string(t),
-              name + ", " + xmlText(numbered(matrix.testNames, t)) + ": " +
-                  std::to_string(percent));
+      putCell(
+          svg, gridLeft + (t - 1) * kPlotCell, y, percent,
+          "cell-" + std::to_string(species) + "-" + std::to_string(t),
+          name + ", " + xmlText(numbered(matrix.testNames, t)) + ": " + std::to_string(percent));
     }
   }
   putLegend(svg, kMargin, legendTop);

@@ -30,7 +30,8 @@ std::vector<int> seriateSpecies(const ReferenceDatabase& database);
 // `matrix`), each cell a square of kPlotCell pixels whose element has the
 // id "cell-S-T" for species S, test T, and a legend of the scale below.
 inline constexpr int kPlotCell = 16;
-std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& matrix, std::string_view title);
+std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& matrix,
+                          std::string_view title);
 
 }  // namespace korvid
 

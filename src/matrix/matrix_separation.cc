@@ -47,10 +47,12 @@ std::vector<TestSeparation> testSeparations(const ReferenceDatabase& database) {
       }
     separation.meanDifference = pairs > 0 ? static_cast<double>(total) / pairs : 0.0;
   }
-  std::stable_sort(tests.begin(), tests.end(), [](const TestSeparation& a, const TestSeparation& b) {
-    if (a.meanDifference != b.meanDifference) return a.meanDifference > b.meanDifference;
-    return a.separatedPairs > b.separatedPairs;
-  });
+  std::stable_sort(tests.begin(), tests.end(),
+                   [](const TestSeparation& a, const TestSeparation& b) {
+                     if (a.meanDifference != b.meanDifference)
+                       return a.meanDifference > b.meanDifference;
+                     return a.separatedPairs > b.separatedPairs;
+                   });
   return tests;
 }
 
@@ -83,40 +85,47 @@ std::vector<SpeciesSeparation> speciesSeparations(const ReferenceDatabase& datab
       if (difference(database, species, entry.nearest, test) > kSeparatingDifference)
         entry.diagnosticTests.push_back(test);
     std::stable_sort(entry.diagnosticTests.begin(), entry.diagnosticTests.end(), [&](int a, int b) {
-      return difference(database, species, entry.nearest, a) > difference(database, species, entry.nearest, b);
+      return difference(database, species, entry.nearest, a) >
+             difference(database, species, entry.nearest, b);
     });
   }
   return table;
 }
 
-void printSeparationReport(const ReferenceDatabase& database, const GroupMatrix& matrix, std::ostream& out) {
+void printSeparationReport(const ReferenceDatabase& database, const GroupMatrix& matrix,
+                           std::ostream& out) {
   int speciesCount = database.speciesCount();
-  out << "\nTests by separation value, best first: the mean difference over all " << speciesCount * (speciesCount - 1) / 2
-      << " pairs of species, and the pairs the test separates by more than " << kSeparatingDifference
-      << " points:\n";
+  out << "\nTests by separation value, best first: the mean difference over all "
+      << speciesCount * (speciesCount - 1) / 2
+      << " pairs of species, and the pairs the test separates by more than "
+      << kSeparatingDifference << " points:\n";
   out << "      #   mean  pairs  test\n";
   for (const TestSeparation& separation : testSeparations(database))
-    out << std::setw(7) << separation.test << std::setw(7) << fixed(separation.meanDifference, 1) << std::setw(7)
-        << separation.separatedPairs << "  " << name(matrix.testNames, separation.test) << "\n";
+    out << std::setw(7) << separation.test << std::setw(7) << fixed(separation.meanDifference, 1)
+        << std::setw(7) << separation.separatedPairs << "  "
+        << name(matrix.testNames, separation.test) << "\n";
 
-  out << "\nEach species' values 50 (\"not known\"), its nearest neighbour (distance from 0, alike, to 1) and the "
+  out << "\nEach species' values 50 (\"not known\"), its nearest neighbour (distance from 0, "
+         "alike, to 1) and the "
          "tests that separate the two by more than "
       << kSeparatingDifference << " points:\n";
   for (const SpeciesSeparation& entry : speciesSeparations(database)) {
     int tests = database.testCount();
-    out << "  " << entry.species << " " << name(matrix.speciesNames, entry.species) << ": " << entry.unknownValues
-        << " of " << tests << " not known (" << fixed(100.0 * entry.unknownValues / tests, 0) << "%)";
+    out << "  " << entry.species << " " << name(matrix.speciesNames, entry.species) << ": "
+        << entry.unknownValues << " of " << tests << " not known ("
+        << fixed(100.0 * entry.unknownValues / tests, 0) << "%)";
     if (entry.nearest == 0) {
       out << "; no other species\n";
       continue;
     }
-    out << "; nearest " << entry.nearest << " " << name(matrix.speciesNames, entry.nearest) << ", distance "
-        << fixed(entry.distance, 3) << "; ";
+    out << "; nearest " << entry.nearest << " " << name(matrix.speciesNames, entry.nearest)
+        << ", distance " << fixed(entry.distance, 3) << "; ";
     if (entry.diagnosticTests.empty()) out << "no test separates them";
     for (std::size_t k = 0; k < entry.diagnosticTests.size(); ++k) {
       int test = entry.diagnosticTests[k];
       out << (k == 0 ? "diagnostic: " : ", ") << name(matrix.testNames, test) << " ("
-          << database.percent.at(entry.species, test) << "/" << database.percent.at(entry.nearest, test) << ")";
+          << database.percent.at(entry.species, test) << "/"
+          << database.percent.at(entry.nearest, test) << ")";
     }
     out << "\n";
   }

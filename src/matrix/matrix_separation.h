@@ -46,7 +46,8 @@ struct SpeciesSeparation {
 std::vector<SpeciesSeparation> speciesSeparations(const ReferenceDatabase& database);
 
 // The two tables of the separation report, under their headings.
-void printSeparationReport(const ReferenceDatabase& database, const GroupMatrix& matrix, std::ostream& out);
+void printSeparationReport(const ReferenceDatabase& database, const GroupMatrix& matrix,
+                           std::ostream& out);
 
 }  // namespace korvid
 

@@ -21,7 +21,8 @@ constexpr std::size_t kListedErrors = 50;
 
 // A whole number 0..100 written in decimal digits alone.
 std::optional<int16_t> parsePercentage(std::string_view text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
   text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
   if (text.size() > 3) return std::nullopt;
   int value = std::stoi(std::string(text));
@@ -36,25 +37,33 @@ class MatrixCsvParser {
   void parse(std::string_view csv) {
     std::vector<CsvRecord> records = readCsv(csv);
     if (records.empty()) {
-      error(1, 0, "the file is empty: it needs a header row and " + std::to_string(group_.speciesCount) +
-                      " species rows");
+      error(1, 0,
+            "the file is empty: it needs a header row and " + std::to_string(group_.speciesCount) +
+                " species rows");
       return;
     }
     std::size_t columns = static_cast<std::size_t>(group_.testCount) + 1;
     parseHeader(records.front(), columns);
     std::size_t speciesRows = records.size() - 1;
     if (speciesRows != static_cast<std::size_t>(group_.speciesCount)) {
-      int row = speciesRows > static_cast<std::size_t>(group_.speciesCount) ? group_.speciesCount + 2
-                                                                            : static_cast<int>(records.size()) + 1;
-      error(row, 0, "the file holds " + std::to_string(speciesRows) + " species rows; the group has " +
-                        std::to_string(group_.speciesCount) + " species");
+      int row = speciesRows > static_cast<std::size_t>(group_.speciesCount)
+                    ? group_.speciesCount + 2
+                    : static_cast<int>(records.size()) + 1;
+      error(row, 0,
+            "the file holds " + std::to_string(speciesRows) + " species rows; the group has " +
+                std::to_string(group_.speciesCount) + " species");
     }
-    for (std::size_t i = 1; i < records.size(); ++i) parseSpecies(static_cast<int>(i) + 1, records[i], columns);
+    for (std::size_t i = 1; i < records.size(); ++i)
+      parseSpecies(static_cast<int>(i) + 1, records[i], columns);
   }
 
  private:
-  void error(int row, int column, std::string message) { into_.errors.push_back({row, column, std::move(message)}); }
-  void warn(int row, int column, std::string message) { into_.warnings.push_back({row, column, std::move(message)}); }
+  void error(int row, int column, std::string message) {
+    into_.errors.push_back({row, column, std::move(message)});
+  }
+  void warn(int row, int column, std::string message) {
+    into_.warnings.push_back({row, column, std::move(message)});
+  }
 
   // False when the record cannot be read cell by cell.
   bool wellFormed(int row, const CsvRecord& record, std::size_t columns) {
@@ -65,8 +74,9 @@ class MatrixCsvParser {
     if (record.fields.size() == columns) return true;
     int column = static_cast<int>(std::min(record.fields.size(), columns)) + 1;
     error(row, column,
-          "the row has " + std::to_string(record.fields.size()) + " columns, not " + std::to_string(columns) +
-              " (the species name and " + std::to_string(group_.testCount) + " percentages)");
+          "the row has " + std::to_string(record.fields.size()) + " columns, not " +
+              std::to_string(columns) + " (the species name and " +
+              std::to_string(group_.testCount) + " percentages)");
     return false;
   }
 
@@ -84,8 +94,9 @@ class MatrixCsvParser {
     }
     auto [first, inserted] = seen.emplace(text.text, row == 1 ? column : row);
     if (!inserted) {
-      error(row, column, std::string(kind) + " name " + quotedName(text.text) + " is also in " +
-                             (row == 1 ? "column " : "row ") + std::to_string(first->second));
+      error(row, column,
+            std::string(kind) + " name " + quotedName(text.text) + " is also in " +
+                (row == 1 ? "column " : "row ") + std::to_string(first->second));
       return std::nullopt;
     }
     return text.text;
@@ -106,18 +117,21 @@ class MatrixCsvParser {
     }
     std::map<std::string, int> seen;
     for (std::size_t column = 1; column < header.fields.size() && column < columns; ++column) {
-      std::optional<std::string> test = name(1, static_cast<int>(column) + 1, header.fields[column], seen, "the test");
+      std::optional<std::string> test =
+          name(1, static_cast<int>(column) + 1, header.fields[column], seen, "the test");
       into_.matrix.testNames.push_back(test.value_or(""));
     }
   }
 
   void parseSpecies(int row, const CsvRecord& record, std::size_t columns) {
     if (!wellFormed(row, record, columns)) return;
-    if (std::optional<std::string> species = name(row, 1, record.fields.front(), speciesSeen_, "the species")) {
+    if (std::optional<std::string> species =
+            name(row, 1, record.fields.front(), speciesSeen_, "the species")) {
       into_.matrix.speciesNames.push_back(*species);
       if (species->size() > kLongestNameBesideScore)
-        warn(row, 1, "the name has " + std::to_string(species->size()) +
-                         " characters: the diagnosis prints its score on the next row");
+        warn(row, 1,
+             "the name has " + std::to_string(species->size()) +
+                 " characters: the diagnosis prints its score on the next row");
     }
     std::vector<int16_t>& values = into_.matrix.percent.emplace_back();
     for (std::size_t column = 1; column < columns; ++column) {
@@ -130,9 +144,10 @@ class MatrixCsvParser {
       }
       values.push_back(*value);
       if (*value == 0 || *value == 100)
-        warn(row, at, std::to_string(*value) + ": a \"" + (*value == 0 ? "+" : "-") +
-                          "\" result in this test ends every identification of the group with \"" +
-                          std::string(errorMessage(ErrorCode::illegalFunctionCall)) + "\"");
+        warn(row, at,
+             std::to_string(*value) + ": a \"" + (*value == 0 ? "+" : "-") +
+                 "\" result in this test ends every identification of the group with \"" +
+                 std::string(errorMessage(ErrorCode::illegalFunctionCall)) + "\"");
     }
   }
 
@@ -171,15 +186,16 @@ int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStre
   return kToolSuccess;
 }
 
-int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, const DataDirectory& directory,
-                ToolStreams streams) {
+int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile,
+                const DataDirectory& directory, ToolStreams streams) {
   std::string csv;
   if (std::optional<std::string> fault = readFileBytes(csvFile, csv))
     return cannotRun(streams.err, "cannot read " + csvFile.string() + ": " + *fault);
   const GroupRow& row = group.row;
   std::string file = csvFile.string();
   if (std::optional<std::string_view> encoding = wideEncoding(csv)) {
-    reportFailure(streams.err, file + " is " + std::string(*encoding) + ", not UTF-8: save it as CSV UTF-8");
+    reportFailure(streams.err,
+                  file + " is " + std::string(*encoding) + ", not UTF-8: save it as CSV UTF-8");
     reportFailure(streams.err, file + " refused; nothing written");
     return kToolFindings;
   }
@@ -193,7 +209,8 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
   std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
     return std::pair(a.first.row, a.first.column) < std::pair(b.first.row, b.first.column);
   });
-  for (const auto& [finding, isWarning] : findings) streams.err << findingText(file, finding, isWarning) << "\n";
+  for (const auto& [finding, isWarning] : findings)
+    streams.err << findingText(file, finding, isWarning) << "\n";
   if (!imported.errors.empty()) {
     if (imported.errors.size() > kListedErrors)
       streams.err << file << ": " << imported.errors.size() - kListedErrors << " more faults\n";
@@ -205,7 +222,8 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
   try {
     // A file that must not be replaced is refused before anything, a
     // recovery included, is written.
-    for (std::string_view name : {row.nameFile, row.testFile, row.matrixFile}) importTarget(directory, name);
+    for (std::string_view name : {row.nameFile, row.testFile, row.matrixFile})
+      importTarget(directory, name);
     ImportLock lock(directory);
     std::vector<GroupRow> groups = builtInRows();
     groups.push_back(row);
@@ -218,10 +236,10 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile, co
   } catch (const std::runtime_error& error) {
     return cannotRun(streams.err, error.what());
   }
-  streams.out << group.label << ": wrote " << written[0].string() << " (" << matrix.speciesNames.size()
-              << " species), " << written[1].string() << " (" << matrix.testNames.size() << " tests), "
-              << written[2].string() << " (" << matrix.speciesNames.size() * matrix.testNames.size()
-              << " percentages)\n";
+  streams.out << group.label << ": wrote " << written[0].string() << " ("
+              << matrix.speciesNames.size() << " species), " << written[1].string() << " ("
+              << matrix.testNames.size() << " tests), " << written[2].string() << " ("
+              << matrix.speciesNames.size() * matrix.testNames.size() << " percentages)\n";
   return kToolSuccess;
 }
 

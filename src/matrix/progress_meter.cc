@@ -17,12 +17,17 @@ constexpr std::string_view kLineStart = "\r";
 constexpr std::string_view kEraseToEnd = "\x1b[K";
 
 // "1 row", "2 rows", "0 rows".
-std::string rows(long long count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
+std::string rows(long long count) {
+  return std::to_string(count) + (count == 1 ? " row" : " rows");
+}
 
 }  // namespace
 
 ProgressMeter::ProgressMeter(std::ostream& err, bool shown, ProgressClock clock)
-    : err_(err), shown_(shown), clock_(std::move(clock)), start_(shown_ ? clock_() : steady_clock::time_point()) {}
+    : err_(err),
+      shown_(shown),
+      clock_(std::move(clock)),
+      start_(shown_ ? clock_() : steady_clock::time_point()) {}
 
 void ProgressMeter::rowDone() {
   ++rows_;
@@ -48,9 +53,10 @@ void ProgressMeter::finish() {
 
 void ProgressMeter::draw(steady_clock::time_point now) {
   double seconds = std::chrono::duration<double>(now - start_).count();
-  long long perSecond = seconds > 0 ? static_cast<long long>(static_cast<double>(rows_) / seconds + 0.5) : 0;
-  err_ << kLineStart << "korvid-matrix: " << rows(rows_) << " done, " << rows(perSecond) << " per second"
-       << kEraseToEnd << std::flush;
+  long long perSecond =
+      seconds > 0 ? static_cast<long long>(static_cast<double>(rows_) / seconds + 0.5) : 0;
+  err_ << kLineStart << "korvid-matrix: " << rows(rows_) << " done, " << rows(perSecond)
+       << " per second" << kEraseToEnd << std::flush;
   lastDrawn_ = now;
   everDrawn_ = true;
   onScreen_ = true;

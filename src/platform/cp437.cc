@@ -46,9 +46,11 @@ std::optional<uint8_t> unicodeToCp437(char32_t character) {
   if (character >= 32 && character < 127) return static_cast<uint8_t>(character);
   if (character < 128) return std::nullopt;
   for (int code = 128; code < 256; ++code)
-    if (kHighGlyphs[static_cast<std::size_t>(code - 128)] == character) return static_cast<uint8_t>(code);
+    if (kHighGlyphs[static_cast<std::size_t>(code - 128)] == character)
+      return static_cast<uint8_t>(code);
   for (int code = 1; code < 32; ++code)
-    if (kControlGlyphs[static_cast<std::size_t>(code)] == character) return static_cast<uint8_t>(code);
+    if (kControlGlyphs[static_cast<std::size_t>(code)] == character)
+      return static_cast<uint8_t>(code);
   if (character == kDeleteGlyph) return 127;
   return std::nullopt;
 }

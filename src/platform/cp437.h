@@ -36,7 +36,7 @@ class Utf8Decoder {
 
  private:
   char32_t character_ = 0;
-  int remaining_ = 0;  // continuation bytes still to come
+  int remaining_ = 0;                       // continuation bytes still to come
   uint8_t lowest_ = 0x80, highest_ = 0xBF;  // the range of the next one
 };
 // Every code as its glyph in UTF-8.

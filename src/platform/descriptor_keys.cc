@@ -22,7 +22,8 @@ std::optional<KeyPress> DescriptorKeys::next(bool wait) {
     // the rest of the escape timeout.
     int timeoutMs = wait ? -1 : 0;
     if (decoder_.holding()) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(lastByte_ + escapeTimeout - Clock::now());
+      auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(lastByte_ + escapeTimeout - Clock::now());
       timeoutMs = wait ? static_cast<int>(std::max<long long>(left.count(), 0)) : 0;
     }
     pollfd request{fd_, POLLIN, 0};

@@ -13,7 +13,9 @@ namespace korvid {
 // shares its open file with standard input, which the keyboard may switch to
 // non-blocking). False when the descriptor fails.
 bool writeFully(int fd, const char* data, std::size_t size);
-inline bool writeFully(int fd, std::string_view bytes) { return writeFully(fd, bytes.data(), bytes.size()); }
+inline bool writeFully(int fd, std::string_view bytes) {
+  return writeFully(fd, bytes.data(), bytes.size());
+}
 
 }  // namespace korvid
 

@@ -23,11 +23,22 @@ struct PcKey {
 };
 
 constexpr std::array<PcKey, 12> kFunctionKeys = {{
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},   {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},  {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {59, 84, 94, 104},
+    {60, 85, 95, 105},
+    {61, 86, 96, 106},
+    {62, 87, 97, 107},
+    {63, 88, 98, 108},
+    {64, 89, 99, 109},
+    {65, 90, 100, 110},
+    {66, 91, 101, 111},
+    {67, 92, 102, 112},
+    {68, 93, 103, 113},
+    {133, 135, 137, 139},
+    {134, 136, 138, 140},
 }};
-constexpr const PcKey& functionKey(int number) { return kFunctionKeys[static_cast<std::size_t>(number - 1)]; }
+constexpr const PcKey& functionKey(int number) {
+  return kFunctionKeys[static_cast<std::size_t>(number - 1)];
+}
 
 // Shift with a cursor key gives the plain key on the PC.
 constexpr PcKey kHome{scan::home, scan::home, scan::ctrlHome, 0};
@@ -64,15 +75,33 @@ struct TildeKey {
   bool shifted;
 };
 constexpr std::array<TildeKey, 28> kTildeKeys = {{
-    {1, &kHome, false},           {2, &kInsert, false},         {3, &kDelete, false},
-    {4, &kEnd, false},            {5, &kPageUp, false},         {6, &kPageDown, false},
-    {7, &kHome, false},           {8, &kEnd, false},            {11, &functionKey(1), false},
-    {12, &functionKey(2), false}, {13, &functionKey(3), false}, {14, &functionKey(4), false},
-    {15, &functionKey(5), false}, {17, &functionKey(6), false}, {18, &functionKey(7), false},
-    {19, &functionKey(8), false}, {20, &functionKey(9), false}, {21, &functionKey(10), false},
-    {23, &functionKey(11), false}, {24, &functionKey(12), false}, {25, &functionKey(3), true},
-    {26, &functionKey(4), true},  {28, &functionKey(5), true},  {29, &functionKey(6), true},
-    {31, &functionKey(7), true},  {32, &functionKey(8), true},  {33, &functionKey(9), true},
+    {1, &kHome, false},
+    {2, &kInsert, false},
+    {3, &kDelete, false},
+    {4, &kEnd, false},
+    {5, &kPageUp, false},
+    {6, &kPageDown, false},
+    {7, &kHome, false},
+    {8, &kEnd, false},
+    {11, &functionKey(1), false},
+    {12, &functionKey(2), false},
+    {13, &functionKey(3), false},
+    {14, &functionKey(4), false},
+    {15, &functionKey(5), false},
+    {17, &functionKey(6), false},
+    {18, &functionKey(7), false},
+    {19, &functionKey(8), false},
+    {20, &functionKey(9), false},
+    {21, &functionKey(10), false},
+    {23, &functionKey(11), false},
+    {24, &functionKey(12), false},
+    {25, &functionKey(3), true},
+    {26, &functionKey(4), true},
+    {28, &functionKey(5), true},
+    {29, &functionKey(6), true},
+    {31, &functionKey(7), true},
+    {32, &functionKey(8), true},
+    {33, &functionKey(9), true},
     {34, &functionKey(10), true},
 }};
 
@@ -110,7 +139,8 @@ std::optional<KeyPress> keypadKey(uint8_t final) {
   if (final == 'X') return characterKey('=');
   if (final >= 'p' && final <= 'y') return characterKey(static_cast<uint8_t>('0' + (final - 'p')));
   constexpr std::string_view operators = "*+,-./";  // ESC O j .. ESC O o
-  if (final >= 'j' && final <= 'o') return characterKey(static_cast<uint8_t>(operators[final - 'j']));
+  if (final >= 'j' && final <= 'o')
+    return characterKey(static_cast<uint8_t>(operators[final - 'j']));
   return std::nullopt;
 }
 
@@ -208,8 +238,10 @@ void KeyDecoder::escape(uint8_t byte) {
   parameters_.clear();
   overlong_ = false;
   altSequence_ = false;
-  if ((byte == '[' || byte == 'O') && doubledEscape_) altSequence_ = true;
-  else if (doubledEscape_) emit(characterKey(kEsc));
+  if ((byte == '[' || byte == 'O') && doubledEscape_)
+    altSequence_ = true;
+  else if (doubledEscape_)
+    emit(characterKey(kEsc));
   doubledEscape_ = false;
   if (byte == '[') {
     state_ = State::csi;

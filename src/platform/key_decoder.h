@@ -60,7 +60,7 @@ class KeyDecoder {
   bool overlong_ = false;   // the sequence has too many parameter bytes to be a key
   // The UTF-8 character being read.
   Utf8Decoder utf8_;
-  bool altCharacter_ = false;  // Esc came first: Alt with a character PC keys lack
+  bool altCharacter_ = false;   // Esc came first: Alt with a character PC keys lack
   bool doubledEscape_ = false;  // ESC ESC seen
   bool altSequence_ = false;    // the sequence being read followed ESC ESC
   std::deque<KeyPress> keys_;

@@ -38,7 +38,8 @@ bool noDeviceBehind(int error) { return error == ENOENT || error == ENXIO || err
 
 ErrorCode deviceWriteError(int error) {
   if (error == ENOSPC) return ErrorCode::outOfPaper;
-  if (error == EIO) return ErrorCode::deviceFault;  // the driver's report of an off-line or failing printer
+  if (error == EIO)
+    return ErrorCode::deviceFault;  // the driver's report of an off-line or failing printer
   if (noDeviceBehind(error)) return ErrorCode::deviceUnavailable;
   return ErrorCode::deviceIoError;
 }
@@ -56,7 +57,8 @@ std::optional<StatusSource> statusSourceOf(int fd) {
 uint8_t readStatus(int fd) {
   std::optional<StatusSource> source = statusSourceOf(fd);
   int lpStatus = 0;
-  if (!source || ioctl(fd, LPGETSTATUS, &lpStatus) != 0) return kNotBusy;  // no status to read: ready
+  if (!source || ioctl(fd, LPGETSTATUS, &lpStatus) != 0)
+    return kNotBusy;  // no status to read: ready
   return adapterStatus(lpStatus, *source);
 }
 
@@ -142,13 +144,10 @@ bool LinePrinter::adapterPresent() {
   std::string target;
   switch (kind(&target)) {
     case Kind::absent:
-    case Kind::dataBaseFile:
-      return false;
+    case Kind::dataBaseFile: return false;
     case Kind::fifo:
-    case Kind::file:
-      return true;
-    case Kind::device:
-      break;
+    case Kind::file: return true;
+    case Kind::device: break;
   }
   // A device node may stand without a printer port behind it.
   int fd = ::open(target.c_str(), kDeviceOpenFlags);
@@ -158,7 +157,8 @@ bool LinePrinter::adapterPresent() {
 }
 
 PrinterAbsence LinePrinter::absence() const {
-  return fd_ < 0 && kind() == Kind::dataBaseFile ? PrinterAbsence::dataBaseFile : PrinterAbsence::noAdapter;
+  return fd_ < 0 && kind() == Kind::dataBaseFile ? PrinterAbsence::dataBaseFile
+                                                 : PrinterAbsence::noAdapter;
 }
 
 uint8_t LinePrinter::status() {
@@ -226,7 +226,8 @@ void LinePrinter::writeWaiting(std::string_view bytes) {
     }
     if (written < 0 && errno == EINTR) continue;
     if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (std::chrono::steady_clock::now() >= deadline) throw RunTimeError(ErrorCode::deviceTimeout);
+      if (std::chrono::steady_clock::now() >= deadline)
+        throw RunTimeError(ErrorCode::deviceTimeout);
       std::this_thread::sleep_for(kRetryInterval);
       continue;
     }

@@ -36,7 +36,9 @@ enum class ErrorCode : int {
 
 // The message of a code; "Unprintable error" for a code without one.
 std::string_view errorMessage(int code);
-inline std::string_view errorMessage(ErrorCode code) { return errorMessage(static_cast<int>(code)); }
+inline std::string_view errorMessage(ErrorCode code) {
+  return errorMessage(static_cast<int>(code));
+}
 
 // The program line of the statement being executed. Every statement that can
 // fail runs inside a StatementLine scope naming its line, so an error raised

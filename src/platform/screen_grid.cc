@@ -7,7 +7,8 @@ namespace korvid {
 void ScreenGrid::scrollUp() {
   std::copy(cells_.begin() + kScreenColumns, cells_.begin() + index(kScrollRows + 1, 1),
             cells_.begin());
-  std::fill(cells_.begin() + index(kScrollRows, 1), cells_.begin() + index(kScrollRows + 1, 1), ' ');
+  std::fill(cells_.begin() + index(kScrollRows, 1), cells_.begin() + index(kScrollRows + 1, 1),
+            ' ');
 }
 
 std::string ScreenGrid::row(int row) const {

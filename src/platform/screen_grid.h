@@ -25,7 +25,8 @@ class ScreenGrid {
 
  private:
   static std::size_t index(int row, int column) {
-    return static_cast<std::size_t>(row - 1) * kScreenColumns + static_cast<std::size_t>(column - 1);
+    return static_cast<std::size_t>(row - 1) * kScreenColumns +
+           static_cast<std::size_t>(column - 1);
   }
   std::array<uint8_t, kScreenRows * kScreenColumns> cells_;
 };

@@ -36,7 +36,9 @@ std::string cursorTo(int row, int column) {
 // suits) two cells wide, so the cursor is not trusted after one.
 bool controlGlyph(uint8_t code) { return (code != 0 && code < 32) || code == 127; }
 
-TerminalSize usable(TerminalSize size) { return {std::max(size.rows, 1), std::max(size.columns, 1)}; }
+TerminalSize usable(TerminalSize size) {
+  return {std::max(size.rows, 1), std::max(size.columns, 1)};
+}
 
 // The restore bytes of the display flushed last, for restoreTerminalOutput.
 // Two slots: a new sequence is written into the idle one and then made
@@ -75,8 +77,9 @@ TerminalSize terminalSize(int fd) {
 std::optional<std::string> terminalTooSmall(TerminalSize size) {
   if (size.columns >= kScreenColumns && size.rows >= kMinimumTerminalRows) return std::nullopt;
   return "korvid: the terminal is " + std::to_string(size.columns) + " columns by " +
-         std::to_string(size.rows) + " rows; korvid needs at least " + std::to_string(kScreenColumns) +
-         " columns and " + std::to_string(kMinimumTerminalRows) + " rows. Enlarge the window and start again.";
+         std::to_string(size.rows) + " rows; korvid needs at least " +
+         std::to_string(kScreenColumns) + " columns and " + std::to_string(kMinimumTerminalRows) +
+         " rows. Enlarge the window and start again.";
 }
 
 std::optional<std::string> terminalTooSmall(int fd) {
@@ -92,10 +95,14 @@ void restoreTerminalOutput() {
 }
 
 TerminalDisplay::TerminalDisplay(int fd)
-    : TerminalDisplay(fd, [fd] { return terminalSize(fd); }, takeTerminalRedraw) {}
+    : TerminalDisplay(
+          fd, [fd] { return terminalSize(fd); }, takeTerminalRedraw) {}
 
 TerminalDisplay::TerminalDisplay(int fd, SizeQuery querySize, RedrawNotice redraw)
-    : fd_(fd), querySize_(std::move(querySize)), redraw_(std::move(redraw)), size_(usable(querySize_())) {}
+    : fd_(fd),
+      querySize_(std::move(querySize)),
+      redraw_(std::move(redraw)),
+      size_(usable(querySize_())) {}
 
 TerminalDisplay::~TerminalDisplay() {
   // A display that never showed anything leaves the terminal alone.
@@ -239,7 +246,8 @@ void TerminalDisplay::pushIntoScrollback() {
   // scrollback of a tall terminal holds no runs of empty lines between screens.
   int rowsAbove = size_.rows - kScreenRows;
   int blankAbove = 0;
-  while (blankAbove < rowsAbove && blank(shown_[static_cast<std::size_t>(blankAbove)])) ++blankAbove;
+  while (blankAbove < rowsAbove && blank(shown_[static_cast<std::size_t>(blankAbove)]))
+    ++blankAbove;
   if (blankAbove > 0) {
     out_ += cursorTo(1, 1) + csi(blankAbove, 'M');
     shown_.erase(shown_.begin(), shown_.begin() + blankAbove);
@@ -262,15 +270,9 @@ int TerminalDisplay::lastUsedRow() const {
 void TerminalDisplay::emitCursorShape() {
   if (shownShape_ == wantedShape_) return;
   switch (wantedShape_) {
-    case CursorShape::hidden:
-      out_ += "\x1b[?25l";
-      break;
-    case CursorShape::thin:
-      out_ += "\x1b[?25h\x1b[4 q";
-      break;
-    case CursorShape::large:
-      out_ += "\x1b[?25h\x1b[2 q";
-      break;
+    case CursorShape::hidden: out_ += "\x1b[?25l"; break;
+    case CursorShape::thin: out_ += "\x1b[?25h\x1b[4 q"; break;
+    case CursorShape::large: out_ += "\x1b[?25h\x1b[2 q"; break;
   }
   shownShape_ = wantedShape_;
 }

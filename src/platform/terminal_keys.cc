@@ -36,7 +36,8 @@ TerminalKeys::TerminalKeys(int fd) : reader_(fd, /*lineFeedIsEnter=*/false) {
   // Bytes one by one, unechoed; no signal, flow-control or CR-to-LF keys.
   // Output processing stays as it was. TCSANOW keeps what was typed ahead.
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
-  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
+  modes.c_iflag &=
+      ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   programModes = modes;

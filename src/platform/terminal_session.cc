@@ -10,8 +10,9 @@
 namespace korvid {
 namespace {
 
-constexpr std::array kEndSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                                    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr std::array kEndSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,
+                                    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                                    SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
 constexpr std::array kFaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // Functions registered for a signal handler to call: the slot is filled
@@ -49,7 +50,8 @@ sigset_t handledSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int signalNumber : kEndSignals) sigaddset(&set, signalNumber);
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) sigaddset(&set, signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+    sigaddset(&set, signalNumber);
   for (int signalNumber : kFaultSignals) sigaddset(&set, signalNumber);
   for (int signalNumber : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, signalNumber);
   return set;
@@ -62,7 +64,8 @@ bool ignoredAtStart(int signalNumber) {
 
 // Installs the handler unless the signal was ignored when the program
 // started; `previous` receives the handling it replaces.
-void install(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous = nullptr) {
+void install(int signalNumber, void (*handler)(int), int flags,
+             struct sigaction* previous = nullptr) {
   if (ignoredAtStart(signalNumber)) return;
   struct sigaction action {};
   action.sa_handler = handler;
@@ -124,7 +127,8 @@ void installExitSignalHandlers() {
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
     install(signalNumber, onEndSignal, 0);
   for (int signalNumber : kFaultSignals)
-    install(signalNumber, onFaultSignal, 0, &previousFaultActions[static_cast<std::size_t>(signalNumber)]);
+    install(signalNumber, onFaultSignal, 0,
+            &previousFaultActions[static_cast<std::size_t>(signalNumber)]);
   signal(SIGPIPE, SIG_IGN);
 }
 

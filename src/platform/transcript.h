@@ -22,7 +22,8 @@ enum class TranscriptText { cp437, utf8 };
 
 class Transcript {
  public:
-  explicit Transcript(TranscriptText kind = TranscriptText::cp437) : utf8_(kind == TranscriptText::utf8) {}
+  explicit Transcript(TranscriptText kind = TranscriptText::cp437)
+      : utf8_(kind == TranscriptText::utf8) {}
 
   void character(uint8_t code) {
     if (utf8_)

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GroupRow row{"FZORG.DAT", "FZTES.DAT", "FZIDAT.DAT", static_cast<int16_t>(1 + (data[0] & 3)),
                static_cast<int16_t>(1 + (data[0] >> 2) % 3)};
   // Read from the input's own bytes, so that a read past them is seen.
-  ImportedMatrix imported = parseMatrixCsv(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), row);
+  ImportedMatrix imported =
+      parseMatrixCsv(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), row);
   if (!imported.errors.empty()) return 0;
   const GroupMatrix& matrix = imported.matrix;
   FUZZ_CHECK(matrix.speciesNames.size() == static_cast<std::size_t>(row.speciesCount));

@@ -16,12 +16,12 @@
 
 #include "console/fatal_error.h"
 
-#define FUZZ_CHECK(condition)                                                           \
-  do {                                                                                  \
-    if (!(condition)) {                                                                 \
+#define FUZZ_CHECK(condition)                                                               \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                     \
-    }                                                                                   \
+      std::abort();                                                                         \
+    }                                                                                       \
   } while (0)
 
 // A new directory under /tmp, made at the first call and removed with its
@@ -48,7 +48,8 @@ inline void writeFuzzFile(std::string_view name, std::string_view bytes) {
 // The errors that reading a data base file can end with.
 inline bool isFormatError(korvid::ErrorCode code) {
   using korvid::ErrorCode;
-  return code == ErrorCode::inputPastEndOfFile || code == ErrorCode::overflow || code == ErrorCode::typeMismatch;
+  return code == ErrorCode::inputPastEndOfFile || code == ErrorCode::overflow ||
+         code == ErrorCode::typeMismatch;
 }
 
 #endif  // KORVID_TESTS_FUZZ_FUZZ_CHECK_H_

@@ -17,7 +17,8 @@
 
 namespace {
 
-const korvid::ToolGroup kGroup{korvid::GroupRow{"FZORG.DAT", "FZTES.DAT", "FZIDAT.DAT", 3, 3}, "Group F"};
+const korvid::ToolGroup kGroup{korvid::GroupRow{"FZORG.DAT", "FZTES.DAT", "FZIDAT.DAT", 3, 3},
+                               "Group F"};
 
 }  // namespace
 

@@ -27,7 +27,8 @@ void checkText(std::string_view line) {
   std::string quoted = "\"" + text + "\"";
   korvid::LineConversion again = convertLine(quoted, ValueKind::text);
   FUZZ_CHECK(again.value && std::get<std::string>(*again.value) == text);
-  bool plain = text.find(',') == std::string::npos && (text.empty() || (text.front() != ' ' && text.back() != ' '));
+  bool plain = text.find(',') == std::string::npos &&
+               (text.empty() || (text.front() != ' ' && text.back() != ' '));
   if (plain) {
     again = convertLine(text, ValueKind::text);
     FUZZ_CHECK(again.value && std::get<std::string>(*again.value) == text);
@@ -40,7 +41,8 @@ void checkNumber(std::string_view line) {
     FUZZ_CHECK(!conversion.message);
     FUZZ_CHECK(std::isfinite(std::get<float>(*conversion.value)));
   } else if (conversion.message) {
-    FUZZ_CHECK(*conversion.message == ErrorCode::overflow || *conversion.message == ErrorCode::typeMismatch);
+    FUZZ_CHECK(*conversion.message == ErrorCode::overflow ||
+               *conversion.message == ErrorCode::typeMismatch);
   }
 }
 

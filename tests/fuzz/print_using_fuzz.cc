@@ -42,10 +42,12 @@ class CountingDisplay : public korvid::Display {
 // expansion (a float's expansion has at most 149 decimals).
 std::string exactField(float value, int integerPlaces, int decimals) {
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.160f", std::fabs(static_cast<double>(value)));  // -0 shows as 0
+  std::snprintf(buffer, sizeof buffer, "%.160f",
+                std::fabs(static_cast<double>(value)));  // -0 shows as 0
   std::string expansion = buffer;
   std::size_t point = expansion.find('.');
-  std::string digits = expansion.substr(0, point) + expansion.substr(point + 1, static_cast<std::size_t>(decimals));
+  std::string digits =
+      expansion.substr(0, point) + expansion.substr(point + 1, static_cast<std::size_t>(decimals));
   if (expansion[point + 1 + static_cast<std::size_t>(decimals)] >= '5') {
     std::size_t i = digits.size();
     while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
@@ -82,8 +84,8 @@ void checkNumberField(float value, int integerPlaces, int decimals) {
   std::string text = korvid::formatNumberField(value, integerPlaces, decimals);
   // The field shows up to four integer places more than it has; its 16
   // significant digits then reach the last decimal.
-  bool showable = value >= 0 &&
-                  value < std::pow(10.0, integerPlaces + 4) && integerPlaces + 4 + decimals < 16;
+  bool showable =
+      value >= 0 && value < std::pow(10.0, integerPlaces + 4) && integerPlaces + 4 + decimals < 16;
   if (showable) FUZZ_CHECK(text == exactField(value, integerPlaces, decimals));
 }
 
@@ -104,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       // Either any bit pattern (NaN, infinities, subnormals included) or a
       // value of the size the program prints.
-      float value = input.ConsumeBool() ? std::bit_cast<float>(input.ConsumeIntegral<uint32_t>())
-                                        : static_cast<float>(input.ConsumeIntegralInRange(0, 200000)) / 10000.0f;
+      float value = input.ConsumeBool()
+                        ? std::bit_cast<float>(input.ConsumeIntegral<uint32_t>())
+                        : static_cast<float>(input.ConsumeIntegralInRange(0, 200000)) / 10000.0f;
       items.emplace_back(value);
       checkNumberField(value, integerPlaces, decimals);
     }
@@ -123,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(display.lineBreaks >= 1);
   } catch (const korvid::RunTimeError& error) {
     FUZZ_CHECK(error.code() == korvid::ErrorCode::illegalFunctionCall ||
-               error.code() == korvid::ErrorCode::typeMismatch || error.code() == korvid::ErrorCode::overflow);
+               error.code() == korvid::ErrorCode::typeMismatch ||
+               error.code() == korvid::ErrorCode::overflow);
   }
   return 0;
 }
