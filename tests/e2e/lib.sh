@@ -1,7 +1,13 @@
 # Helpers for the end-to-end scripts: each script is run as
 #   bash script <korvid binary> <source dir>
-# and fails (non-zero exit) at the first check that does not hold.
+# and fails (non-zero exit) when any check does not hold: `fail` counts the
+# failure and goes on, `finish` ends with the count; the terminal scripts'
+# `give_up` and `expect_screen` end the script at once.
 set -u
+# The last command of a pipeline runs in this shell, so that a check fed by
+# a pipe (`{ ...; } | expect_screen 1`) counts its failure and its exit ends
+# the script, not a subshell.
+shopt -s lastpipe
 KORVID=$(realpath "${1:?korvid binary}")
 SOURCE_DIR=$(realpath "${2:?source dir}")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvid-e2e-XXXXXX")
