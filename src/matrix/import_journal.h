@@ -89,10 +89,6 @@ void writeWholeFile(const std::filesystem::path& path, std::string_view text);
 // The four groups of the group table.
 std::vector<GroupRow> builtInRows();
 
-// The message of a command that reads the data base while an import is
-// unfinished; `check` finishes it.
-std::string unfinishedImportMessage(const DataDirectory& directory);
-
 }  // namespace korvid
 
 #endif  // KORVID_MATRIX_IMPORT_JOURNAL_H_
