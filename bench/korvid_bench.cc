@@ -173,11 +173,6 @@ void BM_scoreSpeciesAfterLoad(benchmark::State& state, Matrix matrix) {
 // check, no window, no threshold, no ranking. Species are summed eight at a
 // time by the widest packed instructions the processor has.
 
-constexpr int kLanes = 8;
-constexpr int kPaddedSpecies = (kSpeciesCapacity + kLanes - 1) / kLanes * kLanes;
-using DoubleLanes = double __attribute__((vector_size(kLanes * sizeof(double))));
-using FloatLanes = float __attribute__((vector_size(kLanes * sizeof(float))));
-
 struct BoundColumns {
   std::vector<std::array<double, kPaddedSpecies>> terms;  // one per test done
   int speciesCount = 0;

@@ -13,9 +13,6 @@ namespace {
 // Within this range every e^x is a normal float; outside it, std::exp decides.
 constexpr float kLargestExponent = 80.0f;
 
-constexpr int kLanes = 8;
-using DoubleLanes = double __attribute__((vector_size(kLanes * sizeof(double))));
-using FloatLanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 using IntegerLanes = int64_t __attribute__((vector_size(kLanes * sizeof(int64_t))));
 
 // e^x = 2^k e^r with k the whole number nearest to x / ln 2, |r| <= ln 2 / 2.

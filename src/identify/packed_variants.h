@@ -21,6 +21,13 @@
 
 namespace korvid {
 
+// Species are taken eight at a time by the packed loops, as lanes of these
+// vectors; the species' columns are padded to a whole number of lane groups.
+inline constexpr int kLanes = 8;
+inline constexpr int kPaddedSpecies = (kSpeciesCapacity + kLanes - 1) / kLanes * kLanes;
+using DoubleLanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+using FloatLanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+
 enum class PackedVariant { avx512f, avx2, baseline };
 
 // Widest first; baseline is the plain instruction set of the build target.

@@ -25,13 +25,6 @@ constexpr float kWindowBound = 80.0f;
 constexpr float kWindowStep = 4.0f;
 constexpr float kCandidateThreshold = 0.01f;
 
-// Species are scored eight at a time by packed instructions; the columns
-// below are padded to a whole number of such lane groups.
-constexpr int kLanes = 8;
-constexpr int kPaddedSpecies = (kSpeciesCapacity + kLanes - 1) / kLanes * kLanes;
-using DoubleLanes = double __attribute__((vector_size(kLanes * sizeof(double))));
-using FloatLanes = float __attribute__((vector_size(kLanes * sizeof(float))));
-
 using ScoreColumn = std::array<float, kPaddedSpecies>;
 
 // Every score is held in single precision; logarithms, exponentials and each

@@ -27,9 +27,6 @@ bool isDone(char result) { return result == '+' || result == '-'; }
 // and (100 - P) / 100 are kept per matrix, test by test in species order,
 // so that each test done multiplies every species' product at once, eight
 // species at a time; each product still takes its factors in test order.
-constexpr int kLanes = 8;
-constexpr int kPaddedSpecies = (kSpeciesCapacity + kLanes - 1) / kLanes * kLanes;
-using DoubleLanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 
 struct FractionColumns {
   // [test - 1][0 for "+", 1 for "-"][species - 1]; 1 beyond the species.
