@@ -45,7 +45,11 @@ def score_species(percent, codes):
     factors = np.where(positive, observed, 100.0 - observed)
     if (factors <= 0).any():
         raise ValueError("Illegal function call: a result meets a percentage without a logarithm")
-    log_likelihood = np.log(factors).sum(axis=1)
+    return candidates(np.log(factors).sum(axis=1))
+
+
+def candidates(log_likelihood):
+    """(species numbers, scores) of the candidates, best first, from the log-likelihoods."""
     likelihood = np.exp(log_likelihood - log_likelihood.max())
     score = likelihood / likelihood.sum()
     kept = np.flatnonzero(score >= THRESHOLD)
@@ -71,12 +75,7 @@ class MatrixVectorPeer:
         selection = np.concatenate([codes == ord("+"), codes == ord("-")])
         if self.no_log[selection].any():
             raise ValueError("Illegal function call: a result meets a percentage without a logarithm")
-        log_likelihood = self.table @ selection.astype(np.float64)
-        likelihood = np.exp(log_likelihood - log_likelihood.max())
-        score = likelihood / likelihood.sum()
-        kept = np.flatnonzero(score >= THRESHOLD)
-        ranked = kept[np.argsort(-score[kept], kind="stable")]
-        return ranked + 1, score[ranked]
+        return candidates(self.table @ selection.astype(np.float64))
 
 
 def direct_peer(percent):
