@@ -48,26 +48,6 @@ TEST(ParseIsolateRowTest, TakesOneResultPerColumnOrOneColumnOfAllResults) {
   }
 }
 
-TEST(ConflictingTestsTest, PositiveBelow26AndNegativeAbove75Conflict) {
-  ReferenceDatabase database;
-  database.group = GroupRow{"X", "Y", "Z", 1, 6};
-  const int16_t percent[] = {25, 26, 76, 75, 0, 100};
-  const char results[] = {'+', '+', '-', '-', '0', '0'};
-  TestResults isolate;
-  for (int t = 1; t <= 6; ++t) {
-    database.percent.set(1, t, percent[t - 1]);
-    isolate.set(t, results[t - 1]);
-  }
-  std::vector<ConflictingTest> conflicts = conflictingTests(database, isolate, 1);
-  ASSERT_EQ(conflicts.size(), 2u);
-  EXPECT_EQ(conflicts[0].test, 1);
-  EXPECT_EQ(conflicts[0].result, '+');
-  EXPECT_EQ(conflicts[0].value, 0.25F);
-  EXPECT_EQ(conflicts[1].test, 3);
-  EXPECT_EQ(conflicts[1].result, '-');
-  EXPECT_EQ(conflicts[1].value, 0.76F);
-}
-
 // Two species with (90, 10, 50) and (20, 80, 50) in three tests.
 struct TwoSpeciesGroup {
   ToolGroup group{GroupRow{"TWOORG.DAT", "TWOTES.DAT", "TWOIDAT.DAT", 2, 3}, "Group W"};

@@ -2,6 +2,7 @@
 
 #include "console/screen_output.h"
 #include "dialogue/keyboard.h"
+#include "identify/identification_rules.h"
 #include "identify/report_lines.h"
 
 namespace korvid {
@@ -43,25 +44,13 @@ void printConflictingResults(Console& console, const ReferenceDatabase& database
   console.printText("*ISOLATE TEST RESULTS AGAINST ");
   console.printText(bestSpeciesName);
   console.printText("*", Separator::endOfLine);
-  int lines = 0;
-  for (int test = 1; test <= database.testCount(); ++test) {
-    const char result = results.at(test);
-    const int16_t percent = database.percent.at(bestSpecies, test);
-    if (conflictsWithBestSpecies(result, percent)) {
-      printTestValueLine(console, database.testName(test), static_cast<float>(percent) / 100.0f,
-                         result);
-      ++lines;
-    }
-  }
-  if (lines == 0) printNoneLine(console);
+  const std::vector<ConflictingTest> conflicts = conflictingTests(database, results, bestSpecies);
+  for (const ConflictingTest& conflict : conflicts)
+    printTestValueLine(console, database.testName(conflict.test), conflict.value, conflict.result);
+  if (conflicts.empty()) printNoneLine(console);
 }
 
 }  // namespace
-
-bool conflictsWithBestSpecies(char result, int16_t percent) {
-  return (result == '+' && percent < kPositiveConflictBelow) ||
-         (result == '-' && percent > kNegativeConflictAbove);
-}
 
 void printDiagnosis(Console& console, SpeciesCatalogue& catalogue,
                     const ReferenceDatabase& database, const TestResults& results,

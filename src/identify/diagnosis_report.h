@@ -4,7 +4,6 @@
 #define KORVID_IDENTIFY_DIAGNOSIS_REPORT_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "database/species_catalogue.h"
@@ -18,14 +17,6 @@ class Console;
 // kLongestNameBesideScore pushes the score to the next row.
 inline constexpr int kScoreColumn = 50;
 inline constexpr std::size_t kLongestNameBesideScore = kScoreColumn - 1;
-
-// Whether an isolate's result contradicts the best species' percentage P: a
-// "+" result when P is below kPositiveConflictBelow, a "-" result when P is
-// above kNegativeConflictAbove (the bounds are deliberately not mirror
-// images); "0" never does.
-inline constexpr int16_t kPositiveConflictBelow = 26;
-inline constexpr int16_t kNegativeConflictAbove = 75;
-bool conflictsWithBestSpecies(char result, int16_t percent);
 
 // Prints the report and sets bestSpeciesName to the name of row 1 (left
 // empty when the list is empty).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/screen_output.h"
+#include "identify/identification_rules.h"
 #include "identify/report_lines.h"
 
 namespace korvid {
@@ -24,16 +25,14 @@ void printMissingTests(Console& console, SpeciesCatalogue& catalogue,
     console.printText("*", Separator::endOfLine);
 
     int lines = 0;
-    for (int test = 1; test <= database.testCount(); ++test) {
-      if (results.at(test) != '0') continue;
-      const int difference = database.percent.at(best, test) - database.percent.at(runnerUp, test);
-      if (std::abs(difference) > kSeparatingDifference) {
-        // The sign is the result the best species shows more often.
-        printTestValueLine(console, database.testName(test),
-                           static_cast<float>(std::abs(difference)) / 10.0f,
-                           difference > 0 ? '+' : '-');
-        ++lines;
-      }
+    for (const SeparatingTest& separating : separatingTests(database, best, runnerUp)) {
+      if (isDone(results.at(separating.test))) continue;
+      // The sign is the result the best species shows more often.
+      const int difference = separating.difference;
+      printTestValueLine(console, database.testName(separating.test),
+                         static_cast<float>(std::abs(difference)) / 10.0f,
+                         difference > 0 ? '+' : '-');
+      ++lines;
     }
     if (lines == 0) printNoneLine(console);
   }

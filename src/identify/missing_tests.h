@@ -12,10 +12,6 @@ namespace korvid {
 
 class Console;
 
-// Percentage points by which two species must differ (more than this, either
-// way) for a test to separate them.
-inline constexpr int kSeparatingDifference = 60;
-
 // Prints one block per row 2..count. The caller runs it only when the
 // option is on and the list holds at least two candidates.
 void printMissingTests(Console& console, SpeciesCatalogue& catalogue,

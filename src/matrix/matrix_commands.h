@@ -127,16 +127,6 @@ struct IsolateRow {
 };
 IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount);
 
-// The tests in which the isolate's result contradicts the species, as the
-// diagnosis report finds them (conflictsWithBestSpecies).
-struct ConflictingTest {
-  int test;
-  char result;
-  float value;  // P / 100
-};
-std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database,
-                                              const TestResults& results, int species);
-
 }  // namespace korvid
 
 #endif  // KORVID_MATRIX_MATRIX_COMMANDS_H_

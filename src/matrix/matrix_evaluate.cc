@@ -8,6 +8,7 @@
 
 #include "console/screen_output.h"
 #include "database/numbering.h"
+#include "identify/identification_rules.h"
 #include "identify/scoring.h"
 #include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
@@ -128,14 +129,13 @@ MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database) {
     for (int second = first + 1; second <= speciesCount; ++second) {
       InseparablePair pair{first, second, -1, 0};
       for (int test = 1; test <= testCount; ++test) {
-        int difference =
-            std::abs(database.percent.at(first, test) - database.percent.at(second, test));
+        int difference = std::abs(percentDifference(database, first, second, test));
         if (difference > pair.largestDifference) {
           pair.largestDifference = difference;
           pair.test = test;
         }
       }
-      if (pair.largestDifference <= kSeparatingDifference) evaluation.pairs.push_back(pair);
+      if (!separates(pair.largestDifference)) evaluation.pairs.push_back(pair);
     }
   return evaluation;
 }

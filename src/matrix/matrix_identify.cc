@@ -8,7 +8,7 @@
 #include "console/screen_output.h"
 #include "database/field_reader.h"
 #include "database/numbering.h"
-#include "identify/diagnosis_report.h"
+#include "identify/identification_rules.h"
 #include "identify/scoring.h"
 #include "matrix/csv.h"
 #include "matrix/database_text.h"
@@ -82,18 +82,6 @@ IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount
               std::to_string(tests) + " results, or a designation and one column of " +
               std::to_string(tests) + " results";
   return row;
-}
-
-std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database,
-                                              const TestResults& results, int species) {
-  std::vector<ConflictingTest> conflicts;
-  for (int test = 1; test <= database.testCount(); ++test) {
-    int16_t percent = database.percent.at(species, test);
-    char result = results.at(test);
-    if (conflictsWithBestSpecies(result, percent))
-      conflicts.push_back({test, result, static_cast<float>(percent) / 100.0F});
-  }
-  return conflicts;
 }
 
 namespace {

@@ -15,8 +15,8 @@
 namespace korvid {
 namespace {
 
-int difference(const ReferenceDatabase& database, int first, int second, int test) {
-  return std::abs(database.percent.at(first, test) - database.percent.at(second, test));
+int pointsApart(const ReferenceDatabase& database, int first, int second, int test) {
+  return std::abs(percentDifference(database, first, second, test));
 }
 
 std::string fixed(double value, int decimals) {
@@ -41,9 +41,9 @@ std::vector<TestSeparation> testSeparations(const ReferenceDatabase& database) {
     long total = 0;
     for (int first = 1; first <= speciesCount; ++first)
       for (int second = first + 1; second <= speciesCount; ++second) {
-        int points = difference(database, first, second, test);
+        int points = pointsApart(database, first, second, test);
         total += points;
-        if (points > kSeparatingDifference) ++separation.separatedPairs;
+        if (separates(points)) ++separation.separatedPairs;
       }
     separation.meanDifference = pairs > 0 ? static_cast<double>(total) / pairs : 0.0;
   }
@@ -59,7 +59,7 @@ std::vector<TestSeparation> testSeparations(const ReferenceDatabase& database) {
 double speciesDistance(const ReferenceDatabase& database, int first, int second) {
   long squares = 0;  // in whole points, exact
   for (int test = 1; test <= database.testCount(); ++test) {
-    long points = difference(database, first, second, test);
+    long points = pointsApart(database, first, second, test);
     squares += points * points;
   }
   return std::sqrt(static_cast<double>(squares) / database.testCount()) / 100.0;
@@ -81,13 +81,12 @@ std::vector<SpeciesSeparation> speciesSeparations(const ReferenceDatabase& datab
       }
     }
     if (entry.nearest == 0) continue;
-    for (int test = 1; test <= database.testCount(); ++test)
-      if (difference(database, species, entry.nearest, test) > kSeparatingDifference)
-        entry.diagnosticTests.push_back(test);
-    std::stable_sort(entry.diagnosticTests.begin(), entry.diagnosticTests.end(), [&](int a, int b) {
-      return difference(database, species, entry.nearest, a) >
-             difference(database, species, entry.nearest, b);
-    });
+    std::vector<SeparatingTest> separating = separatingTests(database, species, entry.nearest);
+    std::stable_sort(separating.begin(), separating.end(),
+                     [](const SeparatingTest& a, const SeparatingTest& b) {
+                       return std::abs(a.difference) > std::abs(b.difference);
+                     });
+    for (const SeparatingTest& test : separating) entry.diagnosticTests.push_back(test.test);
   }
   return table;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/reference_database.h"
-#include "identify/missing_tests.h"
+#include "identify/identification_rules.h"
 #include "matrix/database_text.h"
 
 namespace korvid {
