@@ -80,6 +80,74 @@ TEST(CsvReaderTest, AMalformedRecordIsReportedAndReadingGoesOnAtTheNextLine) {
   }
 }
 
+// A field is kept up to the longest text, in characters (a UTF-8 sequence
+// counts once); a longer one makes its record malformed with its length,
+// and reading goes on at the next line, a quoted field's line breaks counted.
+// A record keeps a bounded number of fields in the same way.
+TEST(CsvReaderTest, AFieldOrARecordPastItsBoundIsReportedAndNotKept) {
+  const std::string longest(kLongestCsvField, 'x');
+  std::string accents;
+  for (std::size_t i = 0; i < kLongestCsvField; ++i) accents += "\xc3\xa9";
+  Fields allColumns{"a"};
+  std::string manyColumns = "a";
+  for (std::size_t i = 1; i < kMostCsvFields; ++i) {
+    manyColumns += ",+";
+    allColumns.push_back("+");
+  }
+  struct Case {
+    std::string text;
+    std::string error;
+    Fields kept;  // the fields of the first record
+    int nextLine;
+  } cases[] = {
+      {"a," + longest + "\r\nok\r\n", "", {"a", longest}, 2},
+      {"a,\"" + longest + "\"\r\nok\r\n", "", {"a", longest}, 2},
+      {"a," + accents + "\nok\n", "", {"a", accents}, 2},
+      {"a," + longest + "x,b\r\nok\r\n",
+       "column 2 holds 32768 characters, more than the 32767 a cell may hold",
+       {"a"},
+       2},
+      {"a,\"" + longest + "\r\n\r\nx\",b\r\nok\r\n",
+       "column 2 holds 32772 characters, more than the 32767 a cell may hold",
+       {"a"},
+       4},
+      {"a," + accents + "\xc3\xa9\nok\n",
+       "column 2 holds 32768 characters, more than the 32767 a cell may hold",
+       {"a"},
+       2},
+      {std::string(1'000'000, 'z') + "\nok\n",
+       "column 1 holds 1000000 characters, more than the 32767 a cell may hold",
+       {},
+       2},
+      {manyColumns + "\nok\n", "", allColumns, 2},
+      {manyColumns + ",+,\"+\r\n\"\nok\n", "more than 256 columns", allColumns, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<CsvRecord> records = readCsv(c.text);
+    ASSERT_EQ(records.size(), 2u) << c.error;
+    EXPECT_EQ(records[0].error, c.error);
+    EXPECT_EQ(records[0].fields, c.kept) << c.error;
+    EXPECT_EQ(records[1].fields, Fields{"ok"}) << c.error;
+    EXPECT_EQ(records[1].line, c.nextLine) << c.error;
+  }
+}
+
+// A line of any length from a stream is read through, no more of it kept
+// than the bound, and the next line is read as usual.
+TEST(CsvReaderTest, AStreamOfOneEndlessLineIsReadThroughToTheNext) {
+  PiecewiseInput input(std::string(20'000'000, '\0') + "\nA1,+\n", 65536);
+  std::istream in(&input);
+  CsvReader reader(in);
+  std::optional<CsvRecord> record = reader.next();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->error,
+            "column 1 holds 20000000 characters, more than the 32767 a cell may hold");
+  EXPECT_TRUE(record->fields.empty());
+  record = reader.next();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->fields, (Fields{"A1", "+"}));
+}
+
 TEST(CsvReaderTest, AStreamHandedOutInPiecesOfAnySizeReadsAsTheWholeText) {
   const std::string texts[] = {
       "a,b\r\nc,d\r\n",

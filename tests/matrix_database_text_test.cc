@@ -48,6 +48,23 @@ TEST(Utf8ToCp437Test, ConvertsWhatTheCodePageHoldsAndSaysWhyNot) {
   }
 }
 
+// A long cell is quoted no further than a screen's worth, with its length;
+// escapes and stray bytes count as one character each.
+TEST(QuotedCellTest, ALongCellIsQuotedInPartWithItsLength) {
+  const std::string head(kLongestQuote, 'x');
+  struct Case {
+    std::string cell;
+    std::string quoted;
+  } cases[] = {
+      {head, "\"" + head + "\""},
+      {head + "y", "\"" + head + "\"... (201 characters)"},
+      {std::string(3'000'000, 'x'), "\"" + head + "\"... (3000000 characters)"},
+      {std::string(kLongestQuote - 1, 'x') + "\n\xff\xc3\xa9",
+       "\"" + std::string(kLongestQuote - 1, 'x') + "<U+000A>\"... (202 characters)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quotedCell(c.cell), c.quoted) << c.cell.size();
+}
+
 TEST(NameFaultTest, RefusesWhatADataBaseNameCannotHold) {
   struct Case {
     std::string name;

@@ -1,6 +1,7 @@
 // korvid-matrix identify.
 #include <gtest/gtest.h>
 
+#include "matrix/csv.h"
 #include "matrix/database_text.h"
 #include "matrix_fixture.h"
 #include "piecewise_input.h"
@@ -34,7 +35,7 @@ TEST(ParseIsolateRowTest, TakesOneResultPerColumnOrOneColumnOfAllResults) {
        "",
        "3 columns; a row holds a designation and 3 results, or a designation and one column "
        "of 3 results"},
-      {{"A1"}, "", "1 columns;"},
+      {{"A1"}, "", "1 column;"},
   };
   for (const Case& c : cases) {
     IsolateRow row = parseIsolateRow(c.fields, 3);
@@ -107,6 +108,85 @@ TEST(IdentifyIsolatesTest, DesignationsAndNamesThatLookLikeFormulasAreWrittenAsT
   EXPECT_NE(run.out.find("\r\n'-2,1,2,\"C. second, var. b\",0.640,'@Motility 0.200 +,"),
             std::string::npos)
       << run.out;
+}
+
+// A header names the tests by name: its columns may stand in any order, and
+// each row is read by them; a message names the row's own column.
+TEST(IdentifyIsolatesTest, AHeaderInAnyOrderOfTheTestsReadsEachRowByItsColumns) {
+  TwoSpeciesGroup fixture;
+  ToolRun inOrder = fixture.identify("A1,+,-,0\r\n");
+  ToolRun moved = fixture.identify(
+      "strain,Gelatin,Motility,Urease\r\n"
+      "A1,0,+,-\r\n"
+      "A2,0,x,-\r\n"
+      "A3,+-0\r\n");
+  EXPECT_EQ(moved.status, kToolFindings);
+  EXPECT_EQ(moved.err,
+            "korvid-matrix: line 3: column 3: \"x\" is not +, - or 0; row skipped\n");
+  EXPECT_NE(moved.out.find(inOrder.out.substr(inOrder.out.find("\r\n") + 2)), std::string::npos)
+      << moved.out;
+  EXPECT_NE(moved.out.find("\r\nA3,1,1,C. first,0.953,"), std::string::npos) << moved.out;
+}
+
+// A first row that names any of the group's tests is a header; one that
+// does not name each test once is refused before anything is written.
+TEST(IdentifyIsolatesTest, AHeaderThatDoesNotNameEachTestOnceIsRefusedWhole) {
+  struct Case {
+    std::string header;
+    std::string fault;
+  } cases[] = {
+      {"strain,Motility,Ureas,Gelatin", "column 3, \"Ureas\", names no test of the group"},
+      {"strain,Motility,Urease,Motility", "columns 2 and 4 both name \"Motility\""},
+      {"strain,Motility,Urease", "the header has 3 columns, not 4"},
+      {"strain,Motility,Urease,Gelatin,Gelatin", "the header has 5 columns, not 4"},
+  };
+  for (const Case& c : cases) {
+    TwoSpeciesGroup fixture;
+    ToolRun run = fixture.identify(c.header + "\r\nA1,+,-,0\r\n");
+    EXPECT_EQ(run.status, kToolCannotRun) << c.header;
+    EXPECT_EQ(run.out, "") << c.header;
+    EXPECT_EQ(run.err, "korvid-matrix: line 1: " + c.fault +
+                           "; a header names the designation and each of the 3 tests once, in "
+                           "any order; nothing identified\n");
+  }
+}
+
+TEST(IdentifyIsolatesTest, InputInUtf16OrUtf32IsRefusedBeforeAnyRow) {
+  struct Case {
+    std::string input;
+    std::string encoding;
+  } cases[] = {
+      {std::string("\xFF\xFE" "A\0" "1\0", 6), "UTF-16"},
+      {std::string("A\0" "1\0" ",\0", 6), "UTF-16"},
+      {std::string("\xFF\xFE\0\0" "A\0\0\0", 8), "UTF-32"},
+  };
+  for (const Case& c : cases) {
+    TwoSpeciesGroup fixture;
+    ToolRun run = fixture.identify(c.input);
+    EXPECT_EQ(run.status, kToolCannotRun) << c.encoding;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "korvid-matrix: the input is " + c.encoding +
+                           ", not UTF-8: save it as CSV UTF-8\n");
+  }
+}
+
+// A designation is kept up to the longest text; a longer one is reported
+// with its length and its row skipped. A long cell is quoted in part.
+TEST(IdentifyIsolatesTest, ACellLongerThanATextOrAScreenIsReportedByItsLength) {
+  TwoSpeciesGroup fixture;
+  const std::string longest(kLongestCsvField, 'd');
+  ToolRun run = fixture.identify(longest + ",+-0\n" + longest + "d,+-0\nA3," +
+                                 std::string(300, '+') + ",-,0\nA4,+-0\n");
+  EXPECT_EQ(run.status, kToolFindings);
+  EXPECT_EQ(run.err,
+            "korvid-matrix: line 2: column 1 holds 32768 characters, more than the 32767 a cell "
+            "may hold; row skipped\n"
+            "korvid-matrix: line 3: column 2: \"" +
+                std::string(kLongestQuote, '+') +
+                "\"... (300 characters) is not +, - or 0; row skipped\n");
+  EXPECT_NE(run.out.find("\r\n" + longest + ",1,1,C. first,0.953,"), std::string::npos);
+  EXPECT_NE(run.out.find("\r\n" + longest + ",2,2,"), std::string::npos);
+  EXPECT_NE(run.out.find("\r\nA4,1,1,C. first,0.953,"), std::string::npos) << run.out;
 }
 
 TEST(IdentifyIsolatesTest, TheVerdictFollowsTheLimitsGiven) {

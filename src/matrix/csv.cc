@@ -30,6 +30,14 @@ bool needsApostrophe(std::string_view text) {
          !isNumber(rest);
 }
 
+// Appends a byte of a field while the field holds at most kLongestCsvField
+// characters; `characters` counts them all (the bytes that start a UTF-8
+// character).
+void keepFieldByte(std::string& field, std::size_t& characters, char c) {
+  if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  if (characters <= kLongestCsvField) field += c;
+}
+
 }  // namespace
 
 std::optional<std::string_view> wideEncoding(std::string_view text) {
@@ -96,7 +104,12 @@ void CsvReader::skipRestOfLine() {
   if (!atEnd()) consumeLineEnd();
 }
 
-bool CsvReader::readQuotedField(std::string& field, std::string& error) {
+std::optional<std::string_view> CsvReader::wideEncoding() {
+  buffered(4);
+  return korvid::wideEncoding(text_.substr(position_));
+}
+
+bool CsvReader::readQuotedField(std::string& field, std::size_t& characters, std::string& error) {
   ++position_;  // the opening quote
   while (true) {
     if (atEnd()) {
@@ -107,13 +120,13 @@ bool CsvReader::readQuotedField(std::string& field, std::string& error) {
     ++position_;
     if (c == '"') {
       if (atEnd() || peek() != '"') break;
-      field += '"';
+      keepFieldByte(field, characters, '"');
       ++position_;
       continue;
     }
     // CR LF counts as one line end, at its LF.
     if (c == '\n' || (c == '\r' && (atEnd() || peek() != '\n'))) ++line_;
-    field += c;
+    keepFieldByte(field, characters, c);
   }
   if (atEnd() || peek() == ',' || atLineEnd()) return true;
   error = "text after the closing double quote of a field";
@@ -124,26 +137,39 @@ std::optional<CsvRecord> CsvReader::next() {
   if (atEnd()) return std::nullopt;
   CsvRecord record;
   record.line = line_;
+  std::size_t fieldCount = 0;
+  auto malformed = [&](std::string error) {
+    if (record.error.empty()) record.error = std::move(error);
+    skipRestOfLine();
+    return std::move(record);
+  };
   while (true) {
     std::string field;
+    std::size_t characters = 0;
     if (!atEnd() &&
         peek() == '"') {  // a comma at the end of what is read leaves nothing to peek at
-      if (!readQuotedField(field, record.error)) {
-        skipRestOfLine();
-        return record;
-      }
+      std::string error;
+      if (!readQuotedField(field, characters, error)) return malformed(error);
     } else {
       while (!atEnd() && peek() != ',' && !atLineEnd()) {
-        if (peek() == '"') {
-          record.error = "a double quote inside a field that is not enclosed in double quotes";
-          skipRestOfLine();
-          return record;
-        }
-        field += peek();
+        if (peek() == '"')
+          return malformed("a double quote inside a field that is not enclosed in double quotes");
+        keepFieldByte(field, characters, peek());
         ++position_;
       }
     }
-    record.fields.push_back(std::move(field));
+    if (characters > kLongestCsvField && record.error.empty()) {
+      // The fields before it are kept, as for any fault; the rest of the line
+      // is read for its line end.
+      return malformed("column " + std::to_string(fieldCount + 1) + " holds " +
+                       std::to_string(characters) + " characters, more than the " +
+                       std::to_string(kLongestCsvField) + " a cell may hold");
+    }
+    if (++fieldCount <= kMostCsvFields) {
+      record.fields.push_back(std::move(field));
+    } else if (record.error.empty()) {
+      record.error = "more than " + std::to_string(kMostCsvFields) + " columns";
+    }
     if (atEnd()) return record;
     if (peek() == ',') {
       ++position_;

@@ -22,6 +22,13 @@ struct CsvRecord {
   std::string error;
 };
 
+// The most a record keeps: the characters of one field (the longest text
+// the program holds) and the fields of one record (more than any group's
+// tests). What lies beyond is read and counted, not kept, and makes the
+// record malformed, so that a line of any length is read in bounded memory.
+inline constexpr std::size_t kLongestCsvField = 32767;
+inline constexpr std::size_t kMostCsvFields = 256;
+
 // Reads the records of a text one by one; a UTF-8 byte order mark at the
 // start of the text is skipped.
 class CsvReader {
@@ -41,6 +48,9 @@ class CsvReader {
   // record, reading resumes at the start of the next line.
   std::optional<CsvRecord> next();
 
+  // wideEncoding of the text's first bytes; before the first record.
+  std::optional<std::string_view> wideEncoding();
+
  private:
   // Whether `count` more bytes are buffered from the position, reading from
   // the stream as needed.
@@ -54,7 +64,8 @@ class CsvReader {
   void skipRestOfLine();
   // Reads a quoted field whose opening quote is at the current position;
   // false (with `error` set) for an unclosed field or text after its quote.
-  bool readQuotedField(std::string& field, std::string& error);
+  // `characters` counts the field's characters, kept or not.
+  bool readQuotedField(std::string& field, std::size_t& characters, std::string& error);
 
   void skipByteOrderMark();
 

@@ -67,7 +67,17 @@ Cp437Text utf8ToCp437(std::string_view utf8) {
 std::string quotedCell(std::string_view utf8) {
   std::string quoted = "\"";
   std::size_t position = 0;
+  std::size_t characters = 0;
   while (position < utf8.size()) {
+    if (characters++ == kLongestQuote) {
+      std::size_t all = characters - 1;
+      while (position < utf8.size()) {
+        std::size_t start = position;
+        if (!decodeUtf8(utf8, position)) position = start + 1;
+        ++all;
+      }
+      return quoted + "\"... (" + std::to_string(all) + " characters)";
+    }
     std::size_t start = position;
     std::optional<char32_t> c = decodeUtf8(utf8, position);
     if (!c) {

@@ -31,7 +31,11 @@ Cp437Text utf8ToCp437(std::string_view utf8);
 // A cell's text for a message: between double quotes, each control
 // character (C0, DEL, C1) written as its code point, e.g. <U+000A>, and each
 // byte that is not UTF-8 as <0xFF>, so that the message shows what the cell
-// holds and nothing in it acts on the terminal.
+// holds and nothing in it acts on the terminal. A cell of more than
+// kLongestQuote characters (a byte that is not UTF-8 counts as one) is
+// quoted that far, followed by ... and its length, e.g. "xx..." (40000
+// characters): the message fits on a screen, escapes and all.
+inline constexpr std::size_t kLongestQuote = 200;
 std::string quotedCell(std::string_view utf8);
 
 // The longest name a data base file may hold, in characters.

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,13 +120,15 @@ MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database);
 
 // The results of one isolate row: a designation and one "+", "-" or "0" per
 // test, or a designation and one field of T such characters. `error` says
-// why the row is malformed.
+// why the row is malformed. `columnOfTest`, when given, holds the field of
+// each test (a header's order); otherwise test t is field t.
 struct IsolateRow {
   std::string designation;
   TestResults results;
   std::string error;
 };
-IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount);
+IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount,
+                           std::span<const std::size_t> columnOfTest = {});
 
 }  // namespace korvid
 

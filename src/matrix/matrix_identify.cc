@@ -1,5 +1,6 @@
 // Batch identification: the isolates of a CSV file scored as the program
 // scores one isolate, the candidates written as CSV.
+#include <algorithm>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -23,13 +24,48 @@ namespace {
 
 std::string resultFault(std::string_view text) { return quotedCell(text) + " is not +, - or 0"; }
 
-// The first row may name the columns: a designation heading and the
-// group's test names, as the export writes them.
-bool isHeader(const std::vector<std::string>& fields, const std::vector<std::string>& testNames) {
-  if (fields.size() != testNames.size() + 1) return false;
-  for (std::size_t t = 0; t < testNames.size(); ++t)
-    if (spreadsheetText(fields[t + 1]) != cp437ToUtf8(testNames[t])) return false;
-  return true;
+// The columns of the first row that name one of the group's tests, as the
+// export writes them: such a row is a header.
+bool namesATest(const std::vector<std::string>& fields, const std::vector<std::string>& utf8Tests) {
+  for (std::size_t c = 1; c < fields.size(); ++c)
+    if (std::find(utf8Tests.begin(), utf8Tests.end(), spreadsheetText(fields[c])) !=
+        utf8Tests.end())
+      return true;
+  return false;
+}
+
+// The column of each test that a header names, or why the header does not
+// name each test of the group once: the columns may stand in any order (a
+// spreadsheet may have moved them), but a row read by the wrong column
+// would be scored against the wrong tests.
+std::string headerColumns(const std::vector<std::string>& fields,
+                          const std::vector<std::string>& utf8Tests,
+                          std::vector<std::size_t>& columnOfTest) {
+  std::size_t tests = utf8Tests.size();
+  if (fields.size() != tests + 1)
+    return "the header has " + std::to_string(fields.size()) + " columns, not " +
+           std::to_string(tests + 1);
+  columnOfTest.assign(tests, 0);
+  for (std::size_t c = 1; c < fields.size(); ++c) {
+    std::string name = spreadsheetText(fields[c]);
+    std::size_t test = 0;
+    while (test < tests && (utf8Tests[test] != name || columnOfTest[test] != 0)) ++test;
+    if (test < tests) {
+      columnOfTest[test] = c;
+      continue;
+    }
+    auto named = std::find(utf8Tests.begin(), utf8Tests.end(), name);
+    if (named == utf8Tests.end())
+      return "column " + std::to_string(c + 1) + ", " + quotedCell(name) +
+             ", names no test of the group";
+    return "columns " + std::to_string(columnOfTest[named - utf8Tests.begin()] + 1) + " and " +
+           std::to_string(c + 1) + " both name " + quotedCell(name);
+  }
+  return "";
+}
+
+std::string columnsText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " column" : " columns");
 }
 
 std::string conflictText(const std::vector<ConflictingTest>& conflicts,
@@ -46,15 +82,17 @@ std::string conflictText(const std::vector<ConflictingTest>& conflicts,
 
 }  // namespace
 
-IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount) {
+IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount,
+                           std::span<const std::size_t> columnOfTest) {
   IsolateRow row;
   std::size_t tests = static_cast<std::size_t>(testCount);
   row.designation = spreadsheetText(fields.front());  // written back as it was read
   if (fields.size() == tests + 1) {
     for (std::size_t t = 1; t <= tests; ++t) {
-      const std::string& cell = fields[t];
+      std::size_t column = columnOfTest.empty() ? t : columnOfTest[t - 1];
+      const std::string& cell = fields[column];
       if (cell.size() != 1 || !isResultCode(cell[0])) {
-        row.error = "column " + std::to_string(t + 1) + ": " + resultFault(cell);
+        row.error = "column " + std::to_string(column + 1) + ": " + resultFault(cell);
         return row;
       }
       row.results.set(static_cast<int>(t), cell[0]);
@@ -78,7 +116,7 @@ IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount
     }
     return row;
   }
-  row.error = std::to_string(fields.size()) + " columns; a row holds a designation and " +
+  row.error = columnsText(fields.size()) + "; a row holds a designation and " +
               std::to_string(tests) + " results, or a designation and one column of " +
               std::to_string(tests) + " results";
   return row;
@@ -140,14 +178,17 @@ struct IdentificationBatch {
 std::string isolateRows(IdentificationBatch& batch, const IsolateRow& isolate) {
   const ReferenceDatabase& database = *batch.database;
   CandidateList& candidates = batch.candidates;
+  // The designation, up to a text's length, is written once per candidate
+  // but made a cell once.
+  const std::string designation = csvField(spreadsheetCell(isolate.designation));
   auto row = [&](std::vector<std::string> fields, int rank) {
     std::vector<std::string> columns = statisticsColumns(database, isolate.results, candidates,
                                                          rank, batch.limits, batch.testNames);
     fields.insert(fields.end(), columns.begin(), columns.end());
-    return csvRow(fields);
+    return designation + "," + csvRow(fields);
   };
   scoreSpecies(database, isolate.results, candidates);
-  if (candidates.count == 0) return row({isolate.designation, "", "", "", "", ""}, 0);
+  if (candidates.count == 0) return row({"", "", "", "", ""}, 0);
   std::string rows;
   for (int rank = 1; rank <= candidates.count; ++rank) {
     int16_t species = candidates.species(rank);
@@ -156,7 +197,7 @@ std::string isolateRows(IdentificationBatch& batch, const IsolateRow& isolate) {
         rank == 1
             ? conflictText(conflictingTests(database, isolate.results, species), batch.testNames)
             : "";
-    rows += row({isolate.designation, std::to_string(rank), std::to_string(species), name,
+    rows += row({std::to_string(rank), std::to_string(species), name,
                  formatNumberField(candidates.score(rank), 1, 3), conflicts},
                 rank);
   }
@@ -181,6 +222,26 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   if (std::optional<std::string> why = unscorableMatrix(group, *batch.database))
     return cannotRun(streams.err, *why);
 
+  // The input is looked at before anything is written: a batch that cannot
+  // be read as the group's rows gets no output at all.
+  CsvReader reader(streams.in, &streams.out);
+  if (std::optional<std::string_view> encoding = reader.wideEncoding())
+    return cannotRun(streams.err, "the input is " + std::string(*encoding) +
+                                      ", not UTF-8: save it as CSV UTF-8");
+  std::optional<CsvRecord> record = reader.next();
+  std::vector<std::size_t> columnOfTest;
+  std::vector<std::string> utf8Tests;
+  for (const std::string& name : batch.testNames) utf8Tests.push_back(cp437ToUtf8(name));
+  bool header = record && record->error.empty() && namesATest(record->fields, utf8Tests);
+  if (header) {
+    std::string fault = headerColumns(record->fields, utf8Tests, columnOfTest);
+    if (!fault.empty())
+      return cannotRun(streams.err, "line " + std::to_string(record->line) + ": " + fault +
+                                        "; a header names the designation and each of the " +
+                                        std::to_string(row.testCount) +
+                                        " tests once, in any order; nothing identified");
+  }
+
   std::vector<std::string> headings{"designation", "rank",  "species number",
                                     "species",     "score", "conflicting tests"};
   headings.insert(headings.end(), std::begin(kStatisticsHeadings), std::end(kStatisticsHeadings));
@@ -192,11 +253,10 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
     reportFailure(streams.err, "line " + std::to_string(line) + ": " + why + "; row skipped");
     skipped = true;
   };
-  auto answer = [&](const CsvRecord& record, bool first) {
+  auto answer = [&](const CsvRecord& record) {
     if (!record.error.empty()) return skip(record.line, record.error);
     if (record.fields.size() == 1 && record.fields.front().empty()) return;  // an empty line
-    if (first && isHeader(record.fields, batch.testNames)) return;
-    IsolateRow isolate = parseIsolateRow(record.fields, row.testCount);
+    IsolateRow isolate = parseIsolateRow(record.fields, row.testCount, columnOfTest);
     if (!isolate.error.empty()) return skip(record.line, isolate.error);
     try {
       streams.out << isolateRows(batch, isolate);
@@ -206,9 +266,12 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   };
   // Each row is answered before the next is read, and the answers are
   // flushed before the reader waits for more rows.
-  CsvReader reader(streams.in, &streams.out);
-  for (bool first = true; std::optional<CsvRecord> record = reader.next(); first = false) {
-    answer(*record, first);
+  if (header) {
+    progress.rowDone();
+    record = reader.next();
+  }
+  for (; record; record = reader.next()) {
+    answer(*record);
     progress.rowDone();
   }
   progress.finish();
