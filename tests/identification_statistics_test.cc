@@ -112,6 +112,14 @@ TEST(TestsToDoNextTest, TheTestsNotDoneThatSeparateTheTopCandidatesBestFirst) {
       {{{90, 90, 90, 90, 90, 50, 90, 100}, {10, 10, 10, 10, 10, 50, 10, 0}},
        "00000000",
        {{8, 1.0}, {1, 0.8}, {2, 0.8}, {3, 0.8}, {4, 0.8}}},
+      // B's likelihood is exactly 1/100 of A's (1 * 1 against 10 * 10), so
+      // B is in the top with weight 1/101, though 0.01 * 0.01 * 100 falls
+      // below 0.1 * 0.1 in double. Test 3: q = 90.1 / 101, the change
+      // 2 (100 * 0.8 / 101 + 80 / 101) / 101 = 320 / 10201.
+      {{{10, 10, 90}, {1, 1, 10}}, "++0", {{3, 320.0 / 10201}}},
+      // A's likelihood 10 * 11: B falls short of 1/100 of it, and A alone
+      // is the top.
+      {{{10, 11, 90}, {1, 1, 10}}, "++0", {}},
       // A test that separates nothing among the top candidates: none to do.
       {{{90, 90, 40}, {90, 90, 40}, {1, 1, 99}}, "++0", {}},
       // Every test done: none left.

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <ranges>
 
 #include "database/kept_for_matrix.h"
 #include "database/numbering.h"
@@ -67,6 +69,50 @@ std::vector<double> likelihoods(const ReferenceDatabase& database, const TestRes
   }
   products.resize(static_cast<std::size_t>(database.speciesCount()));
   return products;
+}
+
+// A likelihood as the whole number it is a fraction of: the product of the
+// percentages (P for "+", 100 - P for "-") over the tests done, exact; the
+// likelihoods in double are these over 100^n. Each factor is below 2^7, and
+// the limbs hold one factor more than there can be tests.
+class PercentProduct {
+ public:
+  PercentProduct(const ReferenceDatabase& database, const TestResults& results, int species) {
+    for (int test = 1; test <= database.testCount(); ++test) {
+      const char result = results.at(test);
+      if (!isDone(result)) continue;
+      const int percent = database.percent.at(species, test);
+      multiplyBy(static_cast<std::uint32_t>(result == '+' ? percent : 100 - percent));
+    }
+  }
+
+  void multiplyBy(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs_) {
+      const std::uint64_t product = std::uint64_t{limb} * factor + carry;
+      limb = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+  }
+
+  friend bool operator>=(const PercentProduct& a, const PercentProduct& b) {
+    return !std::ranges::lexicographical_compare(a.limbs_ | std::views::reverse,
+                                                 b.limbs_ | std::views::reverse);
+  }
+
+ private:
+  static constexpr int kLimbs = ((kTestCapacity + 1) * 7 + 31) / 32;
+  std::array<std::uint32_t, kLimbs> limbs_{};  // least significant first
+};
+
+// The likelihoods in double carry the rounding of each factor and each
+// product, well below this share of their value; likelihoods further apart
+// than that are told apart by their doubles, nearer ones by their exact
+// products.
+constexpr double kLikelihoodRounding = 1e-12;
+
+bool nearlyEqual(double a, double b) {
+  return std::abs(a - b) <= kLikelihoodRounding * std::max(a, b);
 }
 
 std::string formatted(const char* format, double value) {
@@ -131,17 +177,40 @@ Verdict identificationVerdict(float bestScore, const Typicality& best,
 std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const TestResults& results,
                                     int most) {
   std::vector<double> likelihoods = korvid::likelihoods(database, results);
-  double best = *std::max_element(likelihoods.begin(), likelihoods.end());
+  const int bestSpecies = static_cast<int>(
+      std::max_element(likelihoods.begin(), likelihoods.end()) - likelihoods.begin() + 1);
+  const double best = numbered(likelihoods, bestSpecies);
   std::vector<NextTest> tests;
   if (best == 0.0) return tests;  // every species contradicted by a 0 or a 100
 
+  // The top: the species whose likelihood is at least 1/100 of the best
+  // one's, exactly, so that a species at exactly 1/100 is in it. The best
+  // one is the species of the largest exact product among those whose
+  // double is that near the largest double.
+  std::optional<PercentProduct> bestProduct;
+  auto exactBest = [&]() -> const PercentProduct& {
+    if (bestProduct) return *bestProduct;
+    bestProduct.emplace(database, results, bestSpecies);
+    for (int species = 1; species <= database.speciesCount(); ++species) {
+      if (species == bestSpecies || !nearlyEqual(numbered(likelihoods, species), best)) continue;
+      PercentProduct product(database, results, species);
+      if (!(*bestProduct >= product)) bestProduct = product;
+    }
+    return *bestProduct;
+  };
+  auto inTop = [&](int species) {
+    const double hundredfold = numbered(likelihoods, species) * 100.0;
+    if (!nearlyEqual(hundredfold, best)) return hundredfold > best;
+    PercentProduct product(database, results, species);
+    product.multiplyBy(100);
+    return product >= exactBest();
+  };
   std::vector<int> top;
   double total = 0.0;
   for (int species = 1; species <= database.speciesCount(); ++species) {
-    double value = numbered(likelihoods, species);
-    if (value * 100.0 >= best) {
+    if (inTop(species)) {
       top.push_back(species);
-      total += value;
+      total += numbered(likelihoods, species);
     }
   }
   for (int test = 1; test <= database.testCount(); ++test) {
