@@ -15,13 +15,12 @@
 
 #include "database/kept_for_matrix.h"
 #include "database/numbering.h"
+#include "identify/identification_rules.h"
 #include "identify/packed_variants.h"
 #include "platform/cp437.h"
 
 namespace korvid {
 namespace {
-
-bool isDone(char result) { return result == '+' || result == '-'; }
 
 // The likelihoods of the isolate's results for every species, as products
 // of fractions: each factor is at least 0.01 unless it is 0, so the product
