@@ -121,8 +121,7 @@ TEST(IdentifyIsolatesTest, AHeaderInAnyOrderOfTheTestsReadsEachRowByItsColumns) 
       "A2,0,x,-\r\n"
       "A3,+-0\r\n");
   EXPECT_EQ(moved.status, kToolFindings);
-  EXPECT_EQ(moved.err,
-            "korvid-matrix: line 3: column 3: \"x\" is not +, - or 0; row skipped\n");
+  EXPECT_EQ(moved.err, "korvid-matrix: line 3: column 3: \"x\" is not +, - or 0; row skipped\n");
   EXPECT_NE(moved.out.find(inOrder.out.substr(inOrder.out.find("\r\n") + 2)), std::string::npos)
       << moved.out;
   EXPECT_NE(moved.out.find("\r\nA3,1,1,C. first,0.953,"), std::string::npos) << moved.out;
@@ -156,17 +155,17 @@ TEST(IdentifyIsolatesTest, InputInUtf16OrUtf32IsRefusedBeforeAnyRow) {
     std::string input;
     std::string encoding;
   } cases[] = {
-      {std::string("\xFF\xFE" "A\0" "1\0", 6), "UTF-16"},
-      {std::string("A\0" "1\0" ",\0", 6), "UTF-16"},
-      {std::string("\xFF\xFE\0\0" "A\0\0\0", 8), "UTF-32"},
+      {{'\xFF', '\xFE', 'A', '\0', '1', '\0'}, "UTF-16"},
+      {{'A', '\0', '1', '\0', ',', '\0'}, "UTF-16"},  // without its mark
+      {{'\xFF', '\xFE', '\0', '\0', 'A', '\0', '\0', '\0'}, "UTF-32"},
   };
   for (const Case& c : cases) {
     TwoSpeciesGroup fixture;
     ToolRun run = fixture.identify(c.input);
     EXPECT_EQ(run.status, kToolCannotRun) << c.encoding;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "korvid-matrix: the input is " + c.encoding +
-                           ", not UTF-8: save it as CSV UTF-8\n");
+    EXPECT_EQ(run.err,
+              "korvid-matrix: the input is " + c.encoding + ", not UTF-8: save it as CSV UTF-8\n");
   }
 }
 

@@ -100,6 +100,38 @@ TEST(MatrixPlotSvgTest, CellsInTheOrderOfSimilarityNamesEscaped) {
   EXPECT_EQ(marks, 3u);
 }
 
+// Names as long as a text can be are cut in the picture, which stays the
+// size of one with names of kLongestPlotLabel characters; the whole name is
+// the label's tooltip and stays in the cells' tooltips.
+TEST(MatrixPlotSvgTest, LongNamesAreCutInThePictureAndWholeInTheirTooltips) {
+  auto svgSize = [](const std::string& svg) {
+    std::smatch size;
+    EXPECT_TRUE(
+        std::regex_search(svg, size, std::regex("<svg [^>]*width=\"(\\d+)\" height=\"(\\d+)\"")));
+    return std::pair(std::stoi(size[1]), std::stoi(size[2]));
+  };
+  auto database = makeDatabase({{0, 50}, {100, 25}});
+  const std::string fits = "2 " + std::string(kLongestPlotLabel - 2, 'n');  // label of species 2
+  GroupMatrix fitting{{"A", fits.substr(2)}, {"Gel", std::string(kLongestPlotLabel, 't')}, {}};
+  std::string fittingSvg = matrixPlotSvg(*database, fitting, "Group T");
+  EXPECT_NE(fittingSvg.find(">" + fits + "</text>"), std::string::npos);
+  EXPECT_NE(fittingSvg.find(">" + std::string(kLongestPlotLabel, 't') + "</text>"),
+            std::string::npos);
+
+  const std::string longName(32767, 'n'), longTest(32767, 't');
+  GroupMatrix longest{{"A", longName}, {"Gel", longTest}, {}};
+  std::string svg = matrixPlotSvg(*database, longest, "Group T");
+  EXPECT_EQ(svgSize(svg), svgSize(fittingSvg));
+  const std::string ellipsis = "\xE2\x80\xA6";
+  EXPECT_NE(svg.find(">2 " + std::string(kLongestPlotLabel - 3, 'n') + ellipsis + "<title>2 " +
+                     longName + "</title></text>"),
+            std::string::npos);
+  EXPECT_NE(svg.find(">" + std::string(kLongestPlotLabel - 1, 't') + ellipsis + "<title>" +
+                     longTest + "</title></text>"),
+            std::string::npos);
+  EXPECT_NE(svg.find("<title>2 " + longName + ", " + longTest + ": 25</title>"), std::string::npos);
+}
+
 TEST(PlotCommandTest, WritesTheSvgToStandardOutputOrAFile) {
   TempDir dir;
   copyBundledData(dir);

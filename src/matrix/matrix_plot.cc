@@ -60,11 +60,23 @@ std::string speciesLabel(const GroupMatrix& matrix, int species) {
   return std::to_string(species) + " " + numbered(matrix.speciesNames, species);
 }
 
-// The widest of the texts, in pixels: one character per code page 437 byte.
-int textWidth(const std::vector<std::string>& texts) {
+// A label (code page 437) as the picture shows it: whole up to
+// kLongestPlotLabel characters, a longer one cut to one less and ended by
+// an ellipsis, with the whole label as its tooltip; so that names as long
+// as a text can be keep the picture a size renderers draw.
+std::string labelText(std::string_view cp437) {
+  if (cp437.size() <= kLongestPlotLabel) return xmlText(cp437);
+  constexpr std::string_view kEllipsis = "\u2026";
+  return xmlText(cp437.substr(0, kLongestPlotLabel - 1)) + std::string(kEllipsis) + "<title>" +
+         xmlText(cp437) + "</title>";
+}
+
+// The widest of the texts as labels, in pixels: one character per code
+// page 437 byte.
+int labelWidth(const std::vector<std::string>& texts) {
   std::size_t widest = 0;
   for (const std::string& text : texts) widest = std::max(widest, text.size());
-  return static_cast<int>(widest) * kCharWidth;
+  return static_cast<int>(std::min(widest, kLongestPlotLabel)) * kCharWidth;
 }
 
 void putCell(std::ostream& svg, int x, int y, int percent, std::string_view id,
@@ -169,8 +181,8 @@ std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& 
   int testCount = database.testCount();
   std::vector<std::string> labels;
   for (int s = 1; s <= speciesCount; ++s) labels.push_back(speciesLabel(matrix, s));
-  int gridLeft = kMargin + textWidth(labels) + 8;
-  int gridTop = kTitleHeight + textWidth(matrix.testNames) + 10;
+  int gridLeft = kMargin + labelWidth(labels) + 8;
+  int gridTop = kTitleHeight + labelWidth(matrix.testNames) + 10;
   int gridRight = gridLeft + testCount * kPlotCell;
   int legendTop = gridTop + speciesCount * kPlotCell + kLegendGap;
   constexpr int kLegendWidth = 10 * (kPlotCell + 16) + 8 + kPlotCell + 6 + 13 * kCharWidth;
@@ -196,15 +208,16 @@ std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& 
   for (int t = 1; t <= testCount; ++t) {
     int x = gridLeft + (t - 1) * kPlotCell + kPlotCell / 2 + 4;
     svg << "<text x=\"" << x << "\" y=\"" << gridTop - 6 << "\" transform=\"rotate(-90 " << x << " "
-        << gridTop - 6 << ")\">" << xmlText(numbered(matrix.testNames, t)) << "</text>\n";
+        << gridTop - 6 << ")\">" << labelText(numbered(matrix.testNames, t)) << "</text>\n";
   }
   std::vector<int> order = seriateSpecies(database);
   for (std::size_t row = 0; row < order.size(); ++row) {
     int species = order[row];
     int y = gridTop + static_cast<int>(row) * kPlotCell;
-    std::string name = xmlText(speciesLabel(matrix, species));
+    std::string label = speciesLabel(matrix, species);
+    std::string name = xmlText(label);
     svg << "<text x=\"" << gridLeft - 6 << "\" y=\"" << y + kPlotCell - 4
-        << "\" text-anchor=\"end\">" << name << "</text>\n";
+        << "\" text-anchor=\"end\">" << labelText(label) << "</text>\n";
     for (int t = 1; t <= testCount; ++t) {
       int percent = database.percent.at(species, t);
       putCell(

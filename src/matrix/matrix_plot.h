@@ -28,8 +28,12 @@ std::vector<int> seriateSpecies(const ReferenceDatabase& database);
 // The SVG document: `title` above, the test names above their columns, each
 // species' number and name before its row (UTF-8, from the code page 437 of
 // `matrix`), each cell a square of kPlotCell pixels whose element has the
-// id "cell-S-T" for species S, test T, and a legend of the scale below.
+// id "cell-S-T" for species S, test T, and a legend of the scale below. A
+// label longer than kLongestPlotLabel characters is cut, ended by "…", and
+// has the whole label as its tooltip; a cell's tooltip names its species
+// and test whole.
 inline constexpr int kPlotCell = 16;
+inline constexpr std::size_t kLongestPlotLabel = 60;
 std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& matrix,
                           std::string_view title);
 
