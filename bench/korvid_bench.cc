@@ -1,7 +1,7 @@
 // Benchmarks of an identification in the largest group (Streptomyces, 463
 // species by 23 tests), each on two matrices: the bundled one (mostly "not
-// known", 25 distinct rows) and a laboratory's (realistic_matrix.h: rows that
-// never repeat). Scoring beside the bound that any correct scoring needs,
+// known", 25 distinct rows) and a laboratory's
+// (tests/support/realistic_matrix.h: rows that never repeat). Scoring beside the bound that any correct scoring needs,
 // the first scoring after a load, loading, a name lookup, and a 100-candidate
 // report beside the same report read with one whole-file read per lookup.
 //
@@ -46,7 +46,7 @@
 #include "identify/packed_variants.h"
 #include "identify/scoring.h"
 #include "identify/test_results.h"
-#include "realistic_matrix.h"
+#include "support/realistic_matrix.h"
 #include "support/scripted_keys.h"
 #include "support/virtual_display.h"
 

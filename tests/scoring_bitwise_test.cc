@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "../bench/realistic_matrix.h"
 #include "console/fatal_error.h"
 #include "console_fixture.h"
 #include "database/group_table.h"
@@ -27,6 +26,7 @@
 #include "identify/scoring.h"
 #include "identify_fixture.h"
 #include "packed_variant_fixture.h"
+#include "support/realistic_matrix.h"
 
 namespace korvid {
 namespace {

@@ -4,8 +4,8 @@
 // 23 tests whose rows never repeat, each value drawn from a fixed seed as
 // 1, 10, 50, 90 or 99 in the proportions the bundled groups 2 to 4 have
 // (46.1, 2.5, 20.9, 1.7 and 28.7 %).
-#ifndef KORVID_BENCH_REALISTIC_MATRIX_H_
-#define KORVID_BENCH_REALISTIC_MATRIX_H_
+#ifndef KORVID_TESTS_SUPPORT_REALISTIC_MATRIX_H_
+#define KORVID_TESTS_SUPPORT_REALISTIC_MATRIX_H_
 
 #include <algorithm>
 #include <array>
@@ -52,4 +52,4 @@ inline void fillRealisticMatrix(ReferenceDatabase& database) {
 
 }  // namespace korvid
 
-#endif  // KORVID_BENCH_REALISTIC_MATRIX_H_
+#endif  // KORVID_TESTS_SUPPORT_REALISTIC_MATRIX_H_
