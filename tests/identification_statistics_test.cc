@@ -150,11 +150,15 @@ std::vector<std::vector<std::string>> columnsOf(const PercentRows& percent,
   CandidateList candidates;
   TestResults isolate = resultsOf(results);
   scoreSpecies(*database, isolate, candidates);
+  auto columns = [&](int rank) {
+    StatisticsCells cells = statisticsCells(*database, isolate, candidates, rank, limits, names);
+    std::vector<std::string> row;
+    for (const StatisticsColumn& column : kStatisticsColumns) row.push_back(cells.*column.cell);
+    return row;
+  };
   std::vector<std::vector<std::string>> rows;
-  for (int rank = 1; rank <= candidates.count; ++rank)
-    rows.push_back(statisticsColumns(*database, isolate, candidates, rank, limits, names));
-  if (candidates.count == 0)
-    rows.push_back(statisticsColumns(*database, isolate, candidates, 0, limits, names));
+  for (int rank = 1; rank <= candidates.count; ++rank) rows.push_back(columns(rank));
+  if (candidates.count == 0) rows.push_back(columns(0));
   return rows;
 }
 

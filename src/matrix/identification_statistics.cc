@@ -234,31 +234,30 @@ std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const Tes
   return tests;
 }
 
-std::vector<std::string> statisticsColumns(const ReferenceDatabase& database,
-                                           const TestResults& results,
-                                           const CandidateList& candidates, int rank,
-                                           const VerdictLimits& limits,
-                                           const std::vector<std::string>& testNames) {
-  std::vector<std::string> columns(std::size(kStatisticsHeadings));
+StatisticsCells statisticsCells(const ReferenceDatabase& database, const TestResults& results,
+                                const CandidateList& candidates, int rank,
+                                const VerdictLimits& limits,
+                                const std::vector<std::string>& testNames) {
+  StatisticsCells cells;
   Verdict verdict = Verdict::notIdentified;
   if (rank > 0) {
     Typicality typical = typicality(database, results, candidates.species(rank));
     if (typical.testsDone > 0) {  // with no test done, none of the figures says anything
-      columns[0] = formatted("%#.3g", typical.modalLikelihoodFraction);
-      columns[1] = formatted("%.3f", *typical.distance);
-      columns[2] = deviateText(*typical.standardDeviate);
+      cells.modalLikelihoodFraction = formatted("%#.3g", typical.modalLikelihoodFraction);
+      cells.taxonomicDistance = formatted("%.3f", *typical.distance);
+      cells.standardDeviate = deviateText(*typical.standardDeviate);
     }
-    if (rank > 1) return columns;
+    if (rank > 1) return cells;
     verdict = identificationVerdict(candidates.score(1), typical, limits);
   }
-  columns[3] = verdictText(verdict);
-  if (verdict != Verdict::notIdentified) return columns;
+  cells.verdict = verdictText(verdict);
+  if (verdict != Verdict::notIdentified) return cells;
   for (const NextTest& next : testsToDoNext(database, results)) {
-    if (!columns[4].empty()) columns[4] += "; ";
-    columns[4] +=
+    if (!cells.testsToDoNext.empty()) cells.testsToDoNext += "; ";
+    cells.testsToDoNext +=
         cp437ToUtf8(numbered(testNames, next.test)) + " " + formatted("%.3f", next.expectedChange);
   }
-  return columns;
+  return cells;
 }
 
 }  // namespace korvid

@@ -76,23 +76,39 @@ std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const Tes
 
 // --- The figures as columns of identify's output -----------------------------
 
-// The headings of the columns, in their order, after identify's own.
-inline constexpr std::string_view kStatisticsHeadings[] = {"modal likelihood fraction",
-                                                           "taxonomic distance", "standard deviate",
-                                                           "verdict", "tests to do next"};
+// The figures of one row of identify's output, each as its text.
+struct StatisticsCells {
+  std::string modalLikelihoodFraction;
+  std::string taxonomicDistance;
+  std::string standardDeviate;
+  std::string verdict;
+  std::string testsToDoNext;
+};
 
-// The columns of the candidate in row `rank` of the isolate's list (rank 0:
+// The columns after identify's own, in their order: heading and cell.
+struct StatisticsColumn {
+  std::string_view heading;
+  std::string StatisticsCells::*cell;
+};
+inline constexpr StatisticsColumn kStatisticsColumns[] = {
+    {"modal likelihood fraction", &StatisticsCells::modalLikelihoodFraction},
+    {"taxonomic distance", &StatisticsCells::taxonomicDistance},
+    {"standard deviate", &StatisticsCells::standardDeviate},
+    {"verdict", &StatisticsCells::verdict},
+    {"tests to do next", &StatisticsCells::testsToDoNext},
+};
+
+// The cells of the candidate in row `rank` of the isolate's list (rank 0:
 // the row of an isolate without candidates): the fraction (three
 // significant digits), the distance (three decimals) and the deviate (two
 // decimals, "inf" for +infinity), empty where not defined; in the row of
 // rank 1 or 0 also the verdict and, when not identified, the tests to do
 // next, each as its name (UTF-8; `testNames` in code page 437) and its
 // expected change to three decimals ("Urease 0.800; Gelatin 0.600").
-std::vector<std::string> statisticsColumns(const ReferenceDatabase& database,
-                                           const TestResults& results,
-                                           const CandidateList& candidates, int rank,
-                                           const VerdictLimits& limits,
-                                           const std::vector<std::string>& testNames);
+StatisticsCells statisticsCells(const ReferenceDatabase& database, const TestResults& results,
+                                const CandidateList& candidates, int rank,
+                                const VerdictLimits& limits,
+                                const std::vector<std::string>& testNames);
 
 }  // namespace korvid
 

@@ -2,7 +2,6 @@
 // scores one isolate, the candidates written as CSV.
 #include <algorithm>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -182,9 +181,10 @@ std::string isolateRows(IdentificationBatch& batch, const IsolateRow& isolate) {
   // but made a cell once.
   const std::string designation = csvField(spreadsheetCell(isolate.designation));
   auto row = [&](std::vector<std::string> fields, int rank) {
-    std::vector<std::string> columns = statisticsColumns(database, isolate.results, candidates,
-                                                         rank, batch.limits, batch.testNames);
-    fields.insert(fields.end(), columns.begin(), columns.end());
+    StatisticsCells cells = statisticsCells(database, isolate.results, candidates, rank,
+                                            batch.limits, batch.testNames);
+    for (const StatisticsColumn& column : kStatisticsColumns)
+      fields.push_back(std::move(cells.*column.cell));
     return designation + "," + csvRow(fields);
   };
   scoreSpecies(database, isolate.results, candidates);
@@ -244,7 +244,8 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
 
   std::vector<std::string> headings{"designation", "rank",  "species number",
                                     "species",     "score", "conflicting tests"};
-  headings.insert(headings.end(), std::begin(kStatisticsHeadings), std::end(kStatisticsHeadings));
+  for (const StatisticsColumn& column : kStatisticsColumns)
+    headings.emplace_back(column.heading);
   streams.out << csvRow(headings);
   ProgressMeter progress(streams.err, streams.showsProgress, streams.clock);
   bool skipped = false;
