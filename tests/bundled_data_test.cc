@@ -13,6 +13,7 @@
 #include "database/reference_database.h"
 #include "identify/scoring.h"
 #include "matrix/evidence_shares.h"
+#include "matrix/matrix_commands.h"
 
 namespace korvid {
 namespace {
@@ -128,8 +129,8 @@ TEST_P(BundledDataTest, FilesKeepTheirCrLfLineEnds) {
 TEST_P(BundledDataTest, EvidenceFileDescribesTheFilesWithTheSharesTheNotesState) {
   // As data/SOURCES.md and the group notes under data/tables/ state them.
   const std::map<OrganismGroup, std::string> statedShares{
-      {1, "3.8 % sourced (408), 2.3 % recalled (244), 93.9 % unknown (9997)"},
-      {2, "12.1 % sourced (37), 80.4 % recalled (246), 7.5 % unknown (23)"},
+      {1, "3.8 % sourced (404), 2.3 % recalled (247), 93.9 % unknown (9998)"},
+      {2, "11.8 % sourced (36), 80.7 % recalled (247), 7.5 % unknown (23)"},
       {3, "16.7 % sourced (69), 69.1 % recalled (286), 14.3 % unknown (59)"},
       {4, "22.2 % sourced (32), 66.0 % recalled (95), 11.8 % unknown (17)"}};
   ReferenceDatabase database = load(GetParam());
@@ -183,6 +184,74 @@ TEST(BundledDataSelfIdentificationTest,
   }
   for (const auto& tie : statedTies)
     EXPECT_TRUE(ties.count(tie)) << tie.first << " and " << tie.second << " no longer tie";
+}
+
+TEST(BundledDataDecisionTest, TheFilesHoldTheValuesTheNotesDecideAgainstTheirEvidence) {
+  // As the group notes under data/tables/ decide them where a coded value
+  // went beyond or against its evidence.
+  struct Decision {
+    OrganismGroup group;
+    std::string species, test;
+    int percent;
+  } const decisions[] = {
+      {1, "Streptomyces praecox", "WHITE SER", 50},  // inferred from grey, spoken against
+      {1, "Streptomyces praecox", "GREY SERIES", 90},
+      {1, "Streptomyces albus", "XYLOSE", 90},  // one encyclopedia copy alone
+      {1, "Streptomyces albus", "MANNITOL", 90},
+      {1, "Streptomyces albus", "FRUCTOSE", 90},
+      {1, "Streptomyces albus", "INOSITOL", 10},
+      {1, "Streptomyces albus", "RHAMNOSE", 10},
+      {1, "Streptomyces albus", "SUCROSE", 10},
+      {1, "Streptomyces scabies", "SPIRALES", 99},  // kept, recalled
+      {2, "M. ulcerans", "25C growth", 90},
+      {2, "M. ulcerans", "37C growth", 10},  // softened for the scant growth reported
+      {3, "C. pseudotuberculosis", "Xylose", 50},  // sources differ, as for C. bovis maltose
+      {3, "C. bovis", "Maltose", 50},
+      {3, "Rothia dentocariosa", "Salicin", 99},  // all 50 isolates
+  };
+  for (const Decision& decision : decisions) {
+    ReferenceDatabase database = load(decision.group);
+    std::vector<std::string> names = speciesNames(database.group);
+    auto species = std::find(names.begin(), names.end(), decision.species);
+    ASSERT_NE(species, names.end()) << decision.species;
+    int test = 1;
+    while (test <= database.testCount() && trimmed(database.testName(test)) != decision.test) ++test;
+    ASSERT_LE(test, database.testCount()) << decision.test;
+    EXPECT_EQ(database.percent.at(static_cast<int>(species - names.begin()) + 1, test),
+              decision.percent)
+        << decision.species << ", " << decision.test;
+  }
+}
+
+TEST(BundledDataSeparationTest, ThePairsThatNoTestSeparatesAreTheOnesTheNotesList) {
+  // As the group notes under data/tables/ list them, each pair in species
+  // order: the pairs whose percentages differ by 60 points or less in every
+  // test.
+  using Pairs = std::set<std::pair<std::string, std::string>>;
+  const std::map<OrganismGroup, Pairs> statedPairs{
+      {2, {{"M. marinum", "M. asiaticum"}}},
+      {3,
+       {{"C. pseudotuberculosis", "Bacterionema matruchotii"},
+        {"C. xerosis", "C. minutissimum"},
+        {"C. xerosis", "Bacterionema matruchotii"},
+        {"C. kutscheri", "Rothia dentocariosa"},
+        {"C. kutscheri", "Bacterionema matruchotii"},
+        {"Rothia dentocariosa", "Bacterionema matruchotii"}}},
+      {4,
+       {{"C. michiganense", "C. fascians"},
+        {"C. poinsettiae", "C. betae"},
+        {"C. poinsettiae", "C. fascians"},
+        {"C. fascians", "C. rathayi"},
+        {"C. tritici", "C. iranicum"}}}};
+  for (const auto& [group, stated] : statedPairs) {
+    ReferenceDatabase database = load(group);
+    std::vector<std::string> names = speciesNames(database.group);
+    auto name = [&](int s) { return names[static_cast<std::size_t>(s - 1)]; };
+    Pairs found;
+    for (const InseparablePair& pair : evaluateMatrix(database).pairs)
+      found.insert({name(pair.first), name(pair.second)});
+    EXPECT_EQ(found, stated) << "group " << group;
+  }
 }
 
 TEST(BundledDataSelfIdentificationTest, StreptomycesShareIsTheOneItsNotesState) {

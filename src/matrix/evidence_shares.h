@@ -27,8 +27,10 @@ struct EvidenceSummary {
   // test of the group and gives a code whose percentage the matrix holds,
   // and every value without a row holds 50.
   bool matches = false;
-  // "3.8 % sourced (409), 2.3 % recalled (244), 93.9 % unknown (9996)"
-  // when it matches, otherwise the first disagreement found.
+  // When it matches, the shares counted from the file, as
+  // "P % sourced (N), P % recalled (N), P % unknown (N)" (the figures of the
+  // bundled groups are stated in data/SOURCES.md); otherwise the first
+  // disagreement found.
   std::string text;
 };
 
@@ -41,8 +43,8 @@ std::optional<EvidenceSummary> summarizeEvidence(const DataDirectory& directory,
                                                  const std::vector<std::string>& testNames,
                                                  const PercentMatrix& percent);
 
-// "SMYEVID.TSV: values 3.8 % sourced (409), ...", or what keeps the shares
-// from being shown.
+// The file's name and its shares ("SMYEVID.TSV: values P % sourced (N), ..."),
+// or what keeps the shares from being shown.
 std::string evidenceSentence(const EvidenceSummary& summary);
 
 }  // namespace korvid
