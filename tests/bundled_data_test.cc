@@ -204,7 +204,7 @@ TEST(BundledDataDecisionTest, TheFilesHoldTheValuesTheNotesDecideAgainstTheirEvi
       {1, "Streptomyces albus", "SUCROSE", 10},
       {1, "Streptomyces scabies", "SPIRALES", 99},  // kept, recalled
       {2, "M. ulcerans", "25C growth", 90},
-      {2, "M. ulcerans", "37C growth", 10},  // softened for the scant growth reported
+      {2, "M. ulcerans", "37C growth", 10},        // softened for the scant growth reported
       {3, "C. pseudotuberculosis", "Xylose", 50},  // sources differ, as for C. bovis maltose
       {3, "C. bovis", "Maltose", 50},
       {3, "Rothia dentocariosa", "Salicin", 99},  // all 50 isolates
@@ -215,7 +215,8 @@ TEST(BundledDataDecisionTest, TheFilesHoldTheValuesTheNotesDecideAgainstTheirEvi
     auto species = std::find(names.begin(), names.end(), decision.species);
     ASSERT_NE(species, names.end()) << decision.species;
     int test = 1;
-    while (test <= database.testCount() && trimmed(database.testName(test)) != decision.test) ++test;
+    while (test <= database.testCount() && trimmed(database.testName(test)) != decision.test)
+      ++test;
     ASSERT_LE(test, database.testCount()) << decision.test;
     EXPECT_EQ(database.percent.at(static_cast<int>(species - names.begin()) + 1, test),
               decision.percent)
