@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """korvid-matrix identify beside the NumPy batch peer, run after run.
 
-For each matrix (a data directory and a file of isolates), runs the tool
-and the peer (once per BLAS given) in turn, ROUNDS times, timing each run
-and taking its peak resident memory; checks that every run of the tool
-writes the same bytes, and, in a run before the timed ones, the peer's
-rows against the tool's. The
-tool also runs on the first tenth of the isolates, to show whether its
-memory grows with the number of rows.
+For each batch (a data directory and a file of isolates), runs the tool,
+scoreSpecies alone on the same isolates (korvid_bench --score-isolates
+with the benchmarks' name of the matrix) and the peer (once per BLAS given)
+in turn, ROUNDS times, timing each run and taking its peak resident memory;
+checks that every run of the tool writes the same bytes, and, in a run
+before the timed ones, the peer's rows against the tool's. The tool also
+runs on the first tenth of the isolates, to show whether its memory grows
+with the number of rows.
 
-usage: batch_run.py TOOL WORK_DIR ROUNDS --matrix NAME DATA_DIR ISOLATES ... --blas NAME ENV ... [--json OUT]
+usage: batch_run.py TOOL BENCH WORK_DIR ROUNDS --matrix NAME MATRIX DATA_DIR ISOLATES ...
+                    --blas NAME ENV ... [--json OUT]
+  MATRIX: the benchmarks' name of the batch's matrix (bundled, laboratory).
   ENV: assignments (A=1 B=2) and unsets (-A) for the peer's environment.
 """
 import argparse
@@ -62,9 +65,11 @@ def peer_environment(assignments):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("tool")
+    parser.add_argument("bench")
     parser.add_argument("work_dir")
     parser.add_argument("rounds", type=int)
-    parser.add_argument("--matrix", nargs=3, action="append", metavar=("NAME", "DATA_DIR", "ISOLATES"), required=True)
+    parser.add_argument("--matrix", nargs=4, action="append", metavar=("NAME", "MATRIX", "DATA_DIR", "ISOLATES"),
+                        required=True)
     parser.add_argument("--blas", nargs=2, action="append", metavar=("NAME", "ENV"), required=True)
     parser.add_argument("--json")
     args = parser.parse_args()
@@ -76,10 +81,11 @@ def main():
         return 1
     peer = os.path.join(HERE, "numpy_batch_peer.py")
     results = {}
-    for name, data_dir, isolates in args.matrix:
+    for name, bench_matrix, data_dir, isolates in args.matrix:
         tool_out = os.path.join(args.work_dir, f"tool-{name}.csv")
         command = [args.tool, "identify", "1", data_dir]
-        entry = results[name] = {"tool_seconds": [], "peer_seconds": {b: [] for b, _ in args.blas}}
+        entry = results[name] = {"tool_seconds": [], "scoring_seconds": [],
+                                 "peer_seconds": {b: [] for b, _ in args.blas}}
         with open(isolates, "rb") as f:
             rows = sum(1 for _ in f)
         entry["isolates"] = rows
@@ -106,13 +112,17 @@ def main():
             entry["tool_memory"] = max(entry.get("tool_memory", 0), memory)
             if digest(tool_out) != first:
                 raise RuntimeError(f"korvid-matrix identify wrote other bytes in round {round_number + 1}")
+            scoring = subprocess.run([args.bench, "--score-isolates", bench_matrix, isolates], check=True,
+                                     capture_output=True, text=True)
+            entry["scoring_seconds"].append(json.loads(scoring.stdout)["seconds"])
             for blas, assignments in args.blas:
                 peer_out = os.path.join(args.work_dir, f"peer-{name}-{blas}.csv")
                 peer_seconds, peer_memory = timed([sys.executable, peer, data_dir, isolates, peer_out], os.devnull,
                                                   os.devnull, env=peer_environment(assignments))
                 entry["peer_seconds"][blas].append(peer_seconds)
                 entry.setdefault("peer_memory", {})[blas] = max(entry.get("peer_memory", {}).get(blas, 0), peer_memory)
-        print(f"batch {name}: {rows} isolates; tool {min(entry['tool_seconds']):.2f} s at best, "
+        print(f"batch {name}: {rows} isolates; tool {min(entry['tool_seconds']):.2f} s at best "
+              f"(scoreSpecies alone {min(entry['scoring_seconds']):.2f} s), "
               f"{entry['tool_memory'] / 2**20:.1f} MB ({entry['tool_memory_tenth'] / 2**20:.1f} MB for a tenth); "
               + "; ".join(f"peer on {b} {min(s):.2f} s at best" for b, s in entry["peer_seconds"].items() if s))
     if args.json:

@@ -1,13 +1,22 @@
 // Benchmarks of an identification in the largest group (Streptomyces, 463
 // species by 23 tests), each on two matrices: the bundled one (mostly "not
 // known", 25 distinct rows) and a laboratory's
-// (tests/support/realistic_matrix.h: rows that never repeat). Scoring beside the bound that any correct scoring needs,
-// the first scoring after a load, loading, a name lookup, and a 100-candidate
-// report beside the same report read with one whole-file read per lookup.
+// (tests/support/realistic_matrix.h: rows that never repeat). Scoring beside
+// the bound that any correct scoring needs, the first scoring after a load,
+// loading, a name lookup, and a 100-candidate report beside the same report
+// read with one whole-file read per lookup.
 //
 //   korvid_bench [benchmark flags]        runs the benchmarks
 //   korvid_bench --candidates             prints the candidate lists of the
 //                                         scored isolates, for the NumPy peers
+//   korvid_bench --isolates MATRIX COUNT [NOT_DONE]
+//                                         writes COUNT seeded isolates of the
+//                                         matrix ("bundled" or "laboratory"),
+//                                         each test not done with a chance of
+//                                         NOT_DONE percent (default 0)
+//   korvid_bench --score-isolates MATRIX FILE
+//                                         times scoreSpecies alone on the
+//                                         isolates of FILE, read beforehand
 //   korvid_bench --laboratory-data DIR    writes the laboratory's group 1 into
 //                                         DIR (its matrix with the bundled
 //                                         names and tests), for the end-to-end
@@ -23,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -377,22 +387,28 @@ constexpr int kSeededIsolates = 1000;
 constexpr unsigned kIsolateSeed = 2026;
 
 // Isolates of species drawn at random: each result "+" with the species'
-// probability, every test done. Plain modulo keeps the draw alike everywhere.
+// probability, and each test not done with a chance of `notDonePercent`
+// (drawn only when it is above 0, so that the isolates with every test done
+// stay what they were). Plain modulo keeps the draw alike everywhere.
 class IsolateDraw {
  public:
-  explicit IsolateDraw(const ReferenceDatabase& database) : database_(database) {}
+  explicit IsolateDraw(const ReferenceDatabase& database, int notDonePercent = 0)
+      : database_(database), notDonePercent_(notDonePercent) {}
   std::string next() {
     const int species =
         static_cast<int>(random_() % static_cast<unsigned>(database_.speciesCount())) + 1;
     std::string codes;
     for (int test = 1; test <= database_.testCount(); ++test) {
       codes += static_cast<int>(random_() % 100) < database_.percent.at(species, test) ? '+' : '-';
+      if (notDonePercent_ > 0 && static_cast<int>(random_() % 100) < notDonePercent_)
+        codes.back() = '0';
     }
     return codes;
   }
 
  private:
   const ReferenceDatabase& database_;
+  int notDonePercent_;
   std::mt19937 random_{kIsolateSeed};
 };
 
@@ -403,11 +419,17 @@ std::vector<std::string> seededIsolates(const ReferenceDatabase& database) {
   return isolates;
 }
 
+Matrix matrixNamed(std::string_view name) {
+  if (name == "bundled") return bundled;
+  if (name == "laboratory") return laboratory;
+  throw std::runtime_error("no matrix named " + std::string(name));
+}
+
 // "ISO-0000001,<codes>" and so on, one isolate a line.
-void writeIsolates(std::string_view matrixName, long count) {
-  if (matrixName != "bundled" && matrixName != "laboratory")
-    throw std::runtime_error("no matrix named " + std::string(matrixName));
-  IsolateDraw draw(matrixName == "bundled" ? bundled() : laboratory());
+void writeIsolates(std::string_view matrixName, long count, int notDonePercent) {
+  if (notDonePercent < 0 || notDonePercent > 100)
+    throw std::runtime_error("the share of tests not done is a percentage");
+  IsolateDraw draw(matrixNamed(matrixName)(), notDonePercent);
   std::string rows;
   for (long isolate = 1; isolate <= count; ++isolate) {
     char designation[32];
@@ -420,6 +442,31 @@ void writeIsolates(std::string_view matrixName, long count) {
   }
   std::fwrite(rows.data(), 1, rows.size(), stdout);
   if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write the isolates");
+}
+
+// The seconds that scoreSpecies alone takes for the isolates of a file as
+// --isolates writes them ("designation,codes" lines), read and parsed
+// first; printed as JSON for bench/batch_run.py.
+void scoreIsolates(std::string_view matrixName, const std::filesystem::path& file) {
+  const ReferenceDatabase& matrix = matrixNamed(matrixName)();
+  std::ifstream in(file);
+  std::vector<TestResults> isolates;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t comma = line.find(',');
+    if (comma == std::string::npos) throw std::runtime_error("not an isolate: " + line);
+    isolates.push_back(resultsOf(std::string_view(line).substr(comma + 1)));
+  }
+  if (in.bad() || isolates.empty()) throw std::runtime_error("cannot read " + file.string());
+  CandidateList candidates;
+  long candidateRows = 0;  // used, so that no scoring can be left out
+  const auto start = std::chrono::steady_clock::now();
+  for (const TestResults& isolate : isolates) {
+    scoreSpecies(matrix, isolate, candidates);
+    candidateRows += candidates.count;
+  }
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  std::printf("{\"isolates\": %zu, \"candidate_rows\": %ld, \"seconds\": %.6f}\n", isolates.size(),
+              candidateRows, seconds.count());
 }
 
 // One block per isolate: "isolate <matrix> <name> <codes>", one "<species>
@@ -513,8 +560,12 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::string_view(argv[1]) == "--check-exponentials")
       return korvid::checkExponentials();
-    if (argc == 4 && std::string_view(argv[1]) == "--isolates") {
-      korvid::writeIsolates(argv[2], std::stol(argv[3]));
+    if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "--isolates") {
+      korvid::writeIsolates(argv[2], std::stol(argv[3]), argc == 5 ? std::stoi(argv[4]) : 0);
+      return 0;
+    }
+    if (argc == 4 && std::string_view(argv[1]) == "--score-isolates") {
+      korvid::scoreIsolates(argv[2], argv[3]);
       return 0;
     }
     if (argc == 3 && std::string_view(argv[1]) == "--laboratory-data") {

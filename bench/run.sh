@@ -75,10 +75,13 @@ done
 echo "== batch: $batch isolates of each matrix"
 "$bench_binary" --isolates bundled "$batch" >"$out/isolates-bundled.csv"
 "$bench_binary" --isolates laboratory "$batch" >"$out/isolates-laboratory.csv"
+"$bench_binary" --isolates laboratory "$batch" 10 >"$out/isolates-laboratory-tenth-not-done.csv"
 blas_arguments=()
 for i in "${!blas_names[@]}"; do blas_arguments+=(--blas "${blas_names[$i]}" "${blas_envs[$i]}"); done
-"$python" bench/batch_run.py "$build/korvid-matrix" "$out/batch" "$batch_rounds" \
-  --matrix bundled data "$out/isolates-bundled.csv" --matrix laboratory "$laboratory" "$out/isolates-laboratory.csv" \
+"$python" bench/batch_run.py "$build/korvid-matrix" "$bench_binary" "$out/batch" "$batch_rounds" \
+  --matrix bundled bundled data "$out/isolates-bundled.csv" \
+  --matrix laboratory laboratory "$laboratory" "$out/isolates-laboratory.csv" \
+  --matrix laboratory-tenth-not-done laboratory "$laboratory" "$out/isolates-laboratory-tenth-not-done.csv" \
   "${blas_arguments[@]}" --json "$out/batch.json"
 
 echo "== end to end"

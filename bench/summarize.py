@@ -90,9 +90,15 @@ def main(results_dir, rounds, *blas_names):
     for matrix, entry in batch.items():
         tool = entry["tool_seconds"]
         figure(f"korvid-matrix identify, {matrix}, {entry['isolates']} isolates", tool, "s")
+        scoring = entry["scoring_seconds"]
+        figure(f"  scoreSpecies alone, the same isolates", scoring, "s")
+        figure(f"  identify / scoreSpecies alone", [t / s for t, s in zip(tool, scoring)], "x",
+               (lambda s: s[1] <= 1.4, "median identify within 1.4 x of its scoring")
+               if matrix == "laboratory-tenth-not-done" else None)
         for blas in blas_names:
             figure(f"  NumPy batch peer ({blas} BLAS) / korvid-matrix", [p / t for p, t in zip(entry["peer_seconds"][blas], tool)],
-                   "x", (lambda s: s[1] >= 2.0, "median at least 2 x faster than the batch peer") if matrix == "laboratory" else None)
+                   "x", (lambda s: s[1] >= 2.0, "median at least 2 x faster than the batch peer")
+                   if matrix.startswith("laboratory") else None)
         full, tenth = entry["tool_memory"] / 2**20, entry["tool_memory_tenth"] / 2**20
         figure(f"  peak memory, a tenth of the rows", [tenth], "MB")
         figure(f"  peak memory, all rows", [full], "MB",
