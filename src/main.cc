@@ -49,7 +49,8 @@ constexpr const char* kUsage =
     "                        FIFO read by a spooler, or a file to append the\n"
     "                        echo to\n"
     "\n"
-    "Exit status: 0 normal end, 1 fatal error, 130 break, 128+N signal N.\n";
+    "Exit status: 0 normal end, 1 fatal error, 2 wrong argument, 130 break,\n"
+    "128+N signal N.\n";
 
 // share/korvid beside the installed executable's bin directory.
 std::filesystem::path installedDataDirectory() {

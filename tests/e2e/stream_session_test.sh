@@ -130,5 +130,7 @@ grep -q "^korvid: cannot write to standard output: " "$WORK/err" || fail "output
 status=$?
 expect_status 2 "unknown argument"
 grep -q "^usage: korvid" "$WORK/err" || fail "unknown argument: usage on standard error"
+"$KORVID" --help | tr '\n' ' ' | grep -qF " $status wrong argument," ||
+  fail "--help does not name exit status $status, a wrong argument's: $("$KORVID" --help | grep -A1 '^Exit status')"
 
 finish
