@@ -124,19 +124,26 @@ int main(int argc, char** argv) {
   SystemClock clock;
   Machine machine{*display, *keys,     printer,
                   clock,    directory, ProcessFacts{!inputIsTerminal, !outputIsTerminal}};
-  int status = kExitNormal;
-  try {
-    status = runProgram(machine);
-  } catch (const UnfinishedImport& unfinished) {
-    // The screen is given back before the report goes below it.
+  // The screen is given back before a line on standard error goes below it.
+  auto giveBackTerminal = [&display, &keys] {
     display.reset();
     keys.reset();
     runRestoreActions();
+  };
+  RunEnd end;
+  try {
+    end = runProgram(machine);
+  } catch (const UnfinishedImport& unfinished) {
+    giveBackTerminal();
     return refuseUnfinishedImport(unfinished.what());
   }
   if (int error = display->outputError()) {
     std::fprintf(stderr, "korvid: cannot write to standard output: %s\n", std::strerror(error));
     return kExitFatalError;
   }
-  return status;
+  if (!end.cause.empty()) {
+    giveBackTerminal();
+    std::fprintf(stderr, "%s\n", end.cause.c_str());
+  }
+  return end.status;
 }

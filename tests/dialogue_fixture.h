@@ -56,7 +56,13 @@ struct DialogueMachine {
   Machine machine{
       display, keys, printer, clock, DataDirectory(dataDir.path()), ProcessFacts{true, true}};
 
-  int run() { return runProgram(machine); }
+  // The exit status; the line for standard error is kept in `cause`.
+  int run() {
+    RunEnd end = runProgram(machine);
+    cause = end.cause;
+    return end.status;
+  }
+  std::string cause;
   const std::string& transcript() const { return display.transcript(); }
 };
 

@@ -65,6 +65,7 @@ ErrorCode sendError(LinePrinter& printer, std::string_view bytes) {
   try {
     printer.send(bytes);
   } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.device(), printer.path()) << "the failure names the printer";
     return error.code();
   }
   ADD_FAILURE() << "send to " << printer.path() << " did not fail";

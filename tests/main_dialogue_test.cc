@@ -256,6 +256,41 @@ TEST_F(DialogueTest, MissingFileEndsTheRunBeforeTheLoadingMessage) {
   EXPECT_EQ(count(m.transcript(), "LOADING"), 0);
   EXPECT_EQ(count(m.transcript(), "Hit any key to return to system"), 0)
       << "redirected: no key wait";
+  EXPECT_EQ(m.cause, "korvid: File not found: no MYCIDAT.DAT, in any case, in " +
+                         m.dataDir.path().string())
+      << "for standard error, not the transcript";
+}
+
+// The line for standard error names the data base file as found (in its
+// own case), or the name looked for and the directory, or the printer; an
+// error that no file or device caused has none.
+TEST(FailureCauseTest, NamesTheFileOrPrinterThatCausedTheError) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  std::ofstream(dir.path() / "myctes.dat") << "TEST\r\n";
+  std::filesystem::create_directory(dir.path() / "MYCIDAT.DAT");
+  struct Case {
+    RunTimeError error;
+    std::string cause;
+  } cases[] = {
+      {RunTimeError(ErrorCode::fileNotFound, 470, "MYCORG.DAT"),
+       "korvid: File not found: no MYCORG.DAT, in any case, in " + d},
+      {RunTimeError(ErrorCode::fileNotFound, 490, "MYCIDAT.DAT"),
+       "korvid: File not found: " + d + "/MYCIDAT.DAT is not a regular file that can be read"},
+      {RunTimeError(ErrorCode::overflow, 480, "MYCTES.DAT"), "korvid: Overflow: " + d + "/myctes.dat"},
+      {RunTimeError(ErrorCode::inputPastEndOfFile, 513, "MYCTES.DAT"),
+       "korvid: Input past end of file: " + d + "/myctes.dat"},
+      {RunTimeError::ofDevice(ErrorCode::deviceUnavailable, "/no/such/dir/hardcopy.txt"),
+       "korvid: Device unavailable: printer /no/such/dir/hardcopy.txt"},
+      {RunTimeError::ofDevice(ErrorCode::deviceTimeout, "/tmp/korvid.fifo"),
+       "korvid: Device timeout: printer /tmp/korvid.fifo"},
+      {RunTimeError(ErrorCode::illegalFunctionCall, 940), ""},
+      {RunTimeError(ErrorCode::inputPastEndOfFile, 700), ""},  // the keys ran out
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failureCause(c.error, DataDirectory(dir.path())), c.cause)
+        << errorMessage(c.error.code()) << " in line " << c.error.lineNumber();
+  }
 }
 
 TEST_F(DialogueTest, FatalReportWaitsForAKeyOnAConsole) {
@@ -296,6 +331,7 @@ TEST(ExitSequenceTest, WaitsForAKeyOnlyWhenNeitherStreamIsRedirected) {
       EXPECT_EQ(machine.run(), fatal ? kExitFatalError : kExitBreak);
       EXPECT_EQ(count(machine.transcript(), "Hit any key to return to system"), c.waits ? 1 : 0);
       EXPECT_EQ(machine.keys.remaining(), c.waits ? 0u : 1u) << "the key after the report";
+      EXPECT_EQ(machine.cause.empty(), !fatal) << "a missing file is named, a break is not";
     }
   }
 }

@@ -1,8 +1,10 @@
 #include "dialogue/main_dialogue.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "console/hardcopy.h"
 #include "console/program_lines.h"
@@ -226,11 +228,11 @@ void runDialogue(Console& console, Machine& machine) {
   }
 }
 
-int runProgram(Machine& machine) {
+RunEnd runProgram(Machine& machine) {
   Console console(machine.display, machine.keys);
   PrinterEcho echo(machine.printer);
   console.setEchoSink(&echo);
-  int status = kExitNormal;
+  RunEnd end;
   try {
     try {
       runDialogue(console, machine);
@@ -238,14 +240,27 @@ int runProgram(Machine& machine) {
       throw RunTimeError(ErrorCode::outOfMemory);
     }
   } catch (const RunTimeError& error) {
-    status = fatalError(console, machine.facts, error);
+    end.status = fatalError(console, machine.facts, error);
+    end.cause = failureCause(error, machine.data);
   } catch (const BreakRequest&) {
-    status = reportBreak(console, machine.facts);
+    end.status = reportBreak(console, machine.facts);
   } catch (const OutputLost&) {
-    return kExitFatalError;
+    return {kExitFatalError, {}};
   }
   machine.display.flush();
-  return status;
+  return end;
+}
+
+std::string failureCause(const RunTimeError& error, const DataDirectory& data) {
+  std::string message(errorMessage(error.code()));
+  if (!error.device().empty()) return "korvid: " + message + ": printer " + error.device();
+  if (error.file().empty()) return {};
+  std::optional<std::filesystem::path> found = data.find(error.file());
+  if (!found)
+    return "korvid: " + message + ": no " + error.file() + ", in any case, in " + data.path().string();
+  if (error.code() == ErrorCode::fileNotFound)
+    return "korvid: " + message + ": " + found->string() + " is not a regular file that can be read";
+  return "korvid: " + message + ": " + found->string();
 }
 
 }  // namespace korvid

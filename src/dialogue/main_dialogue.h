@@ -32,12 +32,25 @@ struct Machine {
 // UnfinishedImport.
 void runDialogue(Console& console, Machine& machine);
 
+// How a run ended: its exit status and, after a fatal error that a file or
+// device caused, the line that names it (failureCause), which the caller
+// writes on standard error once the terminal is given back. The screen and
+// the transcript show only the program's report.
+struct RunEnd {
+  int status = kExitNormal;
+  std::string cause;
+};
+
 // Runs the dialogue on the machine and reports how it ended: a fatal error
 // or a break is reported with its exit sequence; output that cannot be
 // written ends the run at once (kExitFatalError, nothing more shown).
-// Returns the exit status. UnfinishedImport is left to the caller, to be
-// reported once the terminal is given back.
-int runProgram(Machine& machine);
+// UnfinishedImport is left to the caller, to be reported once the terminal
+// is given back.
+RunEnd runProgram(Machine& machine);
+
+// "korvid: ..." naming the data base file (found in `data`, or looked for
+// there in vain) or the printer that caused `error`; empty when neither did.
+std::string failureCause(const RunTimeError& error, const DataDirectory& data);
 
 // "MM-DD-YYYY" and "HH:MM:SS" of a clock reading, the seconds rounded to the
 // nearest whole second with the carry into minutes, hours and the date.

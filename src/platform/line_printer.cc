@@ -192,7 +192,7 @@ void LinePrinter::open() {
     fd_ = openFifoWaiting(target);
   else if (now == Kind::file)
     fd_ = ::open(target.c_str(), kFileOpenFlags, 0666);
-  if (fd_ < 0) throw RunTimeError(ErrorCode::deviceUnavailable);
+  if (fd_ < 0) throw RunTimeError::ofDevice(ErrorCode::deviceUnavailable, path_);
   openKind_ = now;
 }
 
@@ -201,7 +201,7 @@ int LinePrinter::openFifoWaiting(const std::string& fifo) const {
   for (;;) {
     int fd = ::open(fifo.c_str(), kDeviceOpenFlags);
     if (fd >= 0 || errno != ENXIO) return fd;  // ENXIO: nothing reads it
-    if (std::chrono::steady_clock::now() >= deadline) throw RunTimeError(ErrorCode::deviceTimeout);
+    if (std::chrono::steady_clock::now() >= deadline) throw RunTimeError::ofDevice(ErrorCode::deviceTimeout, path_);
     std::this_thread::sleep_for(kRetryInterval);
   }
 }
@@ -227,11 +227,11 @@ void LinePrinter::writeWaiting(std::string_view bytes) {
     if (written < 0 && errno == EINTR) continue;
     if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
       if (std::chrono::steady_clock::now() >= deadline)
-        throw RunTimeError(ErrorCode::deviceTimeout);
+        throw RunTimeError::ofDevice(ErrorCode::deviceTimeout, path_);
       std::this_thread::sleep_for(kRetryInterval);
       continue;
     }
-    throw RunTimeError(deviceWriteError(errno));
+    throw RunTimeError::ofDevice(deviceWriteError(errno), path_);
   }
 }
 
@@ -243,7 +243,7 @@ void LinePrinter::writeToFile(std::string_view bytes) {
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
-    throw RunTimeError(ErrorCode::deviceIoError);
+    throw RunTimeError::ofDevice(ErrorCode::deviceIoError, path_);
   }
 }
 

@@ -40,6 +40,11 @@ RunTimeError::RunTimeError(ErrorCode code, std::string file)
     : RunTimeError(code, StatementLine::current(), std::move(file)) {}
 RunTimeError::RunTimeError(ErrorCode code, int lineNumber, std::string file)
     : code_(code), lineNumber_(lineNumber), file_(std::move(file)) {}
+RunTimeError RunTimeError::ofDevice(ErrorCode code, std::string path) {
+  RunTimeError error(code);
+  error.device_ = std::move(path);
+  return error;
+}
 const char* RunTimeError::what() const noexcept { return errorMessage(code_).data(); }
 
 }  // namespace korvid

@@ -57,24 +57,31 @@ class StatementLine {
   int outer_;
 };
 
-// A failure, at the program line of its statement and, when the statement
-// reads a data base file, naming that file as the group table names it.
+// A failure, at the program line of its statement and, when a file or device
+// is its cause, naming it: the data base file that the statement reads, as
+// the group table names it, or the path of the printer that failed. The
+// report names neither; korvid tells them apart from it.
 class RunTimeError : public std::exception {
  public:
   // At the line of the innermost StatementLine scope.
   explicit RunTimeError(ErrorCode code, std::string file = {});
   RunTimeError(ErrorCode code, int lineNumber, std::string file = {});
+  // A failure of the printer at `path`, at the line of the innermost scope.
+  static RunTimeError ofDevice(ErrorCode code, std::string path);
 
   ErrorCode code() const { return code_; }
   int lineNumber() const { return lineNumber_; }
   // The data base file, or empty.
   const std::string& file() const { return file_; }
+  // The printer's path, or empty.
+  const std::string& device() const { return device_; }
   const char* what() const noexcept override;
 
  private:
   ErrorCode code_;
   int lineNumber_;
   std::string file_;
+  std::string device_;
 };
 
 }  // namespace korvid

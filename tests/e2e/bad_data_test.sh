@@ -2,7 +2,8 @@
 # built program in stream mode: the report it must give (or the normal end
 # where the data are still readable), with no crash, no hang, and nothing
 # written: no file opened for writing, created, removed or renamed (strace),
-# and the data directory unchanged.
+# and the data directory unchanged. Standard error holds nothing but, after
+# a report that a data base file caused, the one line that names it.
 . "$(dirname "$0")/lib.sh"
 
 command -v strace >/dev/null || { echo "FAIL: strace is needed (apt-get install strace)" >&2; exit 1; }
@@ -48,11 +49,12 @@ snapshot() {
   (cd "$case_dir" && find . -printf '%p %y %s %T@ %m\n' | sort && find . -type f -readable -exec md5sum {} + | sort)
 }
 
-# run_case NAME KEYS EXPECTED [RUNNER]: runs the program in $case_dir.
+# run_case NAME KEYS EXPECTED [CAUSE [RUNNER]]: runs the program in $case_dir.
 # EXPECTED is "normal" for a normal end, or the report's message and line as
-# "MESSAGE@LINE"; RUNNER is a command to run the program through.
+# "MESSAGE@LINE"; CAUSE is the line expected on standard error (none when
+# empty); RUNNER is a command to run the program through.
 run_case() {
-  local name=$1 keys=$2 expected=$3 runner=${4:-}
+  local name=$1 keys=$2 expected=$3 cause=${4:-} runner=${5:-}
   local before after
   before=$(snapshot)
   (cd "$case_dir" && printf "$keys" |
@@ -66,7 +68,12 @@ run_case() {
   [ "$before" = "$after" ] || fail "$name: the data directory changed"
   ! grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|^[0-9]+ +(creat|mkdir|unlink|rename|link|symlink|truncate|chmod|fchmodat|mknod)' \
     "$WORK/trace" | grep -v -E '"/dev/(tty|null)"' >"$WORK/writes" || fail "$name: writes: $(head -3 "$WORK/writes")"
-  [ ! -s "$WORK/err" ] || fail "$name: standard error: $(head -3 "$WORK/err")"
+  if [ -z "$cause" ]; then
+    [ ! -s "$WORK/err" ] || fail "$name: standard error: $(head -3 "$WORK/err")"
+  else
+    [ "$(cat "$WORK/err")" = "$cause" ] ||
+      fail "$name: standard error is not the line '$cause': $(head -3 "$WORK/err")"
+  fi
   if [ "$expected" = normal ]; then
     expect_status 0 "$name"
     tail -n 1 "$WORK/out" | grep -qE '^ {25}PERFORMED ON ' || fail "$name: no normal end"
@@ -90,50 +97,63 @@ baseline=$(head -n -1 "$WORK/out")
 for file in CRPORG.DAT@470 CRPTES.DAT@480 CRPIDAT.DAT@490; do
   new_case "missing-${file%@*}"
   rm "$case_dir/${file%@*}"
-  run_case "missing ${file%@*}" "$opening" "File not found@${file#*@}"
+  run_case "missing ${file%@*}" "$opening" "File not found@${file#*@}" \
+    "korvid: File not found: no ${file%@*}, in any case, in $case_dir"
   expect_no_text "LOADING" "missing ${file%@*}"
 done
 
 # A directory, a FIFO and a file nobody may read stand where a file should be.
 new_case directory && rm "$case_dir/CRPTES.DAT" && mkdir "$case_dir/CRPTES.DAT"
-run_case "directory for the test file" "$opening" "File not found@480"
+unreadable() { echo "korvid: File not found: $case_dir/$1 is not a regular file that can be read"; }
+run_case "directory for the test file" "$opening" "File not found@480" "$(unreadable CRPTES.DAT)"
 new_case fifo && rm "$case_dir/CRPIDAT.DAT" && mkfifo "$case_dir/CRPIDAT.DAT"
-run_case "FIFO for the matrix file" "$opening" "File not found@490"
+run_case "FIFO for the matrix file" "$opening" "File not found@490" "$(unreadable CRPIDAT.DAT)"
 new_case unreadable && chmod 000 "$case_dir/CRPIDAT.DAT" && chmod 755 "$case_dir"
 runner=""
 [ "$(id -u)" -eq 0 ] && runner="setpriv --reuid=65534 --regid=65534 --clear-groups"
-run_case "matrix file without read permission" "$opening" "File not found@490" "$runner"
+run_case "matrix file without read permission" "$opening" "File not found@490" "$(unreadable CRPIDAT.DAT)" "$runner"
 
 # Short files. The name file is not read by the load: its shortness shows
 # when the list or the report reads past its last name.
+ended_in() { echo "korvid: Input past end of file: $case_dir/$1"; }
 new_case short-tests && head -n 11 "$SOURCE_DIR/data/CRPTES.DAT" >"$case_dir/CRPTES.DAT"
-run_case "test file of 11 names" "$opening" "Input past end of file@513"
+run_case "test file of 11 names" "$opening" "Input past end of file@513" \
+  "$(ended_in CRPTES.DAT)"
 new_case empty-tests && : >"$case_dir/CRPTES.DAT"
-run_case "empty test file" "$opening" "Input past end of file@513"
+run_case "empty test file" "$opening" "Input past end of file@513" \
+  "$(ended_in CRPTES.DAT)"
 new_case short-matrix && matrix | head -c -5 >"$case_dir/CRPIDAT.DAT" && printf '\r\n' >>"$case_dir/CRPIDAT.DAT"
-run_case "matrix of 143 values" "$opening" "Input past end of file@530"
+run_case "matrix of 143 values" "$opening" "Input past end of file@530" \
+  "$(ended_in CRPIDAT.DAT)"
 expect_line "*ONE MOMENT, LOADING DATA BASES*" "matrix of 143 values: the report follows the loading message"
 new_case short-names && head -n 11 "$SOURCE_DIR/data/CRPORG.DAT" >"$case_dir/CRPORG.DAT"
-run_case "name file of 11 names, report" "$opening$options$(isolate $no_test_done)" "Input past end of file@1500"
+run_case "name file of 11 names, report" "$opening$options$(isolate $no_test_done)" "Input past end of file@1500" \
+  "$(ended_in CRPORG.DAT)"
 new_case short-names-list && head -n 11 "$SOURCE_DIR/data/CRPORG.DAT" >"$case_dir/CRPORG.DAT"
-run_case "name file of 11 names, species list" "${opening}y" "Input past end of file@610"
+run_case "name file of 11 names, species list" "${opening}y" "Input past end of file@610" \
+  "$(ended_in CRPORG.DAT)"
 
 # Lines ending in LF alone: a line end is no separator, so a name or test
 # file is one single field and the matrix rows run together (12 x 12 values
 # in 133 fields).
 new_case lf-tests && tr -d '\r' <"$SOURCE_DIR/data/CRPTES.DAT" >"$case_dir/CRPTES.DAT"
-run_case "test file with LF line ends" "$opening" "Input past end of file@513"
+run_case "test file with LF line ends" "$opening" "Input past end of file@513" \
+  "$(ended_in CRPTES.DAT)"
 new_case lf-matrix && matrix 50 '\n' >"$case_dir/CRPIDAT.DAT"
-run_case "matrix with LF line ends" "$opening" "Input past end of file@530"
+run_case "matrix with LF line ends" "$opening" "Input past end of file@530" \
+  "$(ended_in CRPIDAT.DAT)"
 new_case lf-names && tr -d '\r' <"$SOURCE_DIR/data/CRPORG.DAT" >"$case_dir/CRPORG.DAT"
-run_case "name file with LF line ends" "$opening$options$(isolate $no_test_done)" "Input past end of file@1500"
+run_case "name file with LF line ends" "$opening$options$(isolate $no_test_done)" "Input past end of file@1500" \
+  "$(ended_in CRPORG.DAT)"
 
 # Ctrl-Z ends a file: inside the data it cuts them short; after the last
 # value, what follows it is not data.
 new_case ctrl-z-inside && { matrix | head -c 200; printf '\032'; matrix; } >"$case_dir/CRPIDAT.DAT"
-run_case "Ctrl-Z inside the matrix" "$opening" "Input past end of file@530"
+run_case "Ctrl-Z inside the matrix" "$opening" "Input past end of file@530" \
+  "$(ended_in CRPIDAT.DAT)"
 new_case ctrl-z-names && { head -n 5 "$SOURCE_DIR/data/CRPORG.DAT"; printf '\032'; cat "$SOURCE_DIR/data/CRPORG.DAT"; } >"$case_dir/CRPORG.DAT"
-run_case "Ctrl-Z after five names" "$opening$options$(isolate $no_test_done)" "Input past end of file@1500"
+run_case "Ctrl-Z after five names" "$opening$options$(isolate $no_test_done)" "Input past end of file@1500" \
+  "$(ended_in CRPORG.DAT)"
 new_case ctrl-z-end && { matrix; printf '\032garbage,40000,x\r\n'; } >"$case_dir/CRPIDAT.DAT"
 run_case "Ctrl-Z after the matrix" "$opening$options$(isolate $no_test_done)" normal
 
@@ -148,23 +168,27 @@ run_case "NUL bytes in the matrix" "$opening$options$(isolate $no_test_done)" no
 # -5 and 250 take a logarithm of a negative value under "+" and "-".
 positive_first='+00000000000'
 negative_first='-00000000000'
-while read -r value results expected; do
+# A value the loader cannot read names the matrix file on standard error; a
+# value that fails only in the scoring does not ("-").
+while read -r value results file expected; do
   new_case "value-$value-$results" && matrix "$value" >"$case_dir/CRPIDAT.DAT"
-  run_case "P(1,1) = $value against $results" "$opening$options$(isolate "$results")" "$expected"
+  cause=""
+  [ "$file" = - ] || cause="korvid: ${expected%@*}: $case_dir/$file"
+  run_case "P(1,1) = $value against $results" "$opening$options$(isolate "$results")" "$expected" "$cause"
 done <<EOF
-40000 $no_test_done Overflow@530
--40000 $no_test_done Overflow@530
-1.5% $no_test_done Type mismatch@530
-abc $positive_first Illegal function call@940
-abc $negative_first normal
-0 $positive_first Illegal function call@940
-0 $negative_first normal
-100 $negative_first Illegal function call@960
-100 $positive_first normal
--5 $positive_first Illegal function call@940
--5 $negative_first normal
-250 $negative_first Illegal function call@960
-250 $positive_first normal
+40000 $no_test_done CRPIDAT.DAT Overflow@530
+-40000 $no_test_done CRPIDAT.DAT Overflow@530
+1.5% $no_test_done CRPIDAT.DAT Type mismatch@530
+abc $positive_first - Illegal function call@940
+abc $negative_first - normal
+0 $positive_first - Illegal function call@940
+0 $negative_first - normal
+100 $negative_first - Illegal function call@960
+100 $positive_first - normal
+-5 $positive_first - Illegal function call@940
+-5 $negative_first - normal
+250 $negative_first - Illegal function call@960
+250 $positive_first - normal
 EOF
 
 finish

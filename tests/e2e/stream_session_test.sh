@@ -30,6 +30,9 @@ grep -qE '^File not found in line 490 of module KORVID2  at address [0-9A-F]{4}:
   fail "missing file: no report line"
 expect_no_text "LOADING" "missing file: found before the loading message"
 expect_no_text "Hit any key to return to system" "missing file: redirected runs do not wait"
+tail -n 1 "$WORK/out" | grep -q '^File not found in line 490 ' || fail "missing file: the transcript ends with the report"
+[ "$(cat "$WORK/err")" = "korvid: File not found: no CRPIDAT.DAT, in any case, in $data" ] ||
+  fail "missing file: standard error does not name the file and the directory: $(cat "$WORK/err")"
 cp "$SOURCE_DIR/data/CRPIDAT.DAT" "$data/"
 
 # A break (Ctrl+C) at the group prompt.
@@ -58,6 +61,16 @@ grep -qF "*COMPUTER ANALYSIS COMPLETED FOR STRAIN # STRAIN 7" "$paper" || fail "
 ! grep -qF "SIMULTANEOUSLY" "$paper" || fail "hardcopy: lines before the key press are not on paper"
 grep -q $'\r$' "$paper" || fail "hardcopy: lines end in CR LF"
 
+# A printer file in a directory that does not exist: the echo switched on
+# ends the run, and standard error names the path.
+(cd "$data" && printf " y\020" | KORVID_PRINTER="$WORK/no-such-directory/paper.txt" timeout 20 "$KORVID" >"$WORK/out" 2>"$WORK/err")
+status=$?
+expect_status 1 "printer in a missing directory"
+tail -n 1 "$WORK/out" | grep -qE '^Device unavailable in line [0-9]+ of module KORVID2 ' ||
+  fail "printer in a missing directory: the transcript does not end with the report: $(tail -n 1 "$WORK/out")"
+[ "$(cat "$WORK/err")" = "korvid: Device unavailable: printer $WORK/no-such-directory/paper.txt" ] ||
+  fail "printer in a missing directory: standard error does not name the path: $(cat "$WORK/err")"
+
 # A data base file is no printer: the echo would append the session to it.
 before=$(cksum <"$data/CRPORG.DAT")
 (cd "$data" && printf " y n${group4}${isolate}n" | KORVID_PRINTER=CRPORG.DAT timeout 20 "$KORVID" >"$WORK/out")
@@ -77,7 +90,7 @@ rm "$lacking/CRPORG.DAT"
 for case in "$lower CRPORG.DAT" "$lower crporg.dat" "$lacking CRPORG.DAT" "$lacking CrpOrg.Dat"; do
   read -r dir printer <<<"$case"
   before=$(cd "$dir" && ls -1 && cat -- *)
-  (cd "$dir" && printf " y\020n" | KORVID_PRINTER="$printer" timeout 20 "$KORVID" >"$WORK/out")
+  (cd "$dir" && printf " y\020n" | KORVID_PRINTER="$printer" timeout 20 "$KORVID" >"$WORK/out" 2>"$WORK/err")
   expect_line "No printer: KORVID_PRINTER names a data base file!" "$printer in $(basename "$dir")"
   [ "$(cd "$dir" && ls -1 && cat -- *)" = "$before" ] || fail "$printer in $(basename "$dir"): a file was made or changed"
 done

@@ -99,6 +99,11 @@ diff "$WORK/expected" "$WORK/shown" >&2 || fail "missing data file: the report r
 press_until_exit Space
 expect_status 1 "missing data file"
 expect_restored "missing data file"
+# Once the terminal is given back, one line on standard error names the
+# file, below the exit sequence (wrapped at the pane's width).
+below=$(screen | awk 'below { printf "%s", $0 } /^Hit any key to return to system$/ { below = 1 }')
+[ "$below" = "korvid: File not found: no CRPIDAT.DAT, in any case, in $missing" ] ||
+  { fail "missing data file: below the exit sequence: '$below'"; show_screen; }
 
 # The record of an unfinished import, made while the program waits at the
 # group prompt: loading the group ends the run at once with the report that
