@@ -17,11 +17,13 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/fatal_error.h"
 #include "console_fixture.h"
 #include "database/group_table.h"
+#include "database/percent_view.h"
 #include "identify/packed_variants.h"
 #include "identify/scoring.h"
 #include "identify_fixture.h"
@@ -33,19 +35,30 @@ namespace {
 
 float stored(double value) { return static_cast<float>(value); }
 
+PercentTable percentTableOf(const PercentRows& rows) {
+  PercentTable table(static_cast<int>(rows.size()), static_cast<int>(rows.front().size()));
+  for (std::size_t s = 0; s < rows.size(); ++s) {
+    for (std::size_t t = 0; t < rows[s].size(); ++t)
+      table.set(static_cast<int>(s + 1), static_cast<int>(t + 1), static_cast<int16_t>(rows[s][t]));
+  }
+  return table;
+}
+
 // The steps as written, for percentages whose scores a common shift brings
 // into the window (within 0..100 it always does).
-CandidateList plainScoring(const ReferenceDatabase& database, const TestResults& results) {
-  const int n = database.speciesCount();
+CandidateList plainScoring(const PercentView& matrix, std::string_view results) {
+  const int n = matrix.speciesCount;
   CandidateList list;
+  list.holdRows(n);
   for (int i = 1; i <= n; ++i) {
     float score = 0.0f;
-    for (int j = 1; j <= database.testCount(); ++j) {
-      const int p = database.percent.at(i, j);
-      if (results.at(j) == '-') {
+    for (int j = 1; j <= matrix.testCount; ++j) {
+      const int p = matrix.at(i, j);
+      const char result = results[static_cast<std::size_t>(j - 1)];
+      if (result == '-') {
         if (100 - p <= 0) throw RunTimeError(ErrorCode::illegalFunctionCall, 960);
         score = stored(std::log(static_cast<double>(100 - p)) + score);
-      } else if (results.at(j) == '+') {
+      } else if (result == '+') {
         if (p <= 0) throw RunTimeError(ErrorCode::illegalFunctionCall, 940);
         score = stored(std::log(static_cast<double>(p)) + score);
       }
@@ -105,14 +118,15 @@ Outcome outcomeOf(Scoring scoring) {
   return outcome;
 }
 
-// Every row 1..N, the count, and the error if any, bit for bit.
-void expectSameOutcome(PackedVariant variant, const ReferenceDatabase& database,
-                       const std::string& codes) {
-  const TestResults results = resultsOf(codes);
-  const Outcome plain = outcomeOf([&] { return plainScoring(database, results); });
+// Every row 1..N, the count, and the error if any, bit for bit: the
+// scoring of `scored` against the plain steps on `expected`, which shows
+// the same values.
+void expectSameOutcome(PackedVariant variant, const PercentView& expected,
+                       const PercentView& scored, const std::string& codes) {
+  const Outcome plain = outcomeOf([&] { return plainScoring(expected, codes); });
   const Outcome fast = outcomeOf([&] {
     CandidateList list;
-    scoreSpeciesWith(variant, database, results, list);
+    scoreSpeciesWith(variant, scored, codes, list);
     return list;
   });
   ASSERT_EQ(fast.error.has_value(), plain.error.has_value()) << codes;
@@ -122,7 +136,7 @@ void expectSameOutcome(PackedVariant variant, const ReferenceDatabase& database,
     return;
   }
   ASSERT_EQ(fast.list.count, plain.list.count) << codes;
-  for (int row = 1; row <= database.speciesCount(); ++row) {
+  for (int row = 1; row <= expected.speciesCount; ++row) {
     ASSERT_EQ(std::bit_cast<uint32_t>(fast.list.score(row)),
               std::bit_cast<uint32_t>(plain.list.score(row)))
         << codes << " row " << row << ": " << fast.list.score(row) << " against "
@@ -135,28 +149,26 @@ void expectSameOutcome(PackedVariant variant, const ReferenceDatabase& database,
 
 // Mostly a species' profile, a third of the tests not done; now and then
 // codes drawn blindly. Plain modulo keeps the sequence alike everywhere.
-std::string randomIsolate(const ReferenceDatabase& database, std::mt19937& random) {
+std::string randomIsolate(const PercentView& matrix, std::mt19937& random) {
   const bool blind = random() % 8 == 0;
-  const int species =
-      static_cast<int>(random() % static_cast<unsigned>(database.speciesCount())) + 1;
+  const int species = static_cast<int>(random() % static_cast<unsigned>(matrix.speciesCount)) + 1;
   std::string codes;
-  for (int t = 1; t <= database.testCount(); ++t) {
+  for (int t = 1; t <= matrix.testCount; ++t) {
     if (blind) {
       codes += "+-0"[random() % 3];
     } else if (random() % 3 == 0) {
       codes += '0';
     } else {
-      codes += static_cast<int>(random() % 100) < database.percent.at(species, t) ? '+' : '-';
+      codes += static_cast<int>(random() % 100) < matrix.at(species, t) ? '+' : '-';
     }
   }
   return codes;
 }
 
-void checkIsolates(PackedVariant variant, const ReferenceDatabase& database, unsigned seed,
-                   int isolates) {
+void checkIsolates(PackedVariant variant, const PercentView& matrix, unsigned seed, int isolates) {
   std::mt19937 random(seed);
   for (int isolate = 0; isolate < isolates; ++isolate) {
-    expectSameOutcome(variant, database, randomIsolate(database, random));
+    expectSameOutcome(variant, matrix, matrix, randomIsolate(matrix, random));
     if (testing::Test::HasFatalFailure()) return;
   }
 }
@@ -192,14 +204,14 @@ TEST_P(ScoringBitwiseTest, BundledDataOfEveryGroup) {
     VirtualConsole vc;
     auto database = std::make_unique<ReferenceDatabase>();
     loadReferenceDatabase(vc.console, DataDirectory(data), row, *database);
-    checkIsolates(GetParam(), *database, static_cast<unsigned>(group), 2000);
+    checkIsolates(GetParam(), database->percentView(), static_cast<unsigned>(group), 2000);
   }
 }
 
 TEST_P(ScoringBitwiseTest, LaboratoryMatrixWithoutRepeatedRows) {
   auto database = std::make_unique<ReferenceDatabase>();
   fillRealisticMatrix(*database);
-  checkIsolates(GetParam(), *database, kRealisticMatrixSeed, 4000);
+  checkIsolates(GetParam(), database->percentView(), kRealisticMatrixSeed, 4000);
 }
 
 TEST_P(ScoringBitwiseTest, RandomMatricesWithRepeatedRows) {
@@ -220,8 +232,66 @@ TEST_P(ScoringBitwiseTest, RandomMatricesWithRepeatedRows) {
     SCOPED_TRACE(c.what);
     const auto database =
         makeDatabase(pooledRows(c.species, c.tests, c.pool, c.lowest, c.highest, random));
-    checkIsolates(GetParam(), *database, static_cast<unsigned>(c.species), 400);
+    checkIsolates(GetParam(), database->percentView(), static_cast<unsigned>(c.species), 400);
     if (HasFatalFailure()) return;
+  }
+}
+
+// A laboratory's own matrix may be larger than any group the program holds,
+// up to the tool's limits.
+TEST_P(ScoringBitwiseTest, MatricesLargerThanAnyGroup) {
+  struct Case {
+    const char* what;
+    int species, tests, pool, isolates;
+  } cases[] = {
+      {"more species than the largest group, as many tests", 1000, 23, 1000, 60},
+      {"more tests than any group, as many species", 463, 100, 463, 60},
+      {"2,000 by 100, every row its own", 2000, 100, 2000, 30},
+      {"at the limits, few distinct rows", 5000, 200, 40, 6},
+      {"species count no multiple of eight, many tests", 2001, 117, 300, 10},
+  };
+  std::mt19937 random(2027);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PercentTable table =
+        percentTableOf(pooledRows(c.species, c.tests, c.pool, 1, 99, random));
+    checkIsolates(GetParam(), table.view(), static_cast<unsigned>(c.species), c.isolates);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A view that shows one species' row in place of the matrix's scores as the
+// matrix holding that row would, errors included, and leaves what is kept
+// for the matrix itself as it was.
+TEST_P(ScoringBitwiseTest, ReplacedRowScoresAsTheMatrixHoldingIt) {
+  struct Case {
+    const char* what;
+    int species, tests, replaced, lowest, highest;
+  } cases[] = {
+      {"the first species", 45, 17, 1, 1, 99},
+      {"a species in the last, partial lane group", 45, 17, 43, 1, 99},
+      {"the last species of a large matrix", 2000, 100, 2000, 1, 99},
+      {"0 and 100 in the matrix and the new row", 120, 23, 60, 0, 100},
+  };
+  std::mt19937 random(2028);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PercentRows rows = pooledRows(c.species, c.tests, c.species, c.lowest, c.highest, random);
+    const PercentTable table = percentTableOf(rows);
+    PercentRows changed = rows;
+    for (int& value : changed[static_cast<std::size_t>(c.replaced - 1)])
+      value =
+          c.lowest + static_cast<int>(random() % static_cast<unsigned>(c.highest - c.lowest + 1));
+    const PercentTable holding = percentTableOf(changed);
+    const std::vector<int16_t> newRow(holding.row(c.replaced), holding.row(c.replaced) + c.tests);
+    const PercentView replaced = table.view().withRow(c.replaced, newRow.data());
+    std::mt19937 isolates(static_cast<unsigned>(c.replaced));
+    for (int isolate = 0; isolate < 100; ++isolate) {
+      const std::string codes = randomIsolate(holding.view(), isolates);
+      expectSameOutcome(GetParam(), holding.view(), replaced, codes);
+      expectSameOutcome(GetParam(), table.view(), table.view(), codes);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-// What is computed from a loaded percent matrix once and kept for it, such
+// What is computed from a matrix of percentages once and kept for it, such
 // as the columns of terms that scoring adds species by species: one of each
 // kind per thread, made again when another matrix, or the same one changed,
 // is asked for.
@@ -8,19 +8,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "database/reference_database.h"
+#include "database/percent_view.h"
 
 namespace korvid {
 
-// The Columns made by `make` from the database's matrix and counts, as
-// kept from the last call with the same matrix (its content stamp) and
-// counts on this thread, or made now. Valid until the next call for the
-// same kind on this thread. What is kept is per thread, but the matrix is
-// not: one matrix is used from one thread at a time, since taking its
-// content stamp may write it.
+// The Columns made by `make` from the matrix, as kept from the last call
+// with the same matrix (its content stamp and size) on this thread, or made
+// now. Valid until the next call for the same kind on this thread. A view's
+// replaced row is not the matrix's: `make` reads the matrix through
+// `values` alone, and the caller deals with the replaced species itself.
 template <typename Columns>
-const Columns& keptForMatrix(const ReferenceDatabase& database,
-                             void (*make)(const ReferenceDatabase&, Columns&)) {
+const Columns& keptForMatrix(const PercentView& matrix,
+                             void (*make)(const PercentView&, Columns&)) {
   struct Kept {
     uint64_t matrixStamp = 0;  // none is 0
     int speciesCount = 0;
@@ -28,13 +27,14 @@ const Columns& keptForMatrix(const ReferenceDatabase& database,
     std::unique_ptr<Columns> columns = std::make_unique<Columns>();
   };
   thread_local Kept kept;
-  const uint64_t stamp = database.percent.contentStamp();
-  if (kept.matrixStamp != stamp || kept.speciesCount != database.speciesCount() ||
-      kept.testCount != database.testCount()) {
-    make(database, *kept.columns);
-    kept.matrixStamp = stamp;
-    kept.speciesCount = database.speciesCount();
-    kept.testCount = database.testCount();
+  if (kept.matrixStamp != matrix.contentStamp || kept.speciesCount != matrix.speciesCount ||
+      kept.testCount != matrix.testCount) {
+    PercentView unreplaced = matrix;
+    unreplaced.replacedSpecies = 0;
+    make(unreplaced, *kept.columns);
+    kept.matrixStamp = matrix.contentStamp;
+    kept.speciesCount = matrix.speciesCount;
+    kept.testCount = matrix.testCount;
   }
   return *kept.columns;
 }

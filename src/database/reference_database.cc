@@ -1,7 +1,6 @@
 #include "database/reference_database.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -92,8 +91,7 @@ void loadReferenceDatabase(Console& console, const DataDirectory& directory, con
 }
 
 uint64_t PercentMatrix::contentStamp() const {
-  static std::atomic<uint64_t> lastGiven{0};
-  if (stamp_ == 0) stamp_ = lastGiven.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (stamp_ == 0) stamp_ = newContentStamp();
   return stamp_;
 }
 

@@ -12,6 +12,7 @@
 #include "database/data_directory.h"
 #include "database/group_table.h"
 #include "database/numbering.h"
+#include "database/percent_view.h"
 
 namespace korvid {
 
@@ -34,6 +35,11 @@ class PercentMatrix {
   // keeps it; after a set, the matrix is given a stamp never given before).
   // Not for a matrix that two threads use at once.
   uint64_t contentStamp() const;
+  // The first speciesCount x testCount values, for the scoring and the
+  // statistics; takes the content stamp.
+  PercentView view(int speciesCount, int testCount) const {
+    return {speciesCount, testCount, values_.data(), kTestColumnCapacity, contentStamp()};
+  }
 
  private:
   static std::size_t index(int species, int test) {
@@ -55,6 +61,8 @@ struct ReferenceDatabase {
   int16_t testCount() const { return group.testCount; }
   // Test t (1..T), padded with blanks to W.
   const std::string& testName(int test) const { return numbered(testNames, test); }
+  // The group's N x T percentages.
+  PercentView percentView() const { return percent.view(speciesCount(), testCount()); }
 };
 
 class Console;

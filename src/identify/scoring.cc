@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "console/fatal_error.h"
 #include "console/program_lines.h"
@@ -25,8 +27,6 @@ constexpr float kWindowBound = 80.0f;
 constexpr float kWindowStep = 4.0f;
 constexpr float kCandidateThreshold = 0.01f;
 
-using ScoreColumn = std::array<float, kPaddedSpecies>;
-
 // Every score is held in single precision; logarithms, exponentials and each
 // single step are evaluated in double and rounded once when stored. For a
 // sum, difference or quotient of two floats, the float operation gives the
@@ -39,12 +39,17 @@ double naturalLog(int argument, int line) {
   return std::log(static_cast<double>(argument));
 }
 
+int resultColumnArgument(int percent, char result) {
+  return result == '+' ? percent : 100 - percent;
+}
+
 // The plain evaluation of one species' raw score, test by test.
-float logLikelihood(const ReferenceDatabase& database, const TestResults& results, int species) {
+float logLikelihood(const PercentView& matrix, std::string_view results, int species) {
   float score = 0.0f;
-  for (int test = 1; test <= database.testCount(); ++test) {
-    int percent = database.percent.at(species, test);
-    switch (results.at(test)) {
+  const int16_t* row = matrix.row(species);
+  for (int test = 1; test <= matrix.testCount; ++test) {
+    int percent = row[test - 1];
+    switch (results[static_cast<std::size_t>(test - 1)]) {
       case '-': score = stored(naturalLog(100 - percent, line::negativeLogarithm) + score); break;
       case '+': score = stored(naturalLog(percent, line::positiveLogarithm) + score); break;
       default: break;  // a test not done adds no term
@@ -61,37 +66,57 @@ float logLikelihood(const ReferenceDatabase& database, const TestResults& result
 
 enum ResultColumn { kPositive = 0, kNegative = 1 };
 
-struct TermColumn {
-  alignas(64) std::array<double, kPaddedSpecies> term{};  // 0 beyond the group's species
-  bool everyTermHasLogarithm = true;
-};
-
 struct TermColumns {
-  std::array<std::array<TermColumn, 2>, kTestCapacity> byTest;  // [test - 1][ResultColumn]
+  std::size_t paddedSpecies = 0;
+  // Column (test - 1) * 2 + ResultColumn holds species s at
+  // column * paddedSpecies + s - 1; 0 beyond the matrix's species.
+  PackedColumn<double> terms;
+  std::vector<bool> everyTermHasLogarithm;  // by column
+
+  static std::size_t index(int test, ResultColumn result) {
+    return static_cast<std::size_t>(test - 1) * 2 + result;
+  }
+  const double* column(int test, ResultColumn result) const {
+    return terms.data() + index(test, result) * paddedSpecies;
+  }
 };
 
-void makeTermColumns(const ReferenceDatabase& database, TermColumns& columns) {
-  for (int test = 1; test <= database.testCount(); ++test) {
-    auto& pair = columns.byTest[static_cast<std::size_t>(test - 1)];
-    pair = {};
-    for (int species = 1; species <= database.speciesCount(); ++species) {
-      const int percent = database.percent.at(species, test);
-      const int arguments[2] = {percent, 100 - percent};
-      for (int result : {kPositive, kNegative}) {
-        TermColumn& column = pair[static_cast<std::size_t>(result)];
+void makeTermColumns(const PercentView& matrix, TermColumns& columns) {
+  columns.paddedSpecies = static_cast<std::size_t>(paddedSpecies(matrix.speciesCount));
+  const std::size_t columnCount = static_cast<std::size_t>(matrix.testCount) * 2;
+  columns.terms.assign(columnCount * columns.paddedSpecies, 0.0);
+  columns.everyTermHasLogarithm.assign(columnCount, true);
+  for (int species = 1; species <= matrix.speciesCount; ++species) {
+    const int16_t* row = matrix.row(species);
+    for (int test = 1; test <= matrix.testCount; ++test) {
+      const int arguments[2] = {row[test - 1], 100 - row[test - 1]};
+      for (ResultColumn result : {kPositive, kNegative}) {
+        const std::size_t column = TermColumns::index(test, result);
         const int argument = arguments[result];
         if (argument > 0) {
-          column.term[static_cast<std::size_t>(species - 1)] =
+          columns.terms[column * columns.paddedSpecies + static_cast<std::size_t>(species - 1)] =
               std::log(static_cast<double>(argument));
         } else {
-          column.everyTermHasLogarithm = false;
+          columns.everyTermHasLogarithm[column] = false;
         }
       }
     }
   }
 }
 
-int laneGroups(int speciesCount) { return (speciesCount + kLanes - 1) / kLanes; }
+int laneGroups(int speciesCount) { return paddedSpecies(speciesCount) / kLanes; }
+
+// What one scoring works in, kept per thread so that a scoring allocates
+// only when a larger matrix than before is scored on the thread.
+struct ScoringScratch {
+  PackedColumn<float> scores;       // raw, then shifted, then normalised; padded
+  std::vector<const double*> done;  // the term columns of the tests done
+};
+
+ScoringScratch& scratchOfThisThread() {
+  thread_local ScoringScratch scratch;
+  return scratch;
+}
 
 // Packed lanes are moved in and out of memory by copies, which the compiler
 // turns into unaligned loads and stores; no function takes or yields them,
@@ -104,7 +129,8 @@ int laneGroups(int speciesCount) { return (speciesCount + kLanes - 1) / kLanes; 
 #define KORVID_PACKED_BODY inline __attribute__((always_inline))
 
 // Step 1's additions, test after test in test order, each species' sum
-// rounded to single precision at every term.
+// rounded to single precision at every term; every sum, the padding's too,
+// starts at 0.
 KORVID_PACKED_BODY void addPackedTermColumns(std::span<const double* const> columns, int groups,
                                              float* sums) {
   std::fill_n(sums, groups * kLanes, 0.0f);
@@ -136,34 +162,52 @@ __attribute__((target("avx512f"))) void addTermColumnsAvx512(std::span<const dou
 }
 #endif
 
-// Step 1 for every species, the columns' additions made by the given
-// function. A term without a logarithm leaves the work to the plain
-// evaluation, which raises the error for the first species and test that has
-// one, as species by species.
+// Whether every term of the results' tests has a logarithm in the row.
+bool everyTermHasLogarithm(const int16_t* row, std::string_view results, int testCount) {
+  for (int test = 1; test <= testCount; ++test) {
+    const char code = results[static_cast<std::size_t>(test - 1)];
+    if ((code == '+' || code == '-') && resultColumnArgument(row[test - 1], code) <= 0)
+      return false;
+  }
+  return true;
+}
+
+// Step 1 for every species into `padded` (the padding left at 0), the
+// columns' additions made by the given function; a replaced row's species
+// is summed by the plain evaluation, which adds the same terms in the same
+// order. A term without a logarithm leaves the work to the plain
+// evaluation, which raises the error for the first species and test that
+// has one, as species by species.
 using AddTermColumns = void (*)(std::span<const double* const> columns, int groups, float* sums);
 
-void rawScores(const ReferenceDatabase& database, const TestResults& results,
-               AddTermColumns addTermColumns, ScoreColumn& scores) {
-  const TermColumns& terms = keptForMatrix(database, makeTermColumns);
-  std::array<const double*, kTestCapacity> done;
-  std::size_t doneCount = 0;
+void rawScores(const PercentView& matrix, std::string_view results, AddTermColumns addTermColumns,
+               ScoringScratch& scratch) {
+  const TermColumns& terms = keptForMatrix(matrix, makeTermColumns);
+  float* padded = scratch.scores.data();
+  scratch.done.clear();
   bool everyTermHasLogarithm = true;
-  for (int test = 1; test <= database.testCount(); ++test) {
-    const char code = results.at(test);
+  for (int test = 1; test <= matrix.testCount; ++test) {
+    const char code = results[static_cast<std::size_t>(test - 1)];
     if (code != '+' && code != '-') continue;
-    const TermColumn& column =
-        terms.byTest[static_cast<std::size_t>(test - 1)][code == '+' ? kPositive : kNegative];
-    everyTermHasLogarithm = everyTermHasLogarithm && column.everyTermHasLogarithm;
-    done[doneCount++] = column.term.data();
+    const ResultColumn result = code == '+' ? kPositive : kNegative;
+    everyTermHasLogarithm =
+        everyTermHasLogarithm && terms.everyTermHasLogarithm[TermColumns::index(test, result)];
+    scratch.done.push_back(terms.column(test, result));
+  }
+  const int replaced = matrix.replacedSpecies;
+  if (replaced != 0) {
+    everyTermHasLogarithm =
+        everyTermHasLogarithm &&
+        korvid::everyTermHasLogarithm(matrix.replacedRow, results, matrix.testCount);
   }
   if (!everyTermHasLogarithm) {
-    for (int species = 1; species <= database.speciesCount(); ++species) {
-      scores[static_cast<std::size_t>(species - 1)] = logLikelihood(database, results, species);
-    }
+    std::fill(scratch.scores.begin(), scratch.scores.end(), 0.0f);
+    for (int species = 1; species <= matrix.speciesCount; ++species)
+      padded[species - 1] = logLikelihood(matrix, results, species);
     return;
   }
-  addTermColumns(std::span(done.data(), doneCount), laneGroups(database.speciesCount()),
-                 scores.data());
+  addTermColumns(scratch.done, laneGroups(matrix.speciesCount), padded);
+  if (replaced != 0) padded[replaced - 1] = logLikelihood(matrix, results, replaced);
 }
 
 // --- The window ------------------------------------------------------------
@@ -197,12 +241,8 @@ void shiftIntoWindow(std::span<float> scores) {
   auto firstOutside = std::ranges::find_if(scores, outsideWindow);
   if (firstOutside == scores.end()) return;
 
-  ScoreColumn rawStore;
-  ScoreColumn checkpointStore;
-  std::span<float> raw(rawStore.data(), scores.size());
-  std::span<float> checkpoint(checkpointStore.data(), scores.size());
-  std::ranges::copy(scores, raw.begin());
-  std::ranges::copy(scores, checkpoint.begin());
+  const std::vector<float> raw(scores.begin(), scores.end());
+  std::vector<float> checkpoint = raw;
   std::size_t stepsSinceCheckpoint = 0;
   std::size_t checkpointInterval = 1;
   do {
@@ -349,19 +389,22 @@ void rankCandidates(CandidateList& candidates) {
 #undef KORVID_LOAD_LANES
 #undef KORVID_STORE_LANES
 
-void scoreSpeciesBy(const PackedSteps& steps, const ReferenceDatabase& database,
-                    const TestResults& results, CandidateList& candidates) {
-  const int speciesCount = database.speciesCount();
+void scoreSpeciesBy(const PackedSteps& steps, const PercentView& matrix, std::string_view results,
+                    CandidateList& candidates) {
+  const int speciesCount = matrix.speciesCount;
   const int groups = laneGroups(speciesCount);
-  alignas(64) ScoreColumn padded{};
-  const std::span<float> scores(padded.data(), static_cast<std::size_t>(speciesCount));
-  rawScores(database, results, steps.addTermColumns, padded);
-  steps.shiftRawScoresIntoWindow(scores, groups, padded.data());
-  normalise(steps, scores, groups, padded.data());
+  ScoringScratch& scratch = scratchOfThisThread();
+  scratch.scores.resize(static_cast<std::size_t>(groups * kLanes));
+  float* padded = scratch.scores.data();
+  const std::span<float> scores(padded, static_cast<std::size_t>(speciesCount));
+  rawScores(matrix, results, steps.addTermColumns, scratch);
+  steps.shiftRawScoresIntoWindow(scores, groups, padded);
+  normalise(steps, scores, groups, padded);
 
   // Rows 1..N take the normalised scores, and step 5 moves each candidate up
   // as soon as its row is written: the move never overwrites a row before it
   // has been read, since the count never exceeds the row.
+  candidates.holdRows(speciesCount);
   candidates.count = 0;
   for (int species = 1; species <= speciesCount; ++species) {
     const float score = scores[static_cast<std::size_t>(species - 1)];
@@ -374,15 +417,14 @@ void scoreSpeciesBy(const PackedSteps& steps, const ReferenceDatabase& database,
 
 }  // namespace
 
-void scoreSpeciesWith(PackedVariant variant, const ReferenceDatabase& database,
-                      const TestResults& results, CandidateList& candidates) {
-  scoreSpeciesBy(stepsFor(variant), database, results, candidates);
+void scoreSpeciesWith(PackedVariant variant, const PercentView& matrix, std::string_view results,
+                      CandidateList& candidates) {
+  scoreSpeciesBy(stepsFor(variant), matrix, results, candidates);
 }
 
-void scoreSpecies(const ReferenceDatabase& database, const TestResults& results,
-                  CandidateList& candidates) {
+void scoreSpecies(const PercentView& matrix, std::string_view results, CandidateList& candidates) {
   static const PackedSteps& widest = stepsFor(widestPackedVariant());
-  scoreSpeciesBy(widest, database, results, candidates);
+  scoreSpeciesBy(widest, matrix, results, candidates);
 }
 
 }  // namespace korvid

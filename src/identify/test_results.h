@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "database/numbering.h"
 #include "database/reference_database.h"
@@ -19,6 +21,8 @@ class TestResults {
  public:
   char at(int test) const { return numbered(codes_, test); }
   void set(int test, char code) { numbered(codes_, test) = code; }
+  // Result t is codes()[t - 1], for every test the program holds.
+  std::string_view codes() const { return {codes_.data(), codes_.size()}; }
 
  private:
   std::array<char, kTestCapacity> codes_ = filled('0');
@@ -31,9 +35,16 @@ class TestResults {
 };
 
 // Rows 1..count hold (score, species number) in single precision, best
-// first; rows count+1..N hold what the computation left.
+// first; rows count+1..N hold what the computation left. It holds the rows
+// of the program's largest group at first, and as many as a larger matrix
+// needs once holdRows is called for it.
 class CandidateList {
  public:
+  // Rows 1..species exist afterwards; rows already there keep their values.
+  void holdRows(int species) {
+    if (static_cast<std::size_t>(species) > rows_.size())
+      rows_.resize(static_cast<std::size_t>(species));
+  }
   float score(int row) const { return numbered(rows_, row)[0]; }
   float speciesValue(int row) const { return numbered(rows_, row)[1]; }
   // The species number of a row: its float column rounded to the nearest whole number.
@@ -43,7 +54,7 @@ class CandidateList {
   int16_t count = 0;
 
  private:
-  std::array<std::array<float, 2>, kSpeciesCapacity> rows_{};
+  std::vector<std::array<float, 2>> rows_ = std::vector<std::array<float, 2>>(kSpeciesCapacity);
 };
 
 }  // namespace korvid

@@ -34,13 +34,13 @@ struct FractionColumns {
   std::array<std::array<std::array<double, kPaddedSpecies>, 2>, kTestCapacity> byTest;
 };
 
-void makeFractionColumns(const ReferenceDatabase& database, FractionColumns& columns) {
-  for (int test = 1; test <= database.testCount(); ++test) {
+void makeFractionColumns(const PercentView& matrix, FractionColumns& columns) {
+  for (int test = 1; test <= matrix.testCount; ++test) {
     auto& [positive, negative] = numbered(columns.byTest, test);
     positive.fill(1.0);
     negative.fill(1.0);
-    for (int species = 1; species <= database.speciesCount(); ++species) {
-      const int percent = database.percent.at(species, test);
+    for (int species = 1; species <= matrix.speciesCount; ++species) {
+      const int percent = matrix.at(species, test);
       numbered(positive, species) = percent / 100.0;
       numbered(negative, species) = (100 - percent) / 100.0;
     }
@@ -59,7 +59,7 @@ KORVID_PACKED_CLONES void multiplyLanes(double* products, const double* factors)
 }
 
 std::vector<double> likelihoods(const ReferenceDatabase& database, const TestResults& results) {
-  const FractionColumns& fractions = keptForMatrix(database, makeFractionColumns);
+  const FractionColumns& fractions = keptForMatrix(database.percentView(), makeFractionColumns);
   std::vector<double> products(kPaddedSpecies, 1.0);
   for (int test = 1; test <= database.testCount(); ++test) {
     char result = results.at(test);
