@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/fatal_error.h"
 #include "file_fixture.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal_error.h"
 #include "console_fixture.h"
 #include "dialogue/keyboard.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

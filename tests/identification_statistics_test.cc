@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_output.h"
 #include "identify/scoring.h"
 #include "identify_fixture.h"
+#include "platform/number_field.h"
 
 namespace korvid {
 namespace {

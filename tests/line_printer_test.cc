@@ -14,9 +14,9 @@
 #include <string>
 #include <utility>
 
-#include "console/fatal_error.h"
 #include "database/data_directory.h"
 #include "file_fixture.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

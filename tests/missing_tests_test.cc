@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal_error.h"
 #include "console_fixture.h"
 #include "identify_fixture.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

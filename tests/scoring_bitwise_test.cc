@@ -20,7 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/fatal_error.h"
 #include "console_fixture.h"
 #include "database/group_table.h"
 #include "database/percent_view.h"
@@ -28,6 +27,7 @@
 #include "identify/scoring.h"
 #include "identify_fixture.h"
 #include "packed_variant_fixture.h"
+#include "platform/run_time_error.h"
 #include "support/realistic_matrix.h"
 
 namespace korvid {

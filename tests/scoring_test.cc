@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal_error.h"
-#include "console/screen_output.h"
 #include "console_fixture.h"
 #include "database/group_table.h"
 #include "identify_fixture.h"
+#include "platform/number_field.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

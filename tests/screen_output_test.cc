@@ -4,8 +4,9 @@
 
 #include <limits>
 
-#include "console/fatal_error.h"
 #include "console_fixture.h"
+#include "platform/number_field.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

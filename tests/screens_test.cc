@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal_error.h"
 #include "console_fixture.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

@@ -6,10 +6,10 @@
 #include <sstream>
 #include <vector>
 
-#include "console/fatal_error.h"
 #include "console_fixture.h"
 #include "database/field_reader.h"
 #include "file_fixture.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/fatal_error.h"
 #include "console/screen_output.h"
 #include "dialogue/keyboard.h"
 #include "display_channel.h"

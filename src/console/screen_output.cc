@@ -1,12 +1,10 @@
 #include "console/screen_output.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "console/fatal_error.h"
+#include "platform/number_field.h"
 
 namespace korvid {
 namespace {
@@ -62,40 +60,6 @@ bool patternHasField(std::string_view pattern) {
   return false;
 }
 
-// Digits of |value| scaled by 10^decimals, rounded half up at the first
-// dropped digit of its 16-significant-digit decimal expansion.
-std::string scaledDigits(double magnitude, int decimals) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.15e", magnitude);
-  std::string mantissa;
-  for (const char* p = buffer; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') mantissa += *p;
-  int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
-  // The first `kept` mantissa digits lie at or above the last decimal place.
-  long kept = static_cast<long>(exponent) + 1 + decimals;
-  std::string digits;
-  bool roundUp = false;
-  if (kept < 0) {
-    digits = "0";
-  } else {
-    for (long i = 0; i < kept; ++i)
-      digits +=
-          i < static_cast<long>(mantissa.size()) ? mantissa[static_cast<std::size_t>(i)] : '0';
-    if (kept < static_cast<long>(mantissa.size()))
-      roundUp = mantissa[static_cast<std::size_t>(kept)] >= '5';
-    if (digits.empty()) digits = "0";
-  }
-  if (roundUp) {
-    std::size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (i == 0)
-      digits.insert(digits.begin(), '1');
-    else
-      ++digits[i - 1];
-  }
-  return digits;
-}
-
 }  // namespace
 
 std::string charText(int code) {
@@ -109,31 +73,6 @@ std::string repeatText(int count, int code) {
 }
 
 std::string spaceText(int count) { return repeatText(count, ' '); }
-
-std::string formatNumberField(float value, int integerPlaces, int decimals) {
-  // An infinity or NaN has no digits to show.
-  if (!std::isfinite(value)) throw RunTimeError(ErrorCode::overflow);
-  double magnitude = std::abs(static_cast<double>(value));
-  std::string digits = scaledDigits(magnitude, decimals);
-  if (digits.size() < static_cast<std::size_t>(decimals) + 1)
-    digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-  std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
-  std::string fraction = digits.substr(whole.size());
-  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
-  if (value < 0 && (!whole.empty() || fraction.find_first_not_of('0') != std::string::npos))
-    whole.insert(0, "-");
-  std::string text;
-  int places = static_cast<int>(whole.size());
-  if (places == 0) {
-    text = std::string(static_cast<std::size_t>(std::max(integerPlaces - 1, 0)), ' ') + "0";
-  } else if (places <= integerPlaces) {
-    text = std::string(static_cast<std::size_t>(integerPlaces - places), ' ') + whole;
-  } else {
-    text = "%" + whole;
-  }
-  if (decimals > 0) text += "." + fraction;
-  return text;
-}
 
 Console::Console(Display& display, KeySource& keys) : display_(display), keys_(keys) {}
 

@@ -32,13 +32,6 @@ std::string charText(int code);
 std::string repeatText(int count, int code);
 std::string spaceText(int count);
 
-// The formatted text of a value in a "#.###"-style number field with
-// `integerPlaces` and `decimals` (exposed for tests and the companion tool):
-// half-up rounding of the value's 16-digit decimal expansion, "%" in front
-// when the integer part needs more places, a "-" in front of a negative value
-// (which the program never prints). "Overflow" for an infinity or NaN.
-std::string formatNumberField(float value, int integerPlaces, int decimals);
-
 class Console {
  public:
   Console(Display& display, KeySource& keys);

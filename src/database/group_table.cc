@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "console/fatal_error.h"
 #include "database/numbering.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

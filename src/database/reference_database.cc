@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/fatal_error.h"
 #include "console/program_lines.h"
 #include "console/screen_output.h"
 #include "database/field_reader.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <optional>
 
-#include "console/fatal_error.h"
 #include "console/screen_output.h"
 #include "database/field_reader.h"
 #include "dialogue/keyboard.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "console/fatal_error.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 

@@ -3,6 +3,7 @@
 #include "console/screen_output.h"
 #include "dialogue/keyboard.h"
 #include "identify/identification_rules.h"
+#include "identify/report_layout.h"
 #include "identify/report_lines.h"
 
 namespace korvid {

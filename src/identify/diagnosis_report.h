@@ -3,7 +3,6 @@
 #ifndef KORVID_IDENTIFY_DIAGNOSIS_REPORT_H_
 #define KORVID_IDENTIFY_DIAGNOSIS_REPORT_H_
 
-#include <cstddef>
 #include <string>
 
 #include "database/species_catalogue.h"
@@ -12,11 +11,6 @@
 namespace korvid {
 
 class Console;
-
-// The column of a candidate's score, behind its name; a longer name than
-// kLongestNameBesideScore pushes the score to the next row.
-inline constexpr int kScoreColumn = 50;
-inline constexpr std::size_t kLongestNameBesideScore = kScoreColumn - 1;
 
 // Prints the report and sets bestSpeciesName to the name of row 1 (left
 // empty when the list is empty).

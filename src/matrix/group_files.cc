@@ -5,6 +5,7 @@
 #include <fstream>
 #include <ostream>
 
+#include "console/fatal_error.h"
 #include "database/field_reader.h"
 #include "database/numbering.h"
 #include "matrix/matrix_commands.h"

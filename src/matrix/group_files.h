@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console/fatal_error.h"
 #include "database/data_directory.h"
 #include "database/field_reader.h"
 #include "database/group_table.h"
 #include "database/reference_database.h"
 #include "database/species_catalogue.h"
 #include "matrix/database_text.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <set>
 
-#include "console/program_lines.h"
-#include "identify/diagnosis_report.h"
+#include "console/fatal_error.h"
+#include "identify/report_layout.h"
 #include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
@@ -99,24 +99,23 @@ class GroupCheck {
 
   // "DIR/MYCIDAT.DAT line 12: species 4 "M. simiae", test 6 "45C growth": 40000: ",
   // the file, its line and the field at which the load's `failure` stopped,
-  // for a failure in a test name or a value that the reads before it saw.
+  // for a failure in a species name, a test name or a value that the reads
+  // before it saw; the failure names the file it stopped in.
   std::optional<std::string> loadStop(const RunTimeError& failure) const {
-    if (failure.lineNumber() == line::readMatrixValue && values_.stop) {
+    if (failure.file() == row_.matrixFile && values_.stop) {
       auto index = static_cast<int>(values_.values.size());
       int species = index / row_.testCount + 1, test = index % row_.testCount + 1;
       const std::string& text = values_.stop->text;
       return matrixPlace(values_.stop->offset) + fieldName(species, test) + ": " +
              (text.empty() ? "the file ends" : text) + ": ";
     }
-    if (failure.lineNumber() == kNameListLines.read &&
-        failure.code() == ErrorCode::outOfStringSpace) {
+    if (failure.file() == row_.nameFile && failure.code() == ErrorCode::outOfStringSpace) {
       std::filesystem::path file = databaseFilePath(directory_, row_.nameFile);
       return file.string() + " line " + std::to_string(FileLines(file).lineAt(names_.endOffset)) +
              ": species " + std::to_string(names_.fields.size() + 1) + ": longer than " +
              std::to_string(kLongestText) + " characters: ";
     }
-    if (failure.lineNumber() == line::readTestName &&
-        failure.code() == ErrorCode::inputPastEndOfFile) {
+    if (failure.file() == row_.testFile && failure.code() == ErrorCode::inputPastEndOfFile) {
       std::filesystem::path file = databaseFilePath(directory_, row_.testFile);
       return file.string() + " line " + std::to_string(FileLines(file).lineAt(tests_.endOffset)) +
              ": test " + std::to_string(tests_.fields.size() + 1) + ": the file ends: ";

@@ -6,7 +6,7 @@
 #include <iomanip>
 #include <iostream>
 
-#include "console/screen_output.h"
+#include "console/fatal_error.h"
 #include "database/numbering.h"
 #include "identify/identification_rules.h"
 #include "identify/scoring.h"
@@ -15,6 +15,7 @@
 #include "matrix/matrix_commands.h"
 #include "matrix/matrix_separation.h"
 #include "platform/cp437.h"
+#include "platform/number_field.h"
 
 namespace korvid {
 namespace {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "console/screen_output.h"
 #include "database/field_reader.h"
 #include "database/numbering.h"
 #include "identify/identification_rules.h"
@@ -17,6 +16,7 @@
 #include "matrix/matrix_commands.h"
 #include "matrix/progress_meter.h"
 #include "platform/cp437.h"
+#include "platform/number_field.h"
 
 namespace korvid {
 namespace {

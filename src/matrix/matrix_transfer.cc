@@ -4,7 +4,7 @@
 #include <map>
 #include <ostream>
 
-#include "identify/diagnosis_report.h"
+#include "identify/report_layout.h"
 #include "matrix/csv.h"
 #include "matrix/database_text.h"
 #include "matrix/group_files.h"

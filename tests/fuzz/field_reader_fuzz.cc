@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/fatal_error.h"
 #include "database/field_reader.h"
 #include "fuzz_check.h"
+#include "platform/run_time_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t plan = 0;

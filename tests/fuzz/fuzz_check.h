@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/fatal_error.h"
+#include "platform/run_time_error.h"
 
 #define FUZZ_CHECK(condition)                                                               \
   do {                                                                                      \

@@ -14,9 +14,10 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "console/fatal_error.h"
 #include "console/screen_output.h"
 #include "fuzz_check.h"
+#include "platform/number_field.h"
+#include "platform/run_time_error.h"
 #include "support/scripted_keys.h"
 
 namespace {
