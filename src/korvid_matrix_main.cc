@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   // Output to a closed standard output must fail, to be reported as lost.
   if (!korvid::attachNullToClosedStandardStreams(korvid::NullOutput::failing))
     return korvid::cannotRun(std::cerr, "cannot open /dev/null for a closed standard stream");
+  // Output into a pipe whose reader has gone is lost output too.
+  korvid::failWritesToBrokenPipes();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   // Progress beside output on the same screen would break the output's lines.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace korvid {
 
@@ -16,5 +17,7 @@ bool attachNullToClosedStandardStreams(NullOutput output) {
   }
   return true;
 }
+
+void failWritesToBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace korvid

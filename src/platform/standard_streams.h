@@ -15,6 +15,11 @@ enum class NullOutput { discarded, failing };
 // cannot be opened for one of them.
 bool attachNullToClosedStandardStreams(NullOutput output = NullOutput::discarded);
 
+// Ignores SIGPIPE, so that a write to a pipe whose reader has gone fails with
+// EPIPE, and the writer reports the output as lost, instead of the process
+// ending silently by the signal.
+void failWritesToBrokenPipes();
+
 }  // namespace korvid
 
 #endif  // KORVID_PLATFORM_STANDARD_STREAMS_H_

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/standard_streams.h"
+
 namespace korvid {
 namespace {
 
@@ -129,7 +131,7 @@ void installExitSignalHandlers() {
   for (int signalNumber : kFaultSignals)
     install(signalNumber, onFaultSignal, 0,
             &previousFaultActions[static_cast<std::size_t>(signalNumber)]);
-  signal(SIGPIPE, SIG_IGN);
+  failWritesToBrokenPipes();
 }
 
 void installJobControlHandlers() {

@@ -27,6 +27,22 @@ for command in "export 1" "check" "identify 2" "evaluate 2" "help"; do
   expect_lost "$command with standard output closed"
 done
 
+# A pipe whose reader has gone before the first write (its read end closed
+# when the command starts, so that no write can reach a buffer): the command
+# is not ended by SIGPIPE but reports the loss.
+command -v python3 >/dev/null || { echo "FAIL: python3 is needed" >&2; exit 1; }
+for command in "export 1" "evaluate 1" "check" "identify 2" "plot 4"; do
+  (cd "$data" && echo "A1,00000000000000000" | python3 -c '
+import os, subprocess, sys
+read, write = os.pipe()
+os.close(read)
+# The child gets the default action of SIGPIPE back (restore_signals).
+status = subprocess.run(sys.argv[1:], stdout=write).returncode
+sys.exit(128 - status if status < 0 else status)' "$MATRIX" $command 2>"$WORK/err")
+  status=$?
+  expect_lost "$command into a pipe without a reader"
+done
+
 # A file limit of 8 KiB (the signal it raises ignored, so that the write
 # fails as on a full disk): export 1 writes 44 KiB.
 (cd "$data" && trap '' XFSZ && ulimit -f 8 && "$MATRIX" export 1 >"$WORK/limited.csv" 2>"$WORK/err")
