@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   const char* printerSetting = std::getenv("KORVID_PRINTER");
   LinePrinter printer(
       printerSetting != nullptr ? printerSetting : "",
-      [&directory](const std::filesystem::path& path) { return directory.namesGroupFile(path); });
+      [&directory](const std::filesystem::path& path) { return directory.ownsFile(path); });
   SystemClock clock;
   Machine machine{*display, *keys,     printer,
                   clock,    directory, ProcessFacts{!inputIsTerminal, !outputIsTerminal}};

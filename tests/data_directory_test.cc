@@ -35,13 +35,21 @@ TEST(DataDirectoryTest, FindsTheUpperCaseNameFirstThenTheNameInAnyCase) {
   }
 }
 
-// A path names a group file when a file made there would be found as one, or
-// when it is one of the files the directory holds under another name.
-TEST(DataDirectoryTest, NamesGroupFileInAnyCaseExistingOrNot) {
+// A path names a file of the directory when a file made there would be found
+// as a group file, an evidence file, the import record or an import's
+// temporary, when a link leads there, or when it is one of the files the
+// directory holds under another name.
+TEST(DataDirectoryTest, OwnsItsFilesInAnyCaseExistingOrNotThroughLinks) {
   TempDir dir, elsewhere;
   dir.write("crporg.dat", "x\r\n");
   dir.write("notes.txt", "x\r\n");
+  dir.write("CRPEVID.TSV", "x\r\n");
   std::filesystem::create_hard_link(dir.path() / "crporg.dat", elsewhere.path() / "copy.txt");
+  std::filesystem::create_hard_link(dir.path() / "CRPEVID.TSV", elsewhere.path() / "evid.txt");
+  std::filesystem::create_symlink(dir.path() / "MYCIDAT.DAT", elsewhere.path() / "to-missing");
+  std::filesystem::create_symlink("to-missing", elsewhere.path() / "to-link");
+  std::filesystem::create_symlink(dir.path() / ".korvid-import", elsewhere.path() / "to-record");
+  std::filesystem::create_symlink("loop", elsewhere.path() / "loop");
   const DataDirectory directory(dir.path());
   struct Case {
     std::filesystem::path path;
@@ -56,8 +64,23 @@ TEST(DataDirectoryTest, NamesGroupFileInAnyCaseExistingOrNot) {
       {dir.path() / "CRPORG.DAT.BAK", false},
       {elsewhere.path() / "CRPORG.DAT", false},  // another directory
       {dir.path() / "absent" / "CRPORG.DAT", false},
+      {dir.path() / "SMYEVID.TSV", true},
+      {dir.path() / "crpevid.tsv", true},
+      {elsewhere.path() / "evid.txt", true},
+      {dir.path() / ".korvid-import", true},
+      {dir.path() / ".KORVID-IMPORT", true},
+      {dir.path() / ".CRPORG.DAT.new-1-1", true},
+      {dir.path() / ".crpidat.dat.new-12345-2", true},
+      {dir.path() / "..korvid-import.new-7-1", true},
+      {dir.path() / ".CRPORG.DAT.new-1", false},
+      {dir.path() / ".CRPORG.DAT.new-x-1", false},
+      {dir.path() / ".notes.txt.new-1-1", false},
+      {elsewhere.path() / "to-missing", true},  // a write would make MYCIDAT.DAT
+      {elsewhere.path() / "to-link", true},
+      {elsewhere.path() / "to-record", true},
+      {elsewhere.path() / "loop", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(directory.namesGroupFile(c.path), c.names) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(directory.ownsFile(c.path), c.names) << c.path;
 }
 
 TEST(SameNameIgnoringCaseTest, OnlyTheLettersAToZFold) {

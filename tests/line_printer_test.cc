@@ -169,9 +169,10 @@ TEST(LinePrinterTest, ALinkToAFileStillToBeMadeMakesItThere) {
   EXPECT_EQ(contents(dir.path() / "paper.txt"), "AB\r\n");
 }
 
-// The program's own data base files are never a printer, however the path
-// names them (a link, another spelling, another case, a file not there yet):
-// the echo would append to them or make one.
+// The program's own data base files, and the other files of the data
+// directory (evidence, the import record, an import's temporary), are never
+// a printer, however the path names them (a link, another spelling, another
+// case, a file not there yet): the echo would append to them or make one.
 TEST(LinePrinterTest, ADataBaseFileIsNoPrinter) {
   TempDir dir;
   const fs::path names = dir.path() / "crporg.dat";
@@ -179,10 +180,12 @@ TEST(LinePrinterTest, ADataBaseFileIsNoPrinter) {
   fs::create_symlink(names, dir.path() / "printer");
   const DataDirectory directory(dir.path());
   const DataBaseFileTest isDataBaseFile = [&directory](const fs::path& path) {
-    return directory.namesGroupFile(path);
+    return directory.ownsFile(path);
   };
-  for (const fs::path& spelled : {names, dir.path() / "printer", dir.path() / "." / "crporg.dat",
-                                  dir.path() / "CRPORG.DAT", dir.path() / "SMYIDAT.DAT"}) {
+  for (const fs::path& spelled :
+       {names, dir.path() / "printer", dir.path() / "." / "crporg.dat", dir.path() / "CRPORG.DAT",
+        dir.path() / "SMYIDAT.DAT", dir.path() / "CRPEVID.TSV", dir.path() / ".korvid-import",
+        dir.path() / ".CRPORG.DAT.new-1-1"}) {
     LinePrinter printer(spelled.string(), isDataBaseFile);
     EXPECT_FALSE(printer.adapterPresent()) << spelled;
     EXPECT_EQ(printer.absence(), PrinterAbsence::dataBaseFile) << spelled;

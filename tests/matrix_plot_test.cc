@@ -154,6 +154,24 @@ TEST(PlotCommandTest, WritesTheSvgToStandardOutputOrAFile) {
             std::string::npos)
       << unwritable.err;
 
+  // No file of the data directory is written over or made, by any name.
+  std::filesystem::create_symlink(dir.path() / "CRPIDAT.DAT", dir.path() / "link.svg");
+  std::filesystem::create_symlink(dir.path() / ".korvid-import", dir.path() / "record.svg");
+  const std::string matrix = fileBytes(dir.path() / "CRPIDAT.DAT");
+  for (std::string owned : {"CRPORG.DAT", "crpidat.dat", "link.svg", "CRPEVID.TSV",
+                            ".korvid-import", "record.svg", ".CRPORG.DAT.new-1-1"}) {
+    std::filesystem::path target = dir.path() / owned;
+    ToolRun refused = runTool({"plot", "4", dir.path().string(), "-o", target.string()});
+    EXPECT_EQ(refused.status, kToolCannotRun) << owned;
+    EXPECT_EQ(refused.err, "korvid-matrix: cannot write " + target.string() +
+                               ": it is a file of the data base in " + dir.path().string() +
+                               "; nothing written\n");
+  }
+  EXPECT_EQ(fileBytes(dir.path() / "CRPIDAT.DAT"), matrix);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / ".korvid-import"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "CRPEVID.TSV"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / ".CRPORG.DAT.new-1-1"));
+
   std::filesystem::remove(dir.path() / "MYCIDAT.DAT");
   ToolRun missing = runTool({"plot", "2", dir.path().string()});
   EXPECT_EQ(missing.status, kToolCannotRun);

@@ -20,6 +20,9 @@ std::vector<std::string_view> groupFileNames() {
   return names;
 }
 
+// As many links as the system follows in one path.
+constexpr int kMostLinks = 40;
+
 }  // namespace
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -27,6 +30,45 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [&](char x, char y) { return upper(x) == upper(y); });
 }
+
+std::string importTemporaryPrefix(std::string_view fileName) {
+  return "." + std::string(fileName) + ".new-";
+}
+
+bool isImportTemporary(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
+  name.remove_prefix(prefix.size());
+  auto digits = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == s.npos;
+  };
+  std::size_t dash = name.find('-');
+  return dash != name.npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+}
+
+namespace {
+
+// Whether a file of this name in the data directory is one it owns: a name
+// of the group table's files or the groups' evidence files, the import
+// record's, or a temporary of one of them, in any case.
+bool isOwnedName(std::string_view name) {
+  const std::vector<std::string_view> groupFiles = groupFileNames();
+  std::vector<std::string> owned(groupFiles.begin(), groupFiles.end());
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group)
+    if (std::optional<std::string> evidence = evidenceFileName(selectGroupRow(group)))
+      owned.push_back(*evidence);
+  owned.emplace_back(kImportRecordName);
+  for (const std::string& file : owned) {
+    if (sameNameIgnoringCase(name, file)) return true;
+    std::string prefix = importTemporaryPrefix(file);
+    if (name.size() > prefix.size() &&
+        sameNameIgnoringCase(name.substr(0, prefix.size()), prefix) &&
+        isImportTemporary(prefix + std::string(name.substr(prefix.size())), prefix))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 DataDirectory DataDirectory::atStart(const std::filesystem::path& current,
                                      const std::filesystem::path& installed) {
@@ -43,17 +85,32 @@ std::vector<std::filesystem::path> DataDirectory::groupFiles() const {
   return files;
 }
 
-bool DataDirectory::namesGroupFile(const std::filesystem::path& path) const {
+bool DataDirectory::ownsFile(const std::filesystem::path& path) const {
   namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  if (fs::equivalent(parent, path_, error)) {
-    const std::string name = path.filename().string();
-    for (std::string_view groupFile : groupFileNames())
-      if (sameNameIgnoringCase(name, groupFile)) return true;
+  auto ownedHere = [&](const fs::path& file) {
+    std::error_code error;
+    const fs::path parent = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    return fs::equivalent(parent, path_, error) && isOwnedName(file.filename().string());
+  };
+  // The path and each link on the way to what it names, which a write
+  // would create when it does not exist.
+  fs::path hop = path;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    if (ownedHere(hop)) return true;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(hop, error))) break;
+    fs::path target = fs::read_symlink(hop, error);
+    if (error) break;
+    hop = target.is_absolute() ? target : hop.parent_path() / target;
   }
-  for (const fs::path& file : groupFiles())
-    if (fs::equivalent(path, file, error)) return true;
+  std::error_code error;
+  for (fs::directory_iterator entry(path_, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code notSame;
+    if (isOwnedName(entry->path().filename().string()) &&
+        fs::equivalent(path, entry->path(), notSame))
+      return true;
+  }
   return false;
 }
 

@@ -22,6 +22,12 @@ inline constexpr std::string_view kImportRecordName = ".korvid-import";
 // (other bytes must be equal).
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
+// korvid-matrix import writes a new file under a temporary name beside the
+// file it replaces: this prefix (".MYCORG.DAT.new-"), then "PID-N".
+std::string importTemporaryPrefix(std::string_view fileName);
+// Whether `name` is a temporary of the prefix's file.
+bool isImportTemporary(std::string_view name, std::string_view prefix);
+
 // The files cannot be read as one data base: what() says why, as
 // DataDirectory::unfinishedImport() does.
 class UnfinishedImport : public std::runtime_error {
@@ -43,11 +49,13 @@ class DataDirectory {
   std::optional<std::filesystem::path> find(std::string_view fileName) const;
   // The paths of the group table's files that the directory holds.
   std::vector<std::filesystem::path> groupFiles() const;
-  // Whether the path is one of the group table's files or would become one
-  // when made: any of their names, in any case and existing or not, in this
-  // directory (as find() would take a file made there), or a file that the
-  // directory holds under another name.
-  bool namesGroupFile(const std::filesystem::path& path) const;
+  // Whether writing the path would write a file that the directory owns:
+  // one of the group table's files, a group's evidence file, the import
+  // record or a temporary of an import. By any of their names, in any case
+  // and existing or not, in this directory (as find() would take a file
+  // made there), the path itself or what its links lead to; or a file that
+  // the directory holds under such a name, reached by another.
+  bool ownsFile(const std::filesystem::path& path) const;
 
   // Why the files cannot be read as one data base (the record of an import
   // that did not finish), or nothing.

@@ -22,4 +22,11 @@ const GroupRow& selectGroupRow(OrganismGroup group) {
   return numbered(kGroupTable, group);
 }
 
+std::optional<std::string> evidenceFileName(const GroupRow& group) {
+  constexpr std::string_view kNameFileEnd = "ORG.DAT";
+  std::string_view name = group.nameFile;
+  if (name.size() <= kNameFileEnd.size() || !name.ends_with(kNameFileEnd)) return std::nullopt;
+  return std::string(name.substr(0, name.size() - kNameFileEnd.size())) + "EVID.TSV";
+}
+
 }  // namespace korvid

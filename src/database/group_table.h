@@ -3,6 +3,8 @@
 #define KORVID_DATABASE_GROUP_TABLE_H_
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace korvid {
@@ -21,6 +23,12 @@ struct GroupRow {
 
 // Row g (1..4) of the built-in table.
 const GroupRow& selectGroupRow(OrganismGroup group);
+
+// The evidence file that tools/make_data.py writes beside a group's data
+// base files, XXXEVID.TSV for the name file XXXORG.DAT (what each value
+// rests on; the program never reads it), or nothing for a name file named
+// otherwise.
+std::optional<std::string> evidenceFileName(const GroupRow& group);
 
 }  // namespace korvid
 

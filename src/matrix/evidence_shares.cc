@@ -11,8 +11,6 @@
 namespace korvid {
 namespace {
 
-constexpr std::string_view kNameFileEnd = "ORG.DAT";
-constexpr std::string_view kEvidenceFileEnd = "EVID.TSV";
 constexpr std::string_view kHeader = "species\ttest\tcode\tbasis\tsource\tevidence";
 constexpr int16_t kUnknownPercent = 50;
 
@@ -123,13 +121,6 @@ class EvidenceReader {
 };
 
 }  // namespace
-
-std::optional<std::string> evidenceFileName(const GroupRow& group) {
-  std::string_view name = group.nameFile;
-  if (name.size() <= kNameFileEnd.size() || !name.ends_with(kNameFileEnd)) return std::nullopt;
-  return std::string(name.substr(0, name.size() - kNameFileEnd.size())) +
-         std::string(kEvidenceFileEnd);
-}
 
 std::optional<EvidenceSummary> summarizeEvidence(const DataDirectory& directory,
                                                  const GroupRow& group,

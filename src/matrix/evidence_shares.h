@@ -17,10 +17,6 @@
 
 namespace korvid {
 
-// The evidence file of a group whose name file is XXXORG.DAT, or nothing
-// for a name file named otherwise.
-std::optional<std::string> evidenceFileName(const GroupRow& group);
-
 struct EvidenceSummary {
   std::string fileName;
   // Whether the file describes the matrix: every row names a species and a

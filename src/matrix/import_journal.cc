@@ -28,19 +28,8 @@ std::runtime_error fileError(const fs::path& path, std::string_view what) {
 
 fs::path recordPath(const DataDirectory& directory) { return directory.path() / kImportRecordName; }
 
-// Temporaries of `target` are named this and then "PID-N".
 std::string temporaryPrefix(const fs::path& target) {
-  return "." + target.filename().string() + ".new-";
-}
-
-bool isTemporaryOf(std::string_view name, std::string_view prefix) {
-  if (!name.starts_with(prefix)) return false;
-  name.remove_prefix(prefix.size());
-  auto digits = [](std::string_view s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == s.npos;
-  };
-  std::size_t dash = name.find('-');
-  return dash != name.npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+  return importTemporaryPrefix(target.filename().string());
 }
 
 std::string_view fileTypeName(fs::file_type type) {
@@ -186,7 +175,7 @@ std::vector<fs::path> finish(const DataDirectory& directory,
   for (const RecordEntry& entry : entries) {
     fs::path target = importTarget(directory, entry.name);
     if (entry.temporary.find('/') != std::string::npos ||
-        !isTemporaryOf(entry.temporary, temporaryPrefix(target)))
+        !isImportTemporary(entry.temporary, temporaryPrefix(target)))
       throw std::runtime_error(record.string() + " names " + entry.temporary +
                                ", not a temporary file of " + target.string() + "; nothing done");
     fs::path temporary = target.parent_path() / entry.temporary;
@@ -304,7 +293,7 @@ ImportRecovery recoverImports(const DataDirectory& directory, const std::vector<
          entry.increment(error)) {
       std::string name = entry->path().filename().string();
       for (const std::string& prefix : names)
-        if (isTemporaryOf(name, prefix) && ::unlink(entry->path().c_str()) == 0) {
+        if (isImportTemporary(name, prefix) && ::unlink(entry->path().c_str()) == 0) {
           ++recovery.removedTemporaries;
           break;
         }

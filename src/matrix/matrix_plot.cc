@@ -237,6 +237,11 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
   if (!loaded) return kToolCannotRun;
   if (std::optional<std::string> why = unscorableMatrix(group, loaded->database))
     return cannotRun(streams.err, *why);
+  // The picture never takes the place of a file the data base needs.
+  if (!outputFile.empty() && directory.ownsFile(outputFile))
+    return cannotRun(streams.err, "cannot write " + outputFile +
+                                      ": it is a file of the data base in " +
+                                      directory.path().string() + "; nothing written");
   std::string svg = matrixPlotSvg(loaded->database, loaded->matrix, group.label);
   if (outputFile.empty()) {
     streams.out << svg;
