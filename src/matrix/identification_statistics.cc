@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -17,6 +16,7 @@
 #include "database/numbering.h"
 #include "identify/identification_rules.h"
 #include "identify/packed_variants.h"
+#include "matrix/decimal_text.h"
 #include "platform/cp437.h"
 
 namespace korvid {
@@ -112,16 +112,6 @@ constexpr double kLikelihoodRounding = 1e-12;
 
 bool nearlyEqual(double a, double b) {
   return std::abs(a - b) <= kLikelihoodRounding * std::max(a, b);
-}
-
-std::string formatted(const char* format, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-std::string deviateText(double deviate) {
-  return std::isinf(deviate) ? "inf" : formatted("%.2f", deviate);
 }
 
 }  // namespace
@@ -243,9 +233,9 @@ StatisticsCells statisticsCells(const ReferenceDatabase& database, const TestRes
   if (rank > 0) {
     Typicality typical = typicality(database, results, candidates.species(rank));
     if (typical.testsDone > 0) {  // with no test done, none of the figures says anything
-      cells.modalLikelihoodFraction = formatted("%#.3g", typical.modalLikelihoodFraction);
-      cells.taxonomicDistance = formatted("%.3f", *typical.distance);
-      cells.standardDeviate = deviateText(*typical.standardDeviate);
+      appendSignificant(cells.modalLikelihoodFraction, typical.modalLikelihoodFraction, 3);
+      appendFixed(cells.taxonomicDistance, *typical.distance, 3);
+      appendFixed(cells.standardDeviate, *typical.standardDeviate, 2);  // +infinity as "inf"
     }
     if (rank > 1) return cells;
     verdict = identificationVerdict(candidates.score(1), typical, limits);
@@ -254,8 +244,9 @@ StatisticsCells statisticsCells(const ReferenceDatabase& database, const TestRes
   if (verdict != Verdict::notIdentified) return cells;
   for (const NextTest& next : testsToDoNext(database, results)) {
     if (!cells.testsToDoNext.empty()) cells.testsToDoNext += "; ";
-    cells.testsToDoNext +=
-        cp437ToUtf8(numbered(testNames, next.test)) + " " + formatted("%.3f", next.expectedChange);
+    cells.testsToDoNext += cp437ToUtf8(numbered(testNames, next.test));
+    cells.testsToDoNext += ' ';
+    appendFixed(cells.testsToDoNext, next.expectedChange, 3);
   }
   return cells;
 }
