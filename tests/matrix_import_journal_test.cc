@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 
 #include "matrix_fixture.h"
 
@@ -164,6 +166,54 @@ TEST(RecoverImportsTest, ARecordItCannotTrustChangesNothing) {
         << c.what;
     EXPECT_EQ(f.contents(), kOld) << c.what;
     EXPECT_EQ(fileBytes(f.dir.path() / kImportRecordName), c.record) << c.what;
+    EXPECT_EQ(fileBytes(f.dir.path() / temporaryName(0, 1)), kNew[0]) << c.what;
+  }
+}
+
+// A record that is not what an import writes, a regular file of a few
+// hundred bytes, is refused before it is read: a pipe would be waited on for
+// ever with the directory locked, a device read without end, a link (which
+// the import never leaves) followed to anything.
+TEST(RecoverImportsTest, ARecordThatIsNoRegularFileOrTooLongIsRefusedUnread) {
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path&)> make;
+    std::string refusal;
+  } cases[] = {
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "is a named pipe"},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "is a symbolic link"},
+      {"a link to a valid record",
+       [](const fs::path& p) {
+         std::ofstream(p.string() + ".real", std::ios::binary) << recordOfProcess1();
+         fs::create_symlink(p.filename().string() + ".real", p);
+       },
+       "is a symbolic link"},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "is a directory"},
+      {"a long file",
+       [](const fs::path& p) {
+         std::ofstream(p, std::ios::binary) << recordOfProcess1() << std::string(5000, 'x');
+       },
+       "holds " + std::to_string(recordOfProcess1().size() + 5000) +
+           " bytes, more than any record (4096)"},
+  };
+  for (const Case& c : cases) {
+    JournalFixture f;
+    const fs::path record = f.dir.path() / kImportRecordName;
+    c.make(record);
+    f.dir.write(temporaryName(0, 1), kNew[0]);
+    ImportLock lock(f.directory);
+    try {
+      recoverImports(f.directory, {smallGroup().row}, lock);
+      ADD_FAILURE() << c.what << ": not refused";
+    } catch (const std::runtime_error& refused) {
+      EXPECT_EQ(std::string(refused.what()),
+                record.string() + " " + c.refusal +
+                    ", not a record of korvid-matrix import; nothing done")
+          << c.what;
+    }
+    EXPECT_EQ(f.contents(), kOld) << c.what;
     EXPECT_EQ(fileBytes(f.dir.path() / temporaryName(0, 1)), kNew[0]) << c.what;
   }
 }

@@ -144,6 +144,61 @@ std::string recordText(const std::vector<RecordEntry>& entries) {
   return text;
 }
 
+// More than any record holds: three entries of names of at most 255 bytes.
+constexpr std::size_t kLongestRecord = 4096;
+
+// The record's bytes. It is read only when it is what an import makes, a
+// regular file (not a link, which the import's rename never leaves) of at
+// most kLongestRecord bytes: a pipe would hold the directory's lock while
+// it waits for ever, and a device could be read without end.
+std::string readRecord(const fs::path& path) {
+  auto refused = [&](const std::string& why) {
+    return std::runtime_error(path.string() + " " + why +
+                              ", not a record of korvid-matrix import; nothing done");
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) throw refused("is a symbolic link");
+    throw fileError(path, "read");
+  }
+  struct stat status;
+  std::string why;
+  if (::fstat(fd, &status) != 0) {
+    std::runtime_error error = fileError(path, "read");
+    ::close(fd);
+    throw error;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    std::error_code error;
+    why = "is " + std::string(fileTypeName(fs::symlink_status(path, error).type()));
+  } else if (static_cast<std::size_t>(status.st_size) > kLongestRecord) {
+    why = "holds " + std::to_string(status.st_size) + " bytes, more than any record (" +
+          std::to_string(kLongestRecord) + ")";
+  }
+  if (!why.empty()) {
+    ::close(fd);
+    throw refused(why);
+  }
+  std::string text(kLongestRecord + 1, '\0');
+  std::size_t size = 0;
+  while (size < text.size()) {
+    ssize_t count = ::read(fd, text.data() + size, text.size() - size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      std::runtime_error error = fileError(path, "read");
+      ::close(fd);
+      throw error;
+    }
+    if (count == 0) break;
+    size += static_cast<std::size_t>(count);
+  }
+  ::close(fd);
+  // A file that grew since it was looked at is refused all the same.
+  if (size > kLongestRecord) throw refused("holds more bytes than any record");
+  text.resize(size);
+  return text;
+}
+
 std::vector<RecordEntry> parseRecord(const fs::path& path, std::string_view text) {
   auto malformed = [&] {
     return std::runtime_error(path.string() +
@@ -270,10 +325,7 @@ ImportRecovery recoverImports(const DataDirectory& directory, const std::vector<
   fs::path record = recordPath(directory);
   std::error_code error;
   if (fs::exists(fs::symlink_status(record, error))) {
-    std::string text;
-    if (std::optional<std::string> fault = readFileBytes(record, text))
-      throw std::runtime_error("cannot read " + record.string() + ": " + *fault);
-    recovery.completed = finish(directory, parseRecord(record, text));
+    recovery.completed = finish(directory, parseRecord(record, readRecord(record)));
   }
 
   std::map<fs::path, std::set<std::string>> prefixes;  // by directory
