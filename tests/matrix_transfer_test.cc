@@ -257,6 +257,17 @@ TEST(ImportGroupTest, RefusesATargetThatIsNotARegularFile) {
       {"a link to nothing",
        [](const fs::path& dir) { fs::create_symlink("gone", dir / "TSTTES.DAT"); },
        "TSTTES.DAT is a symbolic link to gone, which does not exist; nothing written"},
+      {"a link to itself",
+       [](const fs::path& dir) { fs::create_symlink("TSTTES.DAT", dir / "TSTTES.DAT"); },
+       "TSTTES.DAT is a symbolic link to TSTTES.DAT, which leads back to itself through a loop of "
+       "links; nothing written"},
+      {"a loop of two links",
+       [](const fs::path& dir) {
+         fs::create_symlink("other", dir / "TSTTES.DAT");
+         fs::create_symlink("TSTTES.DAT", dir / "other");
+       },
+       "TSTTES.DAT is a symbolic link to other, which leads back to itself through a loop of "
+       "links; nothing written"},
   };
   for (const Case& c : cases) {
     ImportFixture fixture;

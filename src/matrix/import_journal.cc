@@ -274,9 +274,12 @@ fs::path importTarget(const DataDirectory& directory, std::string_view fileName)
     target = fs::canonical(path, error);
     if (error) {
       std::error_code ignored;
-      throw std::runtime_error(refusal + " is a symbolic link to " +
-                               fs::read_symlink(path, ignored).string() +
-                               ", which does not exist; nothing written");
+      std::string to = fs::read_symlink(path, ignored).string();
+      throw std::runtime_error(
+          refusal + " is a symbolic link to " + to +
+          (error == std::errc::too_many_symbolic_link_levels
+               ? ", which leads back to itself through a loop of links; nothing written"
+               : ", which does not exist; nothing written"));
     }
     fs::file_status status = fs::status(target, error);
     if (fs::is_regular_file(status)) return target;
