@@ -85,6 +85,36 @@ TEST(ParseMatrixCsvTest, RefusesWithTheRowAndColumnOfTheFault) {
   }
 }
 
+// Empty lines among or after the species rows are passed over, as a
+// spreadsheet may leave them; the rows keep the numbers the spreadsheet
+// gives them.
+TEST(ParseMatrixCsvTest, EmptyLinesAfterTheHeaderArePassedOver) {
+  for (std::string csv :
+       {kValidCsv + "\r\n", kValidCsv + "\r\n\r\n\n",
+        std::string("species,T1,T2\r\n\r\nS1,10,90\r\nS2,50,50\r\n\rS3,1,99\r\n")}) {
+    ImportedMatrix imported = parseMatrixCsv(csv, smallGroup().row);
+    EXPECT_TRUE(imported.errors.empty()) << csv;
+    EXPECT_EQ(imported.matrix.speciesNames, (std::vector<std::string>{"S1", "S2", "S3"})) << csv;
+  }
+  struct Case {
+    std::string csv;
+    Finding finding;
+  } cases[] = {
+      {"species,T1,T2\r\n\r\nS1,10,x\r\nS2,50,50\r\nS3,1,99\r\n",
+       {3, 3, "is not a whole number from 0 to 100"}},
+      {"species,T1,T2\r\nS1,10,90\r\n\r\nS2,50,50\r\nS3,1,99\r\nS4,1,1\r\n\r\n",
+       {6, 0, "4 species rows; the group has 3 species"}},
+      {"species,T1,T2\r\nS1,10,90\r\nS2,50,50\r\n\r\n",
+       {5, 0, "2 species rows; the group has 3 species"}},
+      {"\r\nspecies,T1,T2\r\nS1,10,90\r\nS2,50,50\r\nS3,1,99\r\n",
+       {1, 1, "must begin with \"species\""}},  // the header is the first line
+  };
+  for (const Case& c : cases) {
+    ImportedMatrix imported = parseMatrixCsv(c.csv, smallGroup().row);
+    EXPECT_TRUE(hasFinding(imported.errors, c.finding)) << c.csv;
+  }
+}
+
 TEST(ParseMatrixCsvTest, AcceptsOnlyWholeNumbersFrom0To100) {
   for (std::string value :
        {"50.5", "101", "-1", "", " 5", "5 ", "1e2", "+5", "0x10", "99999999999"}) {

@@ -35,7 +35,16 @@ class MatrixCsvParser {
   MatrixCsvParser(const GroupRow& group, ImportedMatrix& into) : group_(group), into_(into) {}
 
   void parse(std::string_view csv) {
-    std::vector<CsvRecord> records = readCsv(csv);
+    // Empty lines after the header are passed over (a spreadsheet may end
+    // the file with one); the rows keep their numbers as the spreadsheet
+    // counts them.
+    std::vector<CsvRecord> all = readCsv(csv);
+    std::vector<std::pair<int, const CsvRecord*>> records;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const CsvRecord& record = all[i];
+      bool empty = record.error.empty() && record.fields.size() == 1 && record.fields[0].empty();
+      if (i == 0 || !empty) records.push_back({static_cast<int>(i) + 1, &record});
+    }
     if (records.empty()) {
       error(1, 0,
             "the file is empty: it needs a header row and " + std::to_string(group_.speciesCount) +
@@ -43,18 +52,18 @@ class MatrixCsvParser {
       return;
     }
     std::size_t columns = static_cast<std::size_t>(group_.testCount) + 1;
-    parseHeader(records.front(), columns);
+    parseHeader(*records.front().second, columns);
     std::size_t speciesRows = records.size() - 1;
-    if (speciesRows != static_cast<std::size_t>(group_.speciesCount)) {
-      int row = speciesRows > static_cast<std::size_t>(group_.speciesCount)
-                    ? group_.speciesCount + 2
-                    : static_cast<int>(records.size()) + 1;
+    std::size_t species = static_cast<std::size_t>(group_.speciesCount);
+    if (speciesRows != species) {
+      int row =
+          speciesRows > species ? records[species + 1].first : static_cast<int>(all.size()) + 1;
       error(row, 0,
             "the file holds " + std::to_string(speciesRows) + " species rows; the group has " +
                 std::to_string(group_.speciesCount) + " species");
     }
     for (std::size_t i = 1; i < records.size(); ++i)
-      parseSpecies(static_cast<int>(i) + 1, records[i], columns);
+      parseSpecies(records[i].first, *records[i].second, columns);
   }
 
  private:
