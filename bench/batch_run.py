@@ -3,14 +3,16 @@
 
 For each batch (a data directory and a file of isolates), runs the tool,
 scoreSpecies alone on the same isolates (korvid_bench --score-isolates
-with the benchmarks' name of the matrix) and the peer (once per BLAS given)
-in turn, ROUNDS times, timing each run and taking its peak resident memory;
-checks that every run of the tool writes the same bytes, and, in a run
-before the timed ones, the peer's rows against the tool's. The tool also
+with the benchmarks' name of the matrix), the C++ peer (cpp_batch_peer)
+and the NumPy peer (once per BLAS given) in turn, ROUNDS times, timing each
+run and taking its peak resident memory; checks that every run of the tool
+writes the same bytes, and, in a run before the timed ones, the NumPy
+peer's rows against the tool's and how many of the tool's rows (first six
+columns) the C++ peer writes alike. The tool also
 runs on the first tenth of the isolates, to show whether its memory grows
 with the number of rows.
 
-usage: batch_run.py TOOL BENCH WORK_DIR ROUNDS --matrix NAME MATRIX DATA_DIR ISOLATES ...
+usage: batch_run.py TOOL BENCH CPP_PEER WORK_DIR ROUNDS --matrix NAME MATRIX DATA_DIR ISOLATES ...
                     --blas NAME ENV ... [--json OUT]
   MATRIX: the benchmarks' name of the batch's matrix (bundled, laboratory).
   ENV: assignments (A=1 B=2) and unsets (-A) for the peer's environment.
@@ -51,6 +53,21 @@ def digest(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def rows_alike(peer_csv, tool_csv):
+    """How many of the tool's rows the peer writes alike (the first six columns), isolate by isolate."""
+    def rows_by_isolate(path, columns):
+        rows = {}
+        with open(path, "rb") as f:
+            next(f)
+            for line in f:
+                fields = line.rstrip(b"\r\n").split(b",")
+                rows.setdefault(fields[0], []).append(b",".join(fields[:columns]))
+        return rows
+    peer = rows_by_isolate(peer_csv, 6)
+    return sum(sum(p == t for p, t in zip(peer.get(designation, []), rows))
+               for designation, rows in rows_by_isolate(tool_csv, 6).items())
+
+
 def peer_environment(assignments):
     env = dict(os.environ)
     for item in assignments.split():
@@ -66,6 +83,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("tool")
     parser.add_argument("bench")
+    parser.add_argument("cpp_peer")
     parser.add_argument("work_dir")
     parser.add_argument("rounds", type=int)
     parser.add_argument("--matrix", nargs=4, action="append", metavar=("NAME", "MATRIX", "DATA_DIR", "ISOLATES"),
@@ -84,7 +102,7 @@ def main():
     for name, bench_matrix, data_dir, isolates in args.matrix:
         tool_out = os.path.join(args.work_dir, f"tool-{name}.csv")
         command = [args.tool, "identify", "1", data_dir]
-        entry = results[name] = {"tool_seconds": [], "scoring_seconds": [],
+        entry = results[name] = {"tool_seconds": [], "scoring_seconds": [], "cpp_peer_seconds": [],
                                  "peer_seconds": {b: [] for b, _ in args.blas}}
         with open(isolates, "rb") as f:
             rows = sum(1 for _ in f)
@@ -99,6 +117,12 @@ def main():
         # Once to check: the peer's rows against the tool's.
         timed(command, isolates, tool_out)
         first = digest(tool_out)
+        cpp_out = os.path.join(args.work_dir, f"cpp-peer-{name}.csv")
+        cpp_command = [args.cpp_peer, data_dir, isolates, cpp_out]
+        timed(cpp_command, os.devnull, os.devnull)
+        with open(tool_out, "rb") as f:
+            tool_rows = sum(1 for _ in f) - 1
+        entry["cpp_peer_check"] = {"rows_exact": rows_alike(cpp_out, tool_out), "tool_rows": tool_rows}
         for blas, assignments in args.blas:
             peer_out = os.path.join(args.work_dir, f"peer-{name}-{blas}.csv")
             timed([sys.executable, peer, data_dir, isolates, peer_out, "--check", tool_out, "--json", peer_out + ".json"],
@@ -115,6 +139,7 @@ def main():
             scoring = subprocess.run([args.bench, "--score-isolates", bench_matrix, isolates], check=True,
                                      capture_output=True, text=True)
             entry["scoring_seconds"].append(json.loads(scoring.stdout)["seconds"])
+            entry["cpp_peer_seconds"].append(timed(cpp_command, os.devnull, os.devnull)[0])
             for blas, assignments in args.blas:
                 peer_out = os.path.join(args.work_dir, f"peer-{name}-{blas}.csv")
                 peer_seconds, peer_memory = timed([sys.executable, peer, data_dir, isolates, peer_out], os.devnull,
@@ -122,7 +147,8 @@ def main():
                 entry["peer_seconds"][blas].append(peer_seconds)
                 entry.setdefault("peer_memory", {})[blas] = max(entry.get("peer_memory", {}).get(blas, 0), peer_memory)
         print(f"batch {name}: {rows} isolates; tool {min(entry['tool_seconds']):.2f} s at best "
-              f"(scoreSpecies alone {min(entry['scoring_seconds']):.2f} s), "
+              f"(scoreSpecies alone {min(entry['scoring_seconds']):.2f} s, "
+              f"C++ peer {min(entry['cpp_peer_seconds']):.2f} s), "
               f"{entry['tool_memory'] / 2**20:.1f} MB ({entry['tool_memory_tenth'] / 2**20:.1f} MB for a tenth); "
               + "; ".join(f"peer on {b} {min(s):.2f} s at best" for b, s in entry["peer_seconds"].items() if s))
     if args.json:

@@ -3,9 +3,10 @@
 # every benchmark, on the bundled matrix and on a laboratory's (generated,
 # seeded): ROUNDS rounds, each running the Google Benchmark binary once
 # (every benchmark, in random order) and then the NumPy single-isolate peers
-# once per BLAS; then the batch tool beside the NumPy batch peer, run after
-# run; then the end-to-end stream runs; then the summary of ratios (min,
-# median, max over the rounds) and goals. Everything it writes goes under
+# once per BLAS; then the batch tool beside its scoring alone, the C++
+# batch peer and the NumPy batch peer, run after run; then the end-to-end
+# stream runs; then the summary of ratios (min, median, max over the
+# rounds) and goals. Everything it writes goes under
 # build-bench/. A missed goal fails the run (status 1), named on stderr.
 #
 #   bench/run.sh                 ROUNDS=9, BATCH=1000000 (about ten minutes)
@@ -45,7 +46,7 @@ with_blas() {  # with_blas ENV COMMAND...: the command in the environment ENV of
 
 # Warnings are the CI builds' business: GCC 12 at -O3 warns falsely inside libstdc++.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVID_BENCHMARKS=ON -DKORVID_WERROR=OFF >/dev/null
-cmake --build "$build" --target korvid korvid-matrix korvid_bench
+cmake --build "$build" --target korvid korvid-matrix korvid_bench cpp_batch_peer
 bench_binary=$build/bench/korvid_bench
 
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -78,7 +79,7 @@ echo "== batch: $batch isolates of each matrix"
 "$bench_binary" --isolates laboratory "$batch" 10 >"$out/isolates-laboratory-tenth-not-done.csv"
 blas_arguments=()
 for i in "${!blas_names[@]}"; do blas_arguments+=(--blas "${blas_names[$i]}" "${blas_envs[$i]}"); done
-"$python" bench/batch_run.py "$build/korvid-matrix" "$bench_binary" "$out/batch" "$batch_rounds" \
+"$python" bench/batch_run.py "$build/korvid-matrix" "$bench_binary" "$build/bench/cpp_batch_peer" "$out/batch" "$batch_rounds" \
   --matrix bundled bundled data "$out/isolates-bundled.csv" \
   --matrix laboratory laboratory "$laboratory" "$out/isolates-laboratory.csv" \
   --matrix laboratory-tenth-not-done laboratory "$laboratory" "$out/isolates-laboratory-tenth-not-done.csv" \

@@ -95,6 +95,8 @@ def main(results_dir, rounds, *blas_names):
         figure(f"  identify / scoreSpecies alone", [t / s for t, s in zip(tool, scoring)], "x",
                (lambda s: s[1] <= 1.4, "median identify within 1.4 x of its scoring")
                if matrix == "laboratory-tenth-not-done" else None)
+        figure(f"  C++ batch peer, one thread / korvid-matrix", [p / t for p, t in zip(entry["cpp_peer_seconds"], tool)],
+               "x")
         for blas in blas_names:
             figure(f"  NumPy batch peer ({blas} BLAS) / korvid-matrix", [p / t for p, t in zip(entry["peer_seconds"][blas], tool)],
                    "x", (lambda s: s[1] >= 2.0, "median at least 2 x faster than the batch peer")
@@ -103,6 +105,9 @@ def main(results_dir, rounds, *blas_names):
         figure(f"  peak memory, a tenth of the rows", [tenth], "MB")
         figure(f"  peak memory, all rows", [full], "MB",
                (lambda s: s[0] <= tenth * 1.2 + 1, "memory does not grow with the rows (within 20 % and 1 MB)"))
+        check = entry["cpp_peer_check"]
+        print(f"C++ batch peer, {matrix}: {check['rows_exact']} of the tool's {check['tool_rows']} rows "
+              f"written alike (first six columns)")
         for blas, check in entry["peer_check"].items():
             print(f"batch peer ({blas} BLAS), {matrix}: {check['rows_exact']} of the tool's {check['tool_rows']} rows "
                   f"given exactly (first six columns), {check['isolates_differing']} isolates differing")
