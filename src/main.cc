@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/group_table.h"
 #include "dialogue/main_dialogue.h"
 #include "platform/line_printer.h"
 #include "platform/standard_input_keys.h"
@@ -22,14 +23,16 @@
 
 namespace {
 
-constexpr const char* kUsage =
+// The groups and their files are listed from the group table.
+const std::string kUsage =
     "usage: korvid [--help | --version]\n"
     "\n"
-    "Identifies a bacterial isolate (Streptomyces, Mycobacterium, coryneforms of\n"
-    "animal or plant origin) by the normalised likelihood of its test results.\n"
+    "Identifies a bacterial isolate by the normalised likelihood of its test\n"
+    "results, in one of these organism groups (with the data base files of its\n"
+    "species names, test names and percentages):\n" +
+    korvid::groupListing() +
     "\n"
-    "Data: the twelve data base files (SMYORG.DAT, SMYTES.DAT, SMYIDAT.DAT,\n"
-    "MYC*.DAT, CRA*.DAT, CRP*.DAT) are read from the current directory; when it\n"
+    "Data: the data base files are read from the current directory; when it\n"
     "holds none of them, from the installed share/korvid directory. While an\n"
     "interrupted korvid-matrix import is unfinished there (.korvid-import),\n"
     "korvid does not start, or ends when it next loads a group; 'korvid-matrix\n"
@@ -74,14 +77,14 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     std::string_view argument = argv[1];
     if (argc == 2 && argument == "--help") {
-      std::fputs(kUsage, stdout);
+      std::fputs(kUsage.c_str(), stdout);
       return 0;
     }
     if (argc == 2 && argument == "--version") {
       std::printf("korvid %s\n", KORVID_VERSION);
       return 0;
     }
-    std::fputs(kUsage, stderr);
+    std::fputs(kUsage.c_str(), stderr);
     return 2;
   }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sstream>
+#include <string>
+
 #include "file_fixture.h"
 
 namespace korvid {
@@ -19,6 +23,52 @@ TEST(FileLinesTest, CountsLinesEndedByCrLfLfOrCrAlone) {
                {5, 3}, {6, 3}, {7, 4}, {9, 4}, {10, 4}};  // 10: the end
   for (const Case& c : cases) EXPECT_EQ(lines.lineAt(c.offset), c.line) << "offset " << c.offset;
   EXPECT_EQ(FileLines(dir.path() / "MISSING.DAT").lineAt(0), 1);
+}
+
+TEST(ParseGroupTest, TakesANumberOfTheTableOrAWholeFileCodeInEitherCase) {
+  struct Case {
+    std::string text;
+    std::optional<OrganismGroup> group;
+  } cases[] = {
+      {"1", 1},
+      {"4", 4},
+      {"0", std::nullopt},
+      {"5", std::nullopt},
+      {"01", std::nullopt},
+      {" 1", std::nullopt},
+      {"", std::nullopt},
+      {"SMY", 1},
+      {"myc", 2},
+      {"Cra", 3},
+      {"CRP", 4},
+      {"CR", std::nullopt},
+      {"CRPX", std::nullopt},
+      {"CRPORG.DAT", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseGroup(c.text), c.group) << '"' << c.text << '"';
+  EXPECT_EQ(groupChoices(), "1 to 4, or SMY, MYC, CRA, CRP");
+}
+
+TEST(GroupListingTest, OneLinePerGroupWithItsFilesInOneColumn) {
+  std::istringstream listing(groupListing());
+  std::string line;
+  std::size_t filesColumn = std::string::npos;
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
+    ASSERT_TRUE(std::getline(listing, line)) << "no line for group " << group;
+    const GroupRow& row = selectGroupRow(group);
+    std::string start = "  " + std::to_string(group) + "  " + std::string(groupCode(group)) + "  " +
+                        std::string(groupTitle(group)) + "  ";
+    EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+    std::string files = std::string(row.nameFile) + " " + std::string(row.testFile) + " " +
+                        std::string(row.matrixFile);
+    ASSERT_GE(line.size(), files.size());
+    EXPECT_EQ(line.substr(line.size() - files.size()), files);
+    std::size_t column = line.size() - files.size();
+    if (group == 1) filesColumn = column;
+    EXPECT_EQ(column, filesColumn) << "the files of group " << group << " stand out of line";
+    EXPECT_LE(line.size(), 79u) << "wider than the terminal: " << line;
+  }
+  EXPECT_FALSE(std::getline(listing, line)) << "a line past the last group: " << line;
 }
 
 }  // namespace

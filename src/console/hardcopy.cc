@@ -12,14 +12,14 @@ constexpr int kPaperWidth = 80;  // printable characters per printed line
 constexpr std::string_view kPaperLineEnd = "\r\n";
 
 // The status bits the program looks at, and the ready value.
-constexpr uint8_t kStatusMask = 0xA0;
-constexpr uint8_t kReady = 0x80;
+constexpr uint8_t kStatusMask = kPrinterNotBusy | kPrinterPaperEnd;
+constexpr uint8_t kReady = kPrinterNotBusy;
 
 std::string_view statusMessage(uint8_t printerStatus) {
   switch (printerStatus) {
-    case 0x00: return "Printer not ready!";
-    case 0x20: return "Printer Out of Paper!";
-    default: return "Printer not on!";  // 0xA0: not busy, yet paper end
+    case 0: return "Printer not ready!";
+    case kPrinterPaperEnd: return "Printer Out of Paper!";
+    default: return "Printer not on!";  // not busy, yet paper end
   }
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/numbering.h"
+
 namespace korvid {
 
 // A content stamp never given before, never 0; from any thread. Two views
@@ -32,7 +34,7 @@ struct PercentView {
 
   const int16_t* row(int species) const {
     if (species == replacedSpecies) return replacedRow;
-    return values + static_cast<std::size_t>(species - 1) * rowStride;
+    return values + indexOf(species) * rowStride;
   }
   int16_t at(int species, int test) const { return row(species)[test - 1]; }
 
@@ -72,8 +74,7 @@ class PercentTable {
 
  private:
   std::size_t index(int species, int test) const {
-    return static_cast<std::size_t>(species - 1) * static_cast<std::size_t>(testCount_) +
-           static_cast<std::size_t>(test - 1);
+    return indexOf(species) * static_cast<std::size_t>(testCount_) + indexOf(test);
   }
   int speciesCount_ = 0;
   int testCount_ = 0;

@@ -11,8 +11,8 @@
 
 #include "database/data_directory.h"
 #include "database/group_table.h"
-#include "database/numbering.h"
 #include "database/percent_view.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 
@@ -43,8 +43,7 @@ class PercentMatrix {
 
  private:
   static std::size_t index(int species, int test) {
-    return static_cast<std::size_t>(species - 1) * kTestColumnCapacity +
-           static_cast<std::size_t>(test - 1);
+    return indexOf(species) * kTestColumnCapacity + indexOf(test);
   }
   std::array<int16_t, kSpeciesCapacity * kTestColumnCapacity> values_{};
   mutable uint64_t stamp_ = 0;  // 0: none given since the last set

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "console/screen_output.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 namespace {
@@ -106,7 +107,7 @@ class LineEditor {
   explicit LineEditor(Console& console)
       : console_(console),
         startRow_(console.cursorRow()),
-        startOffset_(static_cast<std::size_t>(console.cursorColumn() - 1)),
+        startOffset_(indexOf(console.cursorColumn())),
         // Row 25 lies below the scroll window: a line begun there cannot
         // continue on another row.
         capacity_(startRow_ > kScrollRows ? static_cast<std::size_t>(kScreenColumns) -

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/screen_output.h"
-#include "database/numbering.h"
 #include "dialogue/keyboard.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "database/numbering.h"
 #include "database/reference_database.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 

@@ -20,6 +20,9 @@ struct GroupMatrix {
   std::vector<std::vector<int16_t>> percent;
 };
 
+// The percentage that stands for "not known".
+inline constexpr int16_t kUnknownPercent = 50;
+
 // UTF-8 text turned into code page 437, or why it cannot be: a byte
 // sequence that is not UTF-8, or a character the code page lacks.
 struct Cp437Text {

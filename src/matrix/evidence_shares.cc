@@ -12,7 +12,6 @@ namespace korvid {
 namespace {
 
 constexpr std::string_view kHeader = "species\ttest\tcode\tbasis\tsource\tevidence";
-constexpr int16_t kUnknownPercent = 50;
 
 // The codes of the coded tables and their percentages, as tools/make_data.py
 // writes them ("?" has no row).

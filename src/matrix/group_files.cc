@@ -1,34 +1,26 @@
 #include "matrix/group_files.h"
 
 #include <algorithm>
-#include <array>
 #include <fstream>
 #include <ostream>
 
 #include "console/fatal_error.h"
 #include "database/field_reader.h"
-#include "database/numbering.h"
 #include "matrix/matrix_commands.h"
 #include "platform/cp437.h"
 
 namespace korvid {
-namespace {
-
-constexpr std::array<std::string_view, kGroupCount> kGroupTitles = {
-    "Streptomyces", "Mycobacterium", "Coryneform, animal isolate", "Coryneform, plant isolate"};
-
-}  // namespace
-
-std::string_view groupTitle(OrganismGroup group) { return numbered(kGroupTitles, group); }
-
-std::string_view groupCode(OrganismGroup group) {
-  return selectGroupRow(group).nameFile.substr(0, 3);
-}
-
 std::optional<OrganismGroup> parseGroup(std::string_view text) {
   for (OrganismGroup group = 1; group <= kGroupCount; ++group)
     if (text == std::to_string(group) || sameNameIgnoringCase(text, groupCode(group))) return group;
   return std::nullopt;
+}
+
+std::string groupChoices() {
+  std::string choices = "1 to " + std::to_string(kGroupCount) + ", or ";
+  for (OrganismGroup group = 1; group <= kGroupCount; ++group)
+    choices += (group > 1 ? ", " : "") + std::string(groupCode(group));
+  return choices;
 }
 
 ToolGroup builtInGroup(OrganismGroup group) {

@@ -23,12 +23,11 @@
 
 namespace korvid {
 
-// The group as the program's group prompt names it, e.g. "Mycobacterium".
-std::string_view groupTitle(OrganismGroup group);
-// The common start of the group's file names, e.g. "MYC".
-std::string_view groupCode(OrganismGroup group);
-// "1".."4" or a group code in either case; nothing for anything else.
+// A group's number or its code (groupCode) in either case; nothing for
+// anything else.
 std::optional<OrganismGroup> parseGroup(std::string_view text);
+// What parseGroup takes, "1 to 4, or SMY, MYC, CRA, CRP".
+std::string groupChoices();
 
 // The group a command works on: its row of the group table (in tests, a
 // row of their own) and the name the tool's messages give it.

@@ -13,6 +13,7 @@
 
 #include "matrix/database_text.h"
 #include "matrix/group_files.h"
+#include "platform/fd_output.h"
 
 namespace korvid {
 namespace {
@@ -44,14 +45,7 @@ std::string_view fileTypeName(fs::file_type type) {
 }
 
 void writeAll(int fd, const fs::path& path, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throw fileError(path, "write");
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (!writeFully(fd, text)) throw fileError(path, "write");
 }
 
 // Writes and flushes `text` under a new temporary name beside `target`,

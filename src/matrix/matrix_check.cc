@@ -9,13 +9,13 @@
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 namespace {
 
 std::string nameOf(const std::vector<std::string>& names, int number) {
-  std::size_t index = static_cast<std::size_t>(number - 1);
-  return index < names.size() ? " " + quotedName(names[index]) : "";
+  return indexOf(number) < names.size() ? " " + quotedName(numbered(names, number)) : "";
 }
 
 class GroupCheck {
@@ -152,7 +152,7 @@ class GroupCheck {
         if (value >= 1 && value <= 99) continue;
         // The loaded matrix holds a value for every field read.
         const MatrixField& field =
-            values_.values[static_cast<std::size_t>((s - 1) * row_.testCount + t - 1)];
+            values_.values[indexOf(s) * static_cast<std::size_t>(row_.testCount) + indexOf(t)];
         std::string number = std::to_string(value);
         std::string where =
             matrixPlace(field.offset) + fieldName(s, t) + ": " +

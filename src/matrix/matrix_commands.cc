@@ -14,14 +14,13 @@
 namespace korvid {
 namespace {
 
-constexpr std::string_view kGroupsHelp =
-    "GROUP is the organism group, by number or by the start of its file names:\n"
-    "  1  SMY  Streptomyces\n"
-    "  2  MYC  Mycobacterium\n"
-    "  3  CRA  Coryneform, animal isolate\n"
-    "  4  CRP  Coryneform, plant isolate\n"
-    "DIR is the directory of the data base files; it defaults to the current\n"
-    "directory.\n";
+// The groups as the group table lists them.
+std::string groupsHelp() {
+  return "GROUP is the organism group, by number or by the start of its file names:\n" +
+         groupListing() +
+         "DIR is the directory of the data base files; it defaults to the current\n"
+         "directory.\n";
+}
 
 constexpr std::string_view kToolHelp =
     "Usage: korvid-matrix COMMAND [ARGUMENT...]\n"
@@ -200,7 +199,7 @@ void printCommandHelp(const Command& command, std::ostream& out) {
   out << "Usage: korvid-matrix " << command.name << " " << command.arguments << "\n\n"
       << command.help;
   if (command.arguments.find("GROUP") != std::string_view::npos)
-    out << "\n" << kGroupsHelp;
+    out << "\n" << groupsHelp();
   else
     out << "\nDIR is the directory of the data base files; it defaults to the "
            "current\ndirectory.\n";
@@ -233,7 +232,7 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
       printCommandHelp(*command, streams.out);
       return kToolSuccess;
     }
-    streams.out << kToolHelp << "\n" << kGroupsHelp;
+    streams.out << kToolHelp << "\n" << groupsHelp();
     return kToolSuccess;
   }
   if (name == "--version") {
@@ -280,10 +279,9 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     if (std::optional<OrganismGroup> number = parseGroup(operands.front()))
       group = builtInGroup(*number);
     if (!group)
-      return usageError(
-          streams.err,
-          "no organism group '" + operands.front() + "' (1 to 4, or SMY, MYC, CRA, CRP)",
-          command->name);
+      return usageError(streams.err,
+                        "no organism group '" + operands.front() + "' (" + groupChoices() + ")",
+                        command->name);
   }
   std::size_t directoryArgument = command->most - 1;
   std::filesystem::path directoryPath =

@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "console/fatal_error.h"
-#include "database/numbering.h"
 #include "identify/identification_rules.h"
 #include "identify/scoring.h"
 #include "matrix/evidence_shares.h"
@@ -16,6 +15,7 @@
 #include "matrix/matrix_separation.h"
 #include "platform/cp437.h"
 #include "platform/number_field.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 namespace {

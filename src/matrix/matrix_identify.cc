@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "database/field_reader.h"
-#include "database/numbering.h"
 #include "identify/identification_rules.h"
 #include "identify/scoring.h"
 #include "matrix/csv.h"
@@ -17,6 +16,7 @@
 #include "matrix/progress_meter.h"
 #include "platform/cp437.h"
 #include "platform/number_field.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 namespace {

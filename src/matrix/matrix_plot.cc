@@ -10,12 +10,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "database/numbering.h"
+#include "matrix/database_text.h"
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
 #include "matrix/matrix_separation.h"
 #include "platform/cp437.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 namespace {
@@ -128,17 +129,18 @@ std::string percentColour(int percent) {
 
 std::vector<int> seriateSpecies(const ReferenceDatabase& database) {
   int count = database.speciesCount();
-  auto index = [](int species) { return static_cast<std::size_t>(species - 1); };
-  std::vector<std::vector<double>> species(index(count + 1), std::vector<double>(index(count + 1)));
+  auto slots = static_cast<std::size_t>(count);
+  std::vector<std::vector<double>> species(slots, std::vector<double>(slots));
   for (int a = 1; a <= count; ++a)
     for (int b = a + 1; b <= count; ++b)
-      species[index(a)][index(b)] = species[index(b)][index(a)] = speciesDistance(database, a, b);
+      species[indexOf(a)][indexOf(b)] = species[indexOf(b)][indexOf(a)] =
+          speciesDistance(database, a, b);
 
   // Cluster k lives in slot k until it joins a cluster of a lower slot.
   std::vector<std::vector<int>> clusters;
   for (int s = 1; s <= count; ++s) clusters.push_back({s});
   std::vector<std::vector<double>> linkage = species;
-  std::vector<bool> active(index(count + 1), true);
+  std::vector<bool> active(slots, true);
   for (int joins = 1; joins < count; ++joins) {
     std::size_t first = 0, second = 0;
     double closest = std::numeric_limits<double>::infinity();
@@ -157,7 +159,7 @@ std::vector<int> seriateSpecies(const ReferenceDatabase& database) {
       std::vector<int> l = left, r = right;
       if (turns & 1) std::reverse(l.begin(), l.end());
       if (turns & 2) std::reverse(r.begin(), r.end());
-      double gap = species[index(l.back())][index(r.front())];
+      double gap = species[indexOf(l.back())][indexOf(r.front())];
       if (gap < bestGap) {
         bestGap = gap;
         best = l;

@@ -9,8 +9,8 @@
 #include <iostream>
 #include <string>
 
-#include "database/numbering.h"
 #include "platform/cp437.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 namespace {

@@ -13,9 +13,6 @@
 
 namespace korvid {
 
-// The percentage that stands for "not known".
-inline constexpr int kUnknownPercent = 50;
-
 // One test over all pairs of species: the mean of |P_i - P_k| (0 with
 // fewer than two species) and the number of pairs it separates.
 struct TestSeparation {

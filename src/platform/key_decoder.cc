@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 namespace {
@@ -36,9 +37,7 @@ constexpr std::array<PcKey, 12> kFunctionKeys = {{
     {133, 135, 137, 139},
     {134, 136, 138, 140},
 }};
-constexpr const PcKey& functionKey(int number) {
-  return kFunctionKeys[static_cast<std::size_t>(number - 1)];
-}
+constexpr const PcKey& functionKey(int number) { return numbered(kFunctionKeys, number); }
 
 // Shift with a cursor key gives the plain key on the PC.
 constexpr PcKey kHome{scan::home, scan::home, scan::ctrlHome, 0};

@@ -21,9 +21,6 @@
 namespace korvid {
 namespace {
 
-constexpr uint8_t kNotBusy = 0x80;
-constexpr uint8_t kPaperEnd = 0x20;
-
 // The line-printer driver offers no poll(), so a busy printer is asked
 // again after a short sleep.
 constexpr std::chrono::milliseconds kRetryInterval{20};
@@ -58,7 +55,7 @@ uint8_t readStatus(int fd) {
   std::optional<StatusSource> source = statusSourceOf(fd);
   int lpStatus = 0;
   if (!source || ioctl(fd, LPGETSTATUS, &lpStatus) != 0)
-    return kNotBusy;  // no status to read: ready
+    return kPrinterNotBusy;  // no status to read: ready
   return adapterStatus(lpStatus, *source);
 }
 
@@ -100,15 +97,15 @@ uint8_t adapterStatus(int lpStatus, StatusSource source) {
     case StatusSource::parallelPort:
       // The status register as the PC adapter has it: LP_PBUSY is the
       // inverted busy line, set when the printer can take data.
-      if (lpStatus & LP_PBUSY) status |= kNotBusy;
+      if (lpStatus & LP_PBUSY) status |= kPrinterNotBusy;
       break;
     case StatusSource::usbPrinter:
       // A USB printer's port status has no busy line: it can take data when
       // it is selected and reports no error (LP_PERRORP is active low).
-      if ((lpStatus & LP_PSELECD) && (lpStatus & LP_PERRORP)) status |= kNotBusy;
+      if ((lpStatus & LP_PSELECD) && (lpStatus & LP_PERRORP)) status |= kPrinterNotBusy;
       break;
   }
-  if (lpStatus & LP_POUTPA) status |= kPaperEnd;
+  if (lpStatus & LP_POUTPA) status |= kPrinterPaperEnd;
   return status;
 }
 
@@ -162,10 +159,10 @@ PrinterAbsence LinePrinter::absence() const {
 }
 
 uint8_t LinePrinter::status() {
-  if (fd_ >= 0) return openKind_ == Kind::device ? readStatus(fd_) : kNotBusy;
+  if (fd_ >= 0) return openKind_ == Kind::device ? readStatus(fd_) : kPrinterNotBusy;
   std::string target;
   Kind now = kind(&target);
-  if (now != Kind::device && now != Kind::fifo) return kNotBusy;
+  if (now != Kind::device && now != Kind::fifo) return kPrinterNotBusy;
   // The line-printer driver admits one opener at a time: a printer that
   // cannot be opened now is in use elsewhere (or barred to us), so busy. A
   // FIFO that nothing reads cannot be opened either: not ready until a
@@ -176,7 +173,7 @@ uint8_t LinePrinter::status() {
   if (now == Kind::fifo) {
     fd_ = fd;
     openKind_ = now;
-    return kNotBusy;
+    return kPrinterNotBusy;
   }
   uint8_t status = readStatus(fd);
   close(fd);

@@ -9,6 +9,11 @@
 
 namespace korvid {
 
+// The bits of the adapter's status register that the program looks at; the
+// others are of no meaning to it.
+inline constexpr uint8_t kPrinterNotBusy = 0x80;   // bit 7
+inline constexpr uint8_t kPrinterPaperEnd = 0x20;  // bit 5
+
 // Why adapterPresent() is false: no printer there at all, or a printer path
 // that names one of the program's own data base files.
 enum class PrinterAbsence { noAdapter, dataBaseFile };
@@ -20,8 +25,8 @@ class PrinterPort {
   virtual bool adapterPresent() = 0;
   // When adapterPresent() is false, why.
   virtual PrinterAbsence absence() const { return PrinterAbsence::noAdapter; }
-  // The adapter's status register: bit 7 set when not busy, bit 5 set at
-  // paper end; other bits are of no meaning to the program.
+  // The adapter's status register: kPrinterNotBusy set when not busy,
+  // kPrinterPaperEnd set at paper end.
   virtual uint8_t status() = 0;
   // Sends code page 437 bytes (CR LF line ends already made). Opens the
   // device on first use. Throws RunTimeError with the device's error code

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 
@@ -25,8 +26,7 @@ class ScreenGrid {
 
  private:
   static std::size_t index(int row, int column) {
-    return static_cast<std::size_t>(row - 1) * kScreenColumns +
-           static_cast<std::size_t>(column - 1);
+    return indexOf(row) * kScreenColumns + indexOf(column);
   }
   std::array<uint8_t, kScreenRows * kScreenColumns> cells_;
 };

@@ -13,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "platform/fd_output.h"
+#include "platform/numbering.h"
 #include "platform/terminal_session.h"
 
 namespace korvid {
@@ -148,14 +149,11 @@ void TerminalDisplay::draw() {
 }
 
 void TerminalDisplay::drawRow(int terminalRow, const std::string& wanted) {
-  std::string& shown = shown_[static_cast<std::size_t>(terminalRow - 1)];
+  std::string& shown = numbered(shown_, terminalRow);
   const int columns = drawnColumns();
   int lastFilled = columns;  // columns past it are blank in `wanted`
-  while (lastFilled > 0 && wanted[static_cast<std::size_t>(lastFilled - 1)] == ' ') --lastFilled;
-  auto differs = [&](int column) {
-    auto i = static_cast<std::size_t>(column - 1);
-    return wanted[i] != shown[i];
-  };
+  while (lastFilled > 0 && numbered(wanted, lastFilled) == ' ') --lastFilled;
+  auto differs = [&](int column) { return numbered(wanted, column) != numbered(shown, column); };
   for (int column = 1; column <= columns;) {
     if (!differs(column)) {
       ++column;
@@ -171,10 +169,10 @@ void TerminalDisplay::drawRow(int terminalRow, const std::string& wanted) {
     for (int next = column + 1; next <= lastFilled && next <= end + kRewriteGap; ++next)
       if (differs(next)) end = next;
     for (; column <= end; ++column) {
-      auto code = static_cast<uint8_t>(wanted[static_cast<std::size_t>(column - 1)]);
+      auto code = static_cast<uint8_t>(numbered(wanted, column));
       moveTo(terminalRow, column);
       appendUtf8(out_, cp437ToUnicode(code));
-      shown[static_cast<std::size_t>(column - 1)] = static_cast<char>(code);
+      numbered(shown, column) = static_cast<char>(code);
       if (controlGlyph(code))
         forgetCursor();
       else
@@ -263,7 +261,7 @@ void TerminalDisplay::pushIntoScrollback() {
 
 int TerminalDisplay::lastUsedRow() const {
   for (int t = static_cast<int>(shown_.size()); t > 0; --t)
-    if (!blank(shown_[static_cast<std::size_t>(t - 1)])) return t;
+    if (!blank(numbered(shown_, t))) return t;
   return 0;
 }
 
