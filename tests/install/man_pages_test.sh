@@ -24,6 +24,15 @@ holds_word() {
   grep -qE -- "(^|[^[:alnum:]_-])$(printf '%s' "$2" | sed 's/[+.]/\\&/g')([^[:alnum:]_-]|$)" "$1"
 }
 
+# Each page names the version the programs print, read in place as installed.
+version=$("$KORVID" --version | sed -n 's/^korvid //p')
+[ -n "$version" ] || fail "korvid --version names no version"
+for page in "$SOURCE_DIR/docs/man/korvid.1" "$SOURCE_DIR/docs/man/korvid-matrix.1" \
+  "$PAGES/korvid.1" "$PAGES/korvid-matrix.1"; do
+  grep -q "^\.TH .* \"KORVID $version\" " "$page" ||
+    fail "$page does not name version $version: $(grep '^\.TH' "$page")"
+done
+
 for page in korvid.1 korvid-matrix.1; do
   [ -f "$PAGES/$page" ] || { fail "$page: no such page in $PAGES"; continue; }
   groff -man -Tutf8 -ww -z "$PAGES/$page" 2>"$WORK/warnings"
