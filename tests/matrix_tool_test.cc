@@ -30,6 +30,8 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
   } cases[] = {
       {{"export", "--help"}, "Usage: korvid-matrix export GROUP [DIR]\n"},
       {{"help", "import"}, "Usage: korvid-matrix import GROUP FILE.csv [DIR]\n"},
+      {{"help", "help"}, "Usage: korvid-matrix help [COMMAND]\n"},
+      {{"help", "--help"}, "Usage: korvid-matrix help [COMMAND]\n"},
       {{"check", "-h"}, "Usage: korvid-matrix check [DIR]\n"},
       {{"evaluate", "2", "--help"}, "Usage: korvid-matrix evaluate GROUP [DIR]\n"},
       {{"plot", "-o", "x.svg", "--help"}, "Usage: korvid-matrix plot GROUP [DIR] [-o FILE]\n"},

@@ -49,6 +49,12 @@ constexpr std::string_view kToolHelp =
     "command could not run (wrong arguments, unreadable data base or input), or\n"
     "its output could not be written, or memory ran out.\n";
 
+constexpr std::string_view kHelpHelp =
+    "Usage: korvid-matrix help [COMMAND]\n"
+    "\n"
+    "Prints the tool's help, or the help of COMMAND (as `korvid-matrix COMMAND\n"
+    "--help` does), on standard output.\n";
+
 struct Command {
   std::string_view name;
   std::string_view arguments;
@@ -227,6 +233,10 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
   const std::string& name = arguments.front();
   if (isHelpOption(name) || name == "help") {
     if (arguments.size() > 1 && name == "help") {
+      if (arguments[1] == "help" || isHelpOption(arguments[1])) {
+        streams.out << kHelpHelp;
+        return kToolSuccess;
+      }
       const Command* command = findCommand(arguments[1]);
       if (!command) return usageError(streams.err, "no command '" + arguments[1] + "'");
       printCommandHelp(*command, streams.out);
