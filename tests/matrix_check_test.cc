@@ -139,6 +139,15 @@ TEST(CheckDatabaseTest, ReportsWhatKeepsAGroupFromServingAndWhatOnlyDeservesAWar
         "610 of module "
         "KORVID2 ",
         "3 of 12 species names"}},
+      {"a test name longer than a text can be",
+       [](CheckFixture& f) {
+         f.tests[3] = std::string(40000, 'x');
+         f.writeGroup4();
+       },
+       kToolFindings,
+       {"CRPTES.DAT line 4: test 4: longer than 32767 characters: Overflow in line 515 of module "
+        "KORVID2 ",
+        "4 of 12 test names"}},
       {"a percentage of 0",
        [](CheckFixture& f) {
          f.percent[2][4] = 0;
