@@ -1,17 +1,21 @@
 # The Debian package: cpack -G DEB builds korvid_<version>_<arch>.deb with
 # both programs, the data, the manual pages and the guides, and depends on
-# the package of every shared library the programs load. Unpacked with
-# dpkg -x into a scratch root, the installed korvid, started from a
-# directory without data files, finds the installed data and identifies
-# the isolate of docs/session.keys as the built program does on the
-# bundled data.
-#   bash package_test.sh <korvid> <source dir> <build dir> <cpack>
+# the package of every shared library the programs load. lintian finds no
+# error or warning in it, and in a hardened build (every build but the
+# sanitizers' and KORVID_HARDENING=OFF) no missing hardening; its maintainer is the
+# one set at configure time, also in its changelog. Unpacked with dpkg -x
+# into a scratch root, the installed korvid, started from a directory
+# without data files, finds the installed data and identifies the isolate
+# of docs/session.keys as the built program does on the bundled data.
+#   bash package_test.sh <korvid> <source dir> <build dir> <cpack> <cmake> hardened|not-hardened
 . "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$(realpath "${3:?build dir}")
 CPACK=${4:?cpack}
-for tool in dpkg-deb dpkg-shlibdeps file ldd man; do
+CMAKE=${5:?cmake}
+HARDENING=${6:?hardened or not-hardened}
+for tool in dpkg-deb dpkg-shlibdeps file ldd man lintian; do
   command -v "$tool" >/dev/null ||
-    { echo "FAIL: $tool is not installed (.ci/run installs dpkg-dev, file and man-db)" >&2; exit 1; }
+    { echo "FAIL: $tool is not installed (.ci/run installs dpkg-dev, file, man-db and lintian)" >&2; exit 1; }
 done
 
 (cd "$BUILD" && "$CPACK" -G DEB -B "$WORK/out" >"$WORK/cpack.log" 2>&1) ||
@@ -26,12 +30,33 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: '$(field Version)', the program says $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: '$(field Architecture)'"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "Description: no long description: '$(field Description)'"
+maintainer=$(sed -n 's/^KORVID_PACKAGE_MAINTAINER:STRING=//p' "$BUILD/CMakeCache.txt")
+[ -n "$maintainer" ] && [ "$(field Maintainer)" = "$maintainer" ] ||
+  fail "Maintainer: '$(field Maintainer)', configured '$maintainer'"
+
+# Debian's policy as lintian checks it; --pedantic adds the hardening checks.
+lintian --pedantic --display-level '>=pedantic' --fail-on error,warning "$deb" >"$WORK/lintian.txt" 2>/dev/null ||
+  fail "lintian finds errors or warnings: $(grep -E '^[EW]: ' "$WORK/lintian.txt")"
+if [ "$HARDENING" = hardened ]; then
+  ! grep -E '^.: korvid: hardening-' "$WORK/lintian.txt" >"$WORK/hardening.txt" ||
+    fail "lintian finds hardening missing: $(cat "$WORK/hardening.txt")"
+fi
+
+# The maintainer is set at configure time, for the control file and the changelog alike.
+lab_maintainer="Microbiology Laboratory <packages@lab.example.net>"
+"$CMAKE" -S "$SOURCE_DIR" -B "$WORK/configured" -DKORVID_PACKAGE_MAINTAINER="$lab_maintainer" \
+  >"$WORK/configure.log" 2>&1 || fail "configure with a maintainer: $(tail -n 3 "$WORK/configure.log")"
+grep -qF "set(CPACK_DEBIAN_PACKAGE_MAINTAINER \"$lab_maintainer\")" "$WORK/configured/CPackConfig.cmake" ||
+  fail "the configured maintainer is not the package's: $(grep MAINTAINER "$WORK/configured/CPackConfig.cmake")"
+[[ "$(tail -n 1 "$WORK/configured/packaging/changelog")" == " -- $lab_maintainer  "* ]] ||
+  fail "the changelog's entry is not signed by the configured maintainer: $(tail -n 1 "$WORK/configured/packaging/changelog")"
 
 dpkg-deb -x "$deb" "$WORK/root" || { echo "FAIL: dpkg -x" >&2; exit 1; }
 root="$WORK/root"
 expected="usr/bin/korvid usr/bin/korvid-matrix usr/share/man/man1/korvid.1.gz
   usr/share/man/man1/korvid-matrix.1.gz usr/share/doc/korvid/README.md
-  usr/share/doc/korvid/data/SOURCES.md usr/share/doc/korvid/docs/korvid-matrix.md"
+  usr/share/doc/korvid/data/SOURCES.md usr/share/doc/korvid/docs/korvid-matrix.md
+  usr/share/doc/korvid/copyright usr/share/doc/korvid/changelog.gz"
 for data in "$SOURCE_DIR"/data/*.DAT "$SOURCE_DIR"/data/*EVID.TSV; do expected="$expected usr/share/korvid/$(basename "$data")"; done
 for path in $expected; do
   [ -f "$root/$path" ] || fail "the package lacks /$path"
