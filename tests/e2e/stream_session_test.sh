@@ -61,15 +61,23 @@ grep -qF "*COMPUTER ANALYSIS COMPLETED FOR STRAIN # STRAIN 7" "$paper" || fail "
 ! grep -qF "SIMULTANEOUSLY" "$paper" || fail "hardcopy: lines before the key press are not on paper"
 grep -q $'\r$' "$paper" || fail "hardcopy: lines end in CR LF"
 
-# A printer file in a directory that does not exist: the echo switched on
-# ends the run, and standard error names the path.
-(cd "$data" && printf " y\020" | KORVID_PRINTER="$WORK/no-such-directory/paper.txt" timeout 20 "$KORVID" >"$WORK/out" 2>"$WORK/err")
-status=$?
-expect_status 1 "printer in a missing directory"
-tail -n 1 "$WORK/out" | grep -qE '^Device unavailable in line [0-9]+ of module KORVID2 ' ||
-  fail "printer in a missing directory: the transcript does not end with the report: $(tail -n 1 "$WORK/out")"
-[ "$(cat "$WORK/err")" = "korvid: Device unavailable: printer $WORK/no-such-directory/paper.txt" ] ||
-  fail "printer in a missing directory: standard error does not name the path: $(cat "$WORK/err")"
+# Ctrl+P with no printer (a missing device, as /dev/lp0 without a printer
+# adapter; a directory) or with a printer file in a directory that does not
+# exist, after either answer to the hardcopy question: the echo's first
+# character ends the run, and standard error names the path.
+for printer in /dev/korvid-no-such-printer "$WORK" "$WORK/no-such-directory/paper.txt"; do
+  for answer in y n; do
+    (cd "$data" && printf " $answer\020" | KORVID_PRINTER="$printer" timeout 20 "$KORVID" >"$WORK/out" 2>"$WORK/err")
+    status=$?
+    label="Ctrl+P after '$answer' with the printer $printer"
+    expect_status 1 "$label"
+    tail -n 1 "$WORK/out" | grep -qE '^Device unavailable in line [0-9]+ of module KORVID2 ' ||
+      fail "$label: the transcript does not end with the report: $(tail -n 1 "$WORK/out")"
+    [ "$(cat "$WORK/err")" = "korvid: Device unavailable: printer $printer" ] ||
+      fail "$label: standard error does not name the path: $(cat "$WORK/err")"
+  done
+done
+[ ! -e /dev/korvid-no-such-printer ] || fail "a file was made under /dev/"
 
 # A data base file is no printer: the echo would append the session to it.
 before=$(cksum <"$data/CRPORG.DAT")
@@ -125,7 +133,7 @@ expect_status 0 "installed data"
 
 # A current directory with some of the files uses only them.
 mkdir -p "$WORK/partial" && cp "$SOURCE_DIR/data/SMYORG.DAT" "$WORK/partial/"
-(cd "$WORK/partial" && printf "$opening$group4" | timeout 20 "$prefix/bin/korvid" >"$WORK/out")
+(cd "$WORK/partial" && printf "$opening$group4" | timeout 20 "$prefix/bin/korvid" >"$WORK/out" 2>"$WORK/err")
 status=$?
 expect_status 1 "partial directory"
 grep -qE '^File not found in line 470 ' "$WORK/out" || fail "partial directory: the current directory is used alone"
