@@ -151,7 +151,8 @@ std::vector<std::vector<std::string>> columnsOf(const PercentRows& percent,
   TestResults isolate = resultsOf(results);
   scoreSpecies(*database, isolate, candidates);
   auto columns = [&](int rank) {
-    StatisticsCells cells = statisticsCells(*database, isolate, candidates, rank, limits, names);
+    StatisticsCells cells;
+    fillStatisticsCells(*database, isolate, candidates, rank, limits, names, cells);
     std::vector<std::string> row;
     for (const StatisticsColumn& column : kStatisticsColumns) row.push_back(cells.*column.cell);
     return row;

@@ -256,5 +256,17 @@ TEST(SpreadsheetCellTest, TextThatCouldBeAFormulaGetsAnApostropheAndReadsBackThe
   for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(records[0].fields[i], cases[i].cell);
 }
 
+// A cell appended to a row is the field of the spreadsheet cell, where
+// both the apostrophe and the quotes are needed too.
+TEST(CsvCellTest, AppendsTheFieldOfTheSpreadsheetCell) {
+  const std::string texts[] = {"plain",   "a,b",    "=a,b",    "=x ",  " =x", "-\"q\"",
+                               "@\nline", " padded", "padded ", "-0.47", "'=x", ""};
+  for (const std::string& text : texts) {
+    std::string row = "before,";
+    appendCsvCell(row, text);
+    EXPECT_EQ(row, "before," + csvField(spreadsheetCell(text))) << text;
+  }
+}
+
 }  // namespace
 }  // namespace korvid

@@ -209,11 +209,28 @@ std::string spreadsheetText(std::string_view cell) {
   return std::string(cell);
 }
 
+void appendCsvCell(std::string& row, std::string_view text) {
+  const bool apostrophe = needsApostrophe(text);
+  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                      (!text.empty() && ((!apostrophe && text.front() == ' ') || text.back() == ' '));
+  if (quoted) row += '"';
+  if (apostrophe) row += '\'';
+  if (!quoted) {
+    row += text;
+    return;
+  }
+  for (char c : text) {
+    if (c == '"') row += '"';
+    row += c;
+  }
+  row += '"';
+}
+
 std::string csvRow(const std::vector<std::string>& fields) {
   std::string row;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) row += ',';
-    row += csvField(spreadsheetCell(fields[i]));
+    appendCsvCell(row, fields[i]);
   }
   row += "\r\n";
   return row;

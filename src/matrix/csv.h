@@ -103,6 +103,10 @@ std::string spreadsheetCell(std::string_view text);
 // taken off, anything else as it is.
 std::string spreadsheetText(std::string_view cell);
 
+// Appends csvField(spreadsheetCell(text)) to a row being built, without
+// making either as a string of its own.
+void appendCsvCell(std::string& row, std::string_view text);
+
 // The fields made spreadsheet cells, joined by commas, ended by CR LF.
 std::string csvRow(const std::vector<std::string>& fields);
 

@@ -17,7 +17,6 @@
 #include "identify/identification_rules.h"
 #include "identify/packed_variants.h"
 #include "matrix/decimal_text.h"
-#include "platform/cp437.h"
 
 namespace korvid {
 namespace {
@@ -224,11 +223,10 @@ std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const Tes
   return tests;
 }
 
-StatisticsCells statisticsCells(const ReferenceDatabase& database, const TestResults& results,
-                                const CandidateList& candidates, int rank,
-                                const VerdictLimits& limits,
-                                const std::vector<std::string>& testNames) {
-  StatisticsCells cells;
+void fillStatisticsCells(const ReferenceDatabase& database, const TestResults& results,
+                         const CandidateList& candidates, int rank, const VerdictLimits& limits,
+                         const std::vector<std::string>& utf8Tests, StatisticsCells& cells) {
+  for (const StatisticsColumn& column : kStatisticsColumns) (cells.*column.cell).clear();
   Verdict verdict = Verdict::notIdentified;
   if (rank > 0) {
     Typicality typical = typicality(database, results, candidates.species(rank));
@@ -237,18 +235,17 @@ StatisticsCells statisticsCells(const ReferenceDatabase& database, const TestRes
       appendFixed(cells.taxonomicDistance, *typical.distance, 3);
       appendFixed(cells.standardDeviate, *typical.standardDeviate, 2);  // +infinity as "inf"
     }
-    if (rank > 1) return cells;
+    if (rank > 1) return;
     verdict = identificationVerdict(candidates.score(1), typical, limits);
   }
   cells.verdict = verdictText(verdict);
-  if (verdict != Verdict::notIdentified) return cells;
+  if (verdict != Verdict::notIdentified) return;
   for (const NextTest& next : testsToDoNext(database, results)) {
     if (!cells.testsToDoNext.empty()) cells.testsToDoNext += "; ";
-    cells.testsToDoNext += cp437ToUtf8(numbered(testNames, next.test));
+    cells.testsToDoNext += numbered(utf8Tests, next.test);
     cells.testsToDoNext += ' ';
     appendFixed(cells.testsToDoNext, next.expectedChange, 3);
   }
-  return cells;
 }
 
 }  // namespace korvid

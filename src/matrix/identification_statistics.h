@@ -103,12 +103,12 @@ inline constexpr StatisticsColumn kStatisticsColumns[] = {
 // significant digits), the distance (three decimals) and the deviate (two
 // decimals, "inf" for +infinity), empty where not defined; in the row of
 // rank 1 or 0 also the verdict and, when not identified, the tests to do
-// next, each as its name (UTF-8; `testNames` in code page 437) and its
+// next, each as its name (`utf8Tests`, the group's test names in UTF-8) and its
 // expected change to three decimals ("Urease 0.800; Gelatin 0.600").
-StatisticsCells statisticsCells(const ReferenceDatabase& database, const TestResults& results,
-                                const CandidateList& candidates, int rank,
-                                const VerdictLimits& limits,
-                                const std::vector<std::string>& testNames);
+// The cells are emptied first, their storage kept for the next row.
+void fillStatisticsCells(const ReferenceDatabase& database, const TestResults& results,
+                         const CandidateList& candidates, int rank, const VerdictLimits& limits,
+                         const std::vector<std::string>& utf8Tests, StatisticsCells& cells);
 
 }  // namespace korvid
 

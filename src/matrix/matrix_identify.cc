@@ -10,6 +10,7 @@
 #include "identify/scoring.h"
 #include "matrix/csv.h"
 #include "matrix/database_text.h"
+#include "matrix/decimal_text.h"
 #include "matrix/group_files.h"
 #include "matrix/identification_statistics.h"
 #include "matrix/matrix_commands.h"
@@ -67,16 +68,19 @@ std::string columnsText(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " column" : " columns");
 }
 
-std::string conflictText(const std::vector<ConflictingTest>& conflicts,
-                         const std::vector<std::string>& testNames) {
-  std::string text;
+// The conflicting tests' cell text, into `text`.
+void writeConflicts(const std::vector<ConflictingTest>& conflicts,
+                    const std::vector<std::string>& utf8Tests, std::string& text) {
+  text.clear();
   for (const ConflictingTest& conflict : conflicts) {
     if (!text.empty()) text += "; ";
     // Name, value, sign: the order of the report's conflicting-result lines.
-    text += cp437ToUtf8(numbered(testNames, conflict.test)) + " " +
-            formatNumberField(conflict.value, 1, 3) + " " + conflict.result;
+    text += numbered(utf8Tests, conflict.test);
+    text += ' ';
+    text += formatNumberField(conflict.value, 1, 3);
+    text += ' ';
+    text += conflict.result;
   }
-  return text;
 }
 
 }  // namespace
@@ -123,10 +127,11 @@ IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount
 
 namespace {
 
-// The group's species names in UTF-8, read once for the whole batch: the
-// tool, unlike the program, may hold them. A name the file does not give
-// fails as its lookup from the start of the file would have, with the error
-// that the reading stopped on, at the lookup's lines.
+// The group's species names, read once for the whole batch and kept as the
+// cells that identify writes (UTF-8, made spreadsheet cells): the tool,
+// unlike the program, may hold them. A name the file does not give fails as
+// its lookup from the start of the file would have, with the error that
+// the reading stopped on, at the lookup's lines.
 class BatchNames {
  public:
   void read(const ReferenceDatabase& database) {
@@ -140,7 +145,8 @@ class BatchNames {
       std::string name;
       while (names_.size() < static_cast<std::size_t>(database.speciesCount())) {
         readSpeciesName(*reader, name);
-        names_.push_back(cp437ToUtf8(name));
+        names_.emplace_back();
+        appendCsvCell(names_.back(), cp437ToUtf8(name));
       }
     } catch (const RunTimeError& error) {
       stoppedBy_ = error;
@@ -148,7 +154,7 @@ class BatchNames {
   }
 
   // Species 1..N; past the names read, the error they stopped on.
-  const std::string& of(int16_t species) const {
+  const std::string& cellOf(int16_t species) const {
     if (species >= 1 && static_cast<std::size_t>(species) <= names_.size()) {
       return numbered(names_, species);
     }
@@ -160,48 +166,70 @@ class BatchNames {
   std::optional<RunTimeError> stoppedBy_;
 };
 
-// What every isolate of a batch is identified against.
+// What every isolate of a batch is identified against, and what the rows
+// are made in, kept from isolate to isolate.
 struct IdentificationBatch {
   explicit IdentificationBatch(const VerdictLimits& verdictLimits) : limits(verdictLimits) {}
 
   const VerdictLimits& limits;
   std::unique_ptr<ReferenceDatabase> database = std::make_unique<ReferenceDatabase>();
-  std::vector<std::string> testNames;
+  std::vector<std::string> utf8Tests;
   BatchNames names;
   CandidateList candidates;
+  StatisticsCells statistics;
+  std::string cell;
 };
 
-// The CSV rows of one isolate: one per candidate, best first, or one with
-// its designation alone, each with its statistics. Throws RunTimeError,
-// having written nothing.
-std::string isolateRows(IdentificationBatch& batch, const IsolateRow& isolate) {
+// Appends the CSV rows of one isolate: one per candidate, best first, or
+// one with its designation alone, each with its statistics. Throws
+// RunTimeError, having appended nothing.
+void writeIsolateRows(IdentificationBatch& batch, const IsolateRow& isolate, std::string& rows) {
   const ReferenceDatabase& database = *batch.database;
   CandidateList& candidates = batch.candidates;
-  // The designation, up to a text's length, is written once per candidate
-  // but made a cell once.
-  const std::string designation = csvField(spreadsheetCell(isolate.designation));
-  auto row = [&](std::vector<std::string> fields, int rank) {
-    StatisticsCells cells = statisticsCells(database, isolate.results, candidates, rank,
-                                            batch.limits, batch.testNames);
-    for (const StatisticsColumn& column : kStatisticsColumns)
-      fields.push_back(std::move(cells.*column.cell));
-    return designation + "," + csvRow(fields);
+  const std::size_t start = rows.size();
+  auto endRow = [&](int rank) {
+    fillStatisticsCells(database, isolate.results, candidates, rank, batch.limits,
+                        batch.utf8Tests, batch.statistics);
+    for (const StatisticsColumn& column : kStatisticsColumns) {
+      rows += ',';
+      appendCsvCell(rows, batch.statistics.*column.cell);
+    }
+    rows += "\r\n";
   };
-  scoreSpecies(database, isolate.results, candidates);
-  if (candidates.count == 0) return row({"", "", "", "", ""}, 0);
-  std::string rows;
-  for (int rank = 1; rank <= candidates.count; ++rank) {
-    int16_t species = candidates.species(rank);
-    const std::string& name = batch.names.of(species);
-    std::string conflicts =
-        rank == 1
-            ? conflictText(conflictingTests(database, isolate.results, species), batch.testNames)
-            : "";
-    rows += row({std::to_string(rank), std::to_string(species), name,
-                 formatNumberField(candidates.score(rank), 1, 3), conflicts},
-                rank);
+  try {
+    scoreSpecies(database, isolate.results, candidates);
+    if (candidates.count == 0) {
+      appendCsvCell(rows, isolate.designation);
+      rows += ",,,,,";
+      return endRow(0);
+    }
+    // The designation, up to a text's length, is written once per
+    // candidate but made a cell once.
+    appendCsvCell(rows, isolate.designation);
+    const std::size_t designationLength = rows.size() - start;
+    for (int rank = 1; rank <= candidates.count; ++rank) {
+      const int16_t species = candidates.species(rank);
+      if (rank > 1) rows.append(rows, start, designationLength);
+      rows += ',';
+      appendWhole(rows, rank);
+      rows += ',';
+      appendWhole(rows, species);
+      rows += ',';
+      rows += batch.names.cellOf(species);
+      rows += ',';
+      rows += formatNumberField(candidates.score(rank), 1, 3);
+      rows += ',';
+      if (rank == 1) {
+        writeConflicts(conflictingTests(database, isolate.results, species), batch.utf8Tests,
+                       batch.cell);
+        appendCsvCell(rows, batch.cell);
+      }
+      endRow(rank);
+    }
+  } catch (const RunTimeError&) {
+    rows.resize(start);
+    throw;
   }
-  return rows;
 }
 
 }  // namespace
@@ -214,7 +242,7 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
     loadSilently(directory, row, *batch.database);
     TextFields testNames;
     readTextFields(directory, row.testFile, row.testCount, kTestFileLines, readAsText, testNames);
-    batch.testNames = std::move(testNames.fields);
+    for (const std::string& name : testNames.fields) batch.utf8Tests.push_back(cp437ToUtf8(name));
     batch.names.read(*batch.database);
   } catch (const RunTimeError& error) {
     return cannotRun(streams.err, describeFailure(directory, error));
@@ -230,8 +258,7 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
                                       ", not UTF-8: save it as CSV UTF-8");
   std::optional<CsvRecord> record = reader.next();
   std::vector<std::size_t> columnOfTest;
-  std::vector<std::string> utf8Tests;
-  for (const std::string& name : batch.testNames) utf8Tests.push_back(cp437ToUtf8(name));
+  const std::vector<std::string>& utf8Tests = batch.utf8Tests;
   bool header = record && record->error.empty() && namesATest(record->fields, utf8Tests);
   if (header) {
     std::string fault = headerColumns(record->fields, utf8Tests, columnOfTest);
@@ -254,13 +281,16 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
     reportFailure(streams.err, "line " + std::to_string(line) + ": " + why + "; row skipped");
     skipped = true;
   };
+  std::string rows;  // one isolate's, written as they are made
   auto answer = [&](const CsvRecord& record) {
     if (!record.error.empty()) return skip(record.line, record.error);
     if (record.fields.size() == 1 && record.fields.front().empty()) return;  // an empty line
     IsolateRow isolate = parseIsolateRow(record.fields, row.testCount, columnOfTest);
     if (!isolate.error.empty()) return skip(record.line, isolate.error);
     try {
-      streams.out << isolateRows(batch, isolate);
+      rows.clear();
+      writeIsolateRows(batch, isolate, rows);
+      streams.out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
     } catch (const RunTimeError& error) {
       skip(record.line, describeFailure(directory, error));
     }

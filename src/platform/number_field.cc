@@ -1,8 +1,8 @@
 #include "platform/number_field.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,8 +14,11 @@ namespace {
 // Digits of |value| scaled by 10^decimals, rounded half up at the first
 // dropped digit of its 16-significant-digit decimal expansion.
 std::string scaledDigits(double magnitude, int decimals) {
+  // printf's "%.15e" text, made by to_chars, which writes the same digits
+  // without a format to parse.
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.15e", magnitude);
+  *std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific, 15)
+       .ptr = '\0';
   std::string mantissa;
   for (const char* p = buffer; *p && *p != 'e'; ++p)
     if (*p >= '0' && *p <= '9') mantissa += *p;
