@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <limits>
+#include <string>
 
 #include "console_fixture.h"
 #include "platform/number_field.h"
 #include "platform/run_time_error.h"
+#include "platform/screen_grid.h"
+#include "platform/transcript.h"
 
 namespace korvid {
 namespace {
@@ -355,6 +359,69 @@ TEST(RawOutputTest, BypassesTheEchoAndTheFitRule) {
   EXPECT_EQ(vc.row(1), std::string(78, ' ') + "ab");
   EXPECT_EQ(vc.row(2), "c");
   EXPECT_EQ(echo.text, std::string(78, ' '));
+}
+
+// A display with the cell screen alone, and one with the transcript alone:
+// the console sends each face what the display of tests receives in it.
+struct CellsAlone : Display, CellScreen {
+  CellScreen* cellScreen() override { return this; }
+  void flush() override {}
+  void putCell(int row, int column, uint8_t code) override { grid.put(row, column, code); }
+  void scrollUp() override { grid.scrollUp(); }
+  void clearAll() override { grid.clear(); }
+  void placeCursor(int row, int column, CursorShape shape) override {
+    cursor = {row, column}, this->shape = shape;
+  }
+  void bell() override { ++bells; }
+  ScreenGrid grid;
+  Cursor cursor{0, 0};
+  CursorShape shape = CursorShape::hidden;
+  int bells = 0;
+};
+struct TranscriptAlone : Display, TranscriptFlow {
+  TranscriptFlow* transcriptFlow() override { return this; }
+  void flush() override {}
+  void character(uint8_t code) override { transcript.character(code); }
+  void lineBreak() override { transcript.lineBreak(); }
+  void typedLine(std::string_view text) override { transcript.typedLine(text); }
+  void jump() override { transcript.jump(); }
+  Transcript transcript;
+};
+
+TEST(DisplayFacesTest, EachFaceAloneReceivesWhatItReceivesBesideTheOther) {
+  // Every way the console reaches the display: printed text that wraps and
+  // scrolls, a bell, a clear, cursor moves, raw output, the line editor's
+  // cells and scroll, a typed line, the cursor shown at a flush.
+  auto session = [](Console& c) {
+    for (int n = 1; n <= 26; ++n) c.printText("line " + std::to_string(n), Separator::endOfLine);
+    c.printText(std::string(90, 'w'));
+    c.beep();
+    c.locateCursor(3, 5);
+    c.printText("at 3,5");
+    c.writeRaw("raw\r\nnext");
+    c.clearScreen();
+    c.printText("after the clear ");
+    c.drawCell(1, 20, 'E');
+    c.scrollWindow();
+    c.setCursorShape(CursorShape::large);
+    c.finishTypedLine("typed", 1, 26);
+    c.flush();
+  };
+  VirtualDisplay both;
+  CellsAlone cells;
+  TranscriptAlone flow;
+  ScriptedKeys keys;
+  for (Display* display : std::initializer_list<Display*>{&both, &cells, &flow}) {
+    Console console(*display, keys);
+    session(console);
+  }
+  for (int row = 1; row <= kScreenRows; ++row)
+    EXPECT_EQ(cells.grid.row(row), both.row(row)) << "row " << row;
+  EXPECT_EQ(cells.cursor, Cursor(both.cursorRow(), both.cursorColumn()));
+  EXPECT_EQ(cells.shape, both.cursorShape());
+  EXPECT_EQ(cells.bells, both.bells());
+  EXPECT_EQ(flow.transcript.text(), both.transcript());
+  EXPECT_NE(both.transcript().find("after the clear typed"), std::string::npos);
 }
 
 }  // namespace

@@ -19,31 +19,28 @@
 namespace korvid {
 namespace {
 
-// Forwards every operation to the display under test and to a virtual
-// display that keeps the screen to compare with.
-class TeeDisplay : public Display {
+// Sends the cells to the display under test and to a virtual display that
+// keeps the screen to compare with; the transcript is the virtual display's.
+class TeeDisplay : public Display, public CellScreen {
  public:
-  TeeDisplay(Display& first, Display& second) : first_(first), second_(second) {}
+  TeeDisplay(VirtualDisplay& kept, TerminalDisplay& tested) : kept_(kept), tested_(tested) {}
+  CellScreen* cellScreen() override { return this; }
+  TranscriptFlow* transcriptFlow() override { return kept_.transcriptFlow(); }
+  void flush() override { kept_.flush(), tested_.flush(); }
+
   void putCell(int row, int column, uint8_t code) override {
-    first_.putCell(row, column, code), second_.putCell(row, column, code);
+    kept_.putCell(row, column, code), tested_.putCell(row, column, code);
   }
-  void scrollUp() override { first_.scrollUp(), second_.scrollUp(); }
-  void clearAll() override { first_.clearAll(), second_.clearAll(); }
+  void scrollUp() override { kept_.scrollUp(), tested_.scrollUp(); }
+  void clearAll() override { kept_.clearAll(), tested_.clearAll(); }
   void placeCursor(int row, int column, CursorShape shape) override {
-    first_.placeCursor(row, column, shape), second_.placeCursor(row, column, shape);
+    kept_.placeCursor(row, column, shape), tested_.placeCursor(row, column, shape);
   }
-  void bell() override { first_.bell(), second_.bell(); }
-  void flush() override { first_.flush(), second_.flush(); }
-  void jump() override { first_.jump(), second_.jump(); }
-  void character(uint8_t code) override { first_.character(code), second_.character(code); }
-  void lineBreak() override { first_.lineBreak(), second_.lineBreak(); }
-  void typedLine(std::string_view text) override {
-    first_.typedLine(text), second_.typedLine(text);
-  }
+  void bell() override { kept_.bell(), tested_.bell(); }
 
  private:
-  Display& first_;
-  Display& second_;
+  VirtualDisplay& kept_;
+  TerminalDisplay& tested_;
 };
 
 // A console drawing on a terminal display whose bytes go through a small

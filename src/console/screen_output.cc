@@ -74,17 +74,21 @@ std::string repeatText(int count, int code) {
 
 std::string spaceText(int count) { return repeatText(count, ' '); }
 
-Console::Console(Display& display, KeySource& keys) : display_(display), keys_(keys) {}
+Console::Console(Display& display, KeySource& keys)
+    : display_(display),
+      screen_(display.cellScreen()),
+      transcript_(display.transcriptFlow()),
+      keys_(keys) {}
 
 void Console::showCharacter(uint8_t code) {
   // A full row wraps here on the screen only: the printer has already
   // started its new line by itself after 80 characters.
   if (column_ > kPrintWidth) {
-    display_.lineBreak();
+    if (transcript_) transcript_->lineBreak();
     advanceRow();
   }
-  display_.putCell(row_, column_, code);
-  display_.character(code);
+  if (screen_) screen_->putCell(row_, column_, code);
+  if (transcript_) transcript_->character(code);
   ++column_;
 }
 
@@ -95,7 +99,7 @@ void Console::putCharacter(uint8_t code) {
 }
 
 void Console::lineBreak() {
-  display_.lineBreak();
+  if (transcript_) transcript_->lineBreak();
   if (printerEcho_ && echo_ != nullptr) echo_->lineBreak();
   advanceRow();
 }
@@ -103,7 +107,7 @@ void Console::lineBreak() {
 void Console::advanceRow() {
   column_ = 1;
   if (row_ >= kScrollRows) {
-    display_.scrollUp();
+    if (screen_) screen_->scrollUp();
     row_ = kScrollRows;
   } else {
     ++row_;
@@ -205,11 +209,13 @@ void Console::printUsing(std::string_view pattern, std::initializer_list<UsingIt
   lineBreak();
 }
 
-void Console::beep() { display_.bell(); }
+void Console::beep() {
+  if (screen_) screen_->bell();
+}
 
 void Console::clearScreen() {
-  display_.clearAll();
-  display_.jump();
+  if (screen_) screen_->clearAll();
+  if (transcript_) transcript_->jump();
   row_ = 1;
   column_ = 1;
 }
@@ -222,7 +228,7 @@ void Console::locateCursor(std::optional<int> row, std::optional<int> column,
   if (cursorShown && *cursorShown != 0 && *cursorShown != 1) illegalFunctionCall();
   int newRow = row.value_or(row_);
   int newColumn = column.value_or(column_);
-  if (newRow != row_ || newColumn != column_) display_.jump();
+  if ((newRow != row_ || newColumn != column_) && transcript_) transcript_->jump();
   row_ = newRow;
   column_ = newColumn;
   if (cursorShown) cursorShape_ = *cursorShown ? CursorShape::thin : CursorShape::hidden;
@@ -234,7 +240,7 @@ void Console::writeRaw(std::string_view text) {
     if (code == '\r') {
       column_ = 1;
     } else if (code == '\n') {
-      display_.lineBreak();
+      if (transcript_) transcript_->lineBreak();
       int column = column_;
       advanceRow();
       column_ = column;
@@ -244,9 +250,13 @@ void Console::writeRaw(std::string_view text) {
   }
 }
 
-void Console::drawCell(int row, int column, uint8_t code) { display_.putCell(row, column, code); }
+void Console::drawCell(int row, int column, uint8_t code) {
+  if (screen_) screen_->putCell(row, column, code);
+}
 
-void Console::scrollWindow() { display_.scrollUp(); }
+void Console::scrollWindow() {
+  if (screen_) screen_->scrollUp();
+}
 
 void Console::moveCursor(int row, int column) {
   row_ = row;
@@ -258,13 +268,13 @@ void Console::setCursorShape(CursorShape shape) { cursorShape_ = shape; }
 void Console::finishTypedLine(std::string_view text, int row, int column) {
   row_ = row;
   column_ = column;
-  display_.typedLine(text);
+  if (transcript_) transcript_->typedLine(text);
   if (printerEcho_ && echo_ != nullptr) echo_->typedLine(text);
 }
 
 void Console::flush() {
   writtenSinceFlush_ = 0;
-  display_.placeCursor(row_, std::min(column_, kPrintWidth), cursorShape_);
+  if (screen_) screen_->placeCursor(row_, std::min(column_, kPrintWidth), cursorShape_);
   showOutput();
   pumpInput(false);
 }

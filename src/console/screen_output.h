@@ -115,6 +115,9 @@ class Console {
   void acceptKey(KeyPress key);
 
   Display& display_;
+  // The display's faces, each nullptr when it has not that face.
+  CellScreen* screen_;
+  TranscriptFlow* transcript_;
   KeySource& keys_;
   PrintFlow* echo_ = nullptr;
   int row_ = 1;

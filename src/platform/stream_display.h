@@ -21,25 +21,23 @@
 
 namespace korvid {
 
-class StreamDisplay : public Display {
+class StreamDisplay : public Display, public TranscriptFlow {
  public:
   explicit StreamDisplay(int fd) : fd_(fd) {}
   ~StreamDisplay() override { flush(); }
   StreamDisplay(const StreamDisplay&) = delete;
   StreamDisplay& operator=(const StreamDisplay&) = delete;
 
-  void jump() override { transcript_.jump(); }
+  // The stream is a transcript of the printed flow; it has no cells, no
+  // cursor and no bell.
+  TranscriptFlow* transcriptFlow() override { return this; }
   void flush() override;
   int outputError() const override { return outputError_; }
+
   void character(uint8_t code) override { transcript_.character(code); }
   void lineBreak() override { transcript_.lineBreak(); }
   void typedLine(std::string_view text) override { transcript_.typedLine(text); }
-  // The transcript is the printed flow; cells, cursor and bell show nothing.
-  void putCell(int, int, uint8_t) override {}
-  void scrollUp() override {}
-  void clearAll() override {}
-  void placeCursor(int, int, CursorShape) override {}
-  void bell() override {}
+  void jump() override { transcript_.jump(); }
 
  private:
   int fd_;

@@ -49,7 +49,7 @@ std::optional<std::string> terminalTooSmall(int fd);
 // call it. Writes nothing when there is nothing to put back, or a second time.
 void restoreTerminalOutput();
 
-class TerminalDisplay : public Display {
+class TerminalDisplay : public Display, public CellScreen {
  public:
   using SizeQuery = std::function<TerminalSize()>;
   // True once after each change of the terminal's size, and after each
@@ -66,18 +66,16 @@ class TerminalDisplay : public Display {
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
+  // The terminal shows the cells; it keeps no transcript.
+  CellScreen* cellScreen() override { return this; }
+  void flush() override;
+  int outputError() const override { return outputError_; }
+
   void putCell(int row, int column, uint8_t code) override { model_.put(row, column, code); }
   void scrollUp() override;
   void clearAll() override;
   void placeCursor(int row, int column, CursorShape shape) override;
   void bell() override { out_ += '\a'; }
-  void flush() override;
-  int outputError() const override { return outputError_; }
-  // The screen shows the cells; the printed flow is not its concern.
-  void jump() override {}
-  void character(uint8_t) override {}
-  void lineBreak() override {}
-  void typedLine(std::string_view) override {}
 
  private:
   // The screen row drawn on terminal row t, or 0 for a row above the screen.

@@ -23,18 +23,14 @@
 namespace {
 
 // Counts what the console prints.
-class CountingDisplay : public korvid::Display {
+class CountingDisplay : public korvid::Display, public korvid::TranscriptFlow {
  public:
+  korvid::TranscriptFlow* transcriptFlow() override { return this; }
+  void flush() override {}
   void character(uint8_t) override { ++characters; }
   void lineBreak() override { ++lineBreaks; }
   void typedLine(std::string_view) override {}
-  void putCell(int, int, uint8_t) override {}
-  void scrollUp() override {}
-  void clearAll() override {}
-  void placeCursor(int, int, korvid::CursorShape) override {}
-  void bell() override {}
   void jump() override {}
-  void flush() override {}
   std::size_t characters = 0;
   std::size_t lineBreaks = 0;
 };

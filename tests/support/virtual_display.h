@@ -12,15 +12,19 @@
 
 namespace korvid {
 
-class VirtualDisplay : public Display {
+class VirtualDisplay : public Display, public CellScreen, public TranscriptFlow {
  public:
+  // Both faces, for tests to read.
+  CellScreen* cellScreen() override { return this; }
+  TranscriptFlow* transcriptFlow() override { return this; }
+  void flush() override { ++flushes_; }
+
   void putCell(int row, int column, uint8_t code) override { grid_.put(row, column, code); }
   void scrollUp() override { grid_.scrollUp(); }
   void clearAll() override { grid_.clear(); }
   void placeCursor(int row, int column, CursorShape shape) override;
   void bell() override { ++bells_; }
   void jump() override { transcript_.jump(); }
-  void flush() override { ++flushes_; }
   void character(uint8_t code) override { transcript_.character(code); }
   void lineBreak() override { transcript_.lineBreak(); }
   void typedLine(std::string_view text) override { transcript_.typedLine(text); }
