@@ -238,6 +238,23 @@ TEST(LinePrinterTest, AFifoThatNothingReadsTimesTheEchoOut) {
   EXPECT_EQ(sendError(printer, "x"), ErrorCode::deviceTimeout);
 }
 
+// While it waits for a reader, the printer runs its wait action again and
+// again; what the action throws (the program's break) ends the wait at once,
+// long before the timeout.
+TEST(LinePrinterTest, TheWaitForAReaderRunsTheWaitActionWhichMayEndIt) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / "spooler";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Ended {};
+  LinePrinter printer(fifo.string(), {}, std::chrono::hours(1));
+  int waits = 0;
+  printer.setWaitAction([&waits] {
+    if (++waits == 3) throw Ended{};
+  });
+  EXPECT_THROW(printer.send("x"), Ended);
+  EXPECT_EQ(waits, 3);
+}
+
 // /dev/null and /dev/full are character devices that every Linux system has:
 // a device without printer status, and one whose writes fail for lack of
 // space, as a printer's do at paper end.

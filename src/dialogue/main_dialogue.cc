@@ -232,6 +232,13 @@ RunEnd runProgram(Machine& machine) {
   Console console(machine.display, machine.keys);
   PrinterEcho echo(machine.printer);
   console.setEchoSink(&echo);
+  // A printer that takes no data is waited for with the keyboard looked at,
+  // as the load does; the console lives only as long as the run.
+  machine.printer.setWaitAction([&console] { console.checkKeyboard(); });
+  struct WaitActionReset {
+    PrinterPort& printer;
+    ~WaitActionReset() { printer.setWaitAction({}); }
+  } waitActionReset{machine.printer};
   RunEnd end;
   try {
     try {

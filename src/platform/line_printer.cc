@@ -199,6 +199,7 @@ int LinePrinter::openFifoWaiting(const std::string& fifo) const {
     int fd = ::open(fifo.c_str(), kDeviceOpenFlags);
     if (fd >= 0 || errno != ENXIO) return fd;  // ENXIO: nothing reads it
     if (std::chrono::steady_clock::now() >= deadline) throw RunTimeError::ofDevice(ErrorCode::deviceTimeout, path_);
+    whileWaiting();
     std::this_thread::sleep_for(kRetryInterval);
   }
 }
@@ -225,6 +226,7 @@ void LinePrinter::writeWaiting(std::string_view bytes) {
     if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
       if (std::chrono::steady_clock::now() >= deadline)
         throw RunTimeError::ofDevice(ErrorCode::deviceTimeout, path_);
+      whileWaiting();
       std::this_thread::sleep_for(kRetryInterval);
       continue;
     }

@@ -5,7 +5,9 @@
 #define KORVID_PLATFORM_PRINTER_PORT_H_
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 namespace korvid {
 
@@ -32,6 +34,19 @@ class PrinterPort {
   // device on first use. Throws RunTimeError with the device's error code
   // ("Device unavailable", "Device timeout", "Out of paper", ...) on failure.
   virtual void send(std::string_view bytes) = 0;
+
+  // What send() runs now and then while the printer takes no data: the
+  // program looks at the keyboard there, as during a long load, so that a
+  // break acts during the wait. What it throws ends the wait and the send.
+  void setWaitAction(std::function<void()> action) { waitAction_ = std::move(action); }
+
+ protected:
+  void whileWaiting() const {
+    if (waitAction_) waitAction_();
+  }
+
+ private:
+  std::function<void()> waitAction_;
 };
 
 }  // namespace korvid

@@ -48,6 +48,21 @@ press_until_exit Enter
 expect_status 130 "break in line entry"
 expect_restored "break in line entry"
 
+# Ctrl+C while the echo (Ctrl+P at the instructions' question) waits for a
+# FIFO that nothing reads: a break, as during a long load, not a "Device
+# timeout" when the wait runs out.
+mkfifo "$WORK/unread.fifo"
+start_korvid 80 25 "$data" KORVID_PRINTER="$WORK/unread.fifo"
+wait_screen '^Hit any key to continue'
+type_text ' n'
+wait_screen '^\*INSTRUCTIONS IN THE USE OF THIS SYSTEM\*\?$'
+press C-p
+press C-c
+wait_screen '\*Break\*$'
+press_until_exit q
+expect_status 130 "break while the echo waits for a reader"
+expect_restored "break while the echo waits for a reader"
+
 # Ctrl+C during a long load ends it there, before the load is done: the
 # matrix file holds its values behind 2 GB of NUL bytes (sparse on disk),
 # which take seconds to read through.
