@@ -8,6 +8,7 @@
 
 #include "matrix/matrix_commands.h"
 #include "platform/standard_streams.h"
+#include "platform/terminal_display.h"
 
 int main(int argc, char** argv) {
   // Output to a closed standard output must fail, to be reported as lost.
@@ -19,5 +20,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   // Progress beside output on the same screen would break the output's lines.
   bool showsProgress = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 0;
-  return korvid::runMatrixTool(arguments, {std::cin, std::cout, std::cerr, showsProgress});
+  korvid::ProgressWidth width = [] { return korvid::terminalSize(STDERR_FILENO).columns; };
+  return korvid::runMatrixTool(arguments, {std::cin, std::cout, std::cerr, showsProgress,
+                                           std::chrono::steady_clock::now, width});
 }

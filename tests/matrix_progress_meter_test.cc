@@ -78,6 +78,51 @@ TEST(ProgressMeterTest, OneRowIsCountedInTheSingular) {
   }
 }
 
+// The line stays short of the terminal's last column, which would wrap it
+// and leave a stale line at every redraw; the width is asked at every
+// drawing, as the terminal may be resized.
+TEST(ProgressMeterTest, TheLineIsFittedToTheTerminalsWidth) {
+  struct Case {
+    int columns;
+    std::string figures;  // as drawn after "\r", before the erase
+  } cases[] = {
+      {0, "korvid-matrix: 12 rows done, 12 rows per second"},  // width not known
+      {80, "korvid-matrix: 12 rows done, 12 rows per second"},
+      {48, "korvid-matrix: 12 rows done, 12 rows per second"},  // 47 characters
+      {47, "12 rows done, 12 rows per second"},
+      {33, "12 rows done, 12 rows per second"},
+      {32, "12 rows done"},
+      {13, "12 rows done"},
+      {12, "12 rows don"},
+      {2, "1"},
+      {1, ""},
+  };
+  for (const Case& c : cases) {
+    StillClock clock;
+    std::ostringstream err;
+    int columns = c.columns;
+    ProgressMeter progress(err, true, clock.reader(), [&columns] { return columns; });
+    for (int row = 1; row < 12; ++row) progress.rowDone();
+    clock.now = std::chrono::steady_clock::time_point(milliseconds(1001));
+    progress.rowDone();
+    err.str("");
+    progress.finish();
+    EXPECT_EQ(err.str(), "\r" + c.figures + std::string(kErase) + "\n") << c.columns;
+  }
+  // A terminal made narrower between two drawings.
+  StillClock clock;
+  std::ostringstream err;
+  int columns = 80;
+  ProgressMeter progress(err, true, clock.reader(), [&columns] { return columns; });
+  clock.now = std::chrono::steady_clock::time_point(milliseconds(2000));
+  progress.rowDone();
+  columns = 20;
+  clock.now = std::chrono::steady_clock::time_point(milliseconds(3000));
+  progress.rowDone();
+  EXPECT_EQ(err.str(),
+            line("1 row done, 1 row per second") + "\r2 rows done" + std::string(kErase));
+}
+
 TEST(ProgressMeterTest, WritesNothingWhenNotShownOrWhenTheRunWasShort) {
   for (bool shown : {false, true}) {
     StillClock clock;

@@ -42,9 +42,10 @@ struct ToolStreams {
   std::ostream& out;
   std::ostream& err;
   // Whether identify shows its progress on `err` (a terminal that `out` does
-  // not write to), and the clock that times it.
+  // not write to), the clock that times it and the terminal's width.
   bool showsProgress = false;
   ProgressClock clock = std::chrono::steady_clock::now;
+  ProgressWidth progressWidth = {};
 };
 
 // Runs the tool on its arguments (the program name left out) and returns

@@ -274,7 +274,7 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   for (const StatisticsColumn& column : kStatisticsColumns)
     headings.emplace_back(column.heading);
   streams.out << csvRow(headings);
-  ProgressMeter progress(streams.err, streams.showsProgress, streams.clock);
+  ProgressMeter progress(streams.err, streams.showsProgress, streams.clock, streams.progressWidth);
   bool skipped = false;
   auto skip = [&](int line, const std::string& why) {
     progress.clear();

@@ -1,5 +1,6 @@
 #include "matrix/progress_meter.h"
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -23,10 +24,12 @@ std::string rows(long long count) {
 
 }  // namespace
 
-ProgressMeter::ProgressMeter(std::ostream& err, bool shown, ProgressClock clock)
+ProgressMeter::ProgressMeter(std::ostream& err, bool shown, ProgressClock clock,
+                             ProgressWidth width)
     : err_(err),
       shown_(shown),
       clock_(std::move(clock)),
+      width_(std::move(width)),
       start_(shown_ ? clock_() : steady_clock::time_point()) {}
 
 void ProgressMeter::rowDone() {
@@ -55,8 +58,17 @@ void ProgressMeter::draw(steady_clock::time_point now) {
   double seconds = std::chrono::duration<double>(now - start_).count();
   long long perSecond =
       seconds > 0 ? static_cast<long long>(static_cast<double>(rows_) / seconds + 0.5) : 0;
-  err_ << kLineStart << "korvid-matrix: " << rows(rows_) << " done, " << rows(perSecond)
-       << " per second" << kEraseToEnd << std::flush;
+  std::string done = rows(rows_) + " done";
+  std::string text = "korvid-matrix: " + done + ", " + rows(perSecond) + " per second";
+  if (int columns = width_ ? width_() : 0; columns > 0) {
+    // Short of the last column, where the cursor would wait to wrap: the
+    // figures without the tool's name, then the rows alone, then cut.
+    auto room = static_cast<std::size_t>(columns - 1);
+    if (text.size() > room) text = done + ", " + rows(perSecond) + " per second";
+    if (text.size() > room) text = done;
+    text.resize(std::min(text.size(), room));
+  }
+  err_ << kLineStart << text << kEraseToEnd << std::flush;
   lastDrawn_ = now;
   everDrawn_ = true;
   onScreen_ = true;

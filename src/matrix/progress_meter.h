@@ -12,11 +12,16 @@
 namespace korvid {
 
 using ProgressClock = std::function<std::chrono::steady_clock::time_point()>;
+// The columns of the terminal the line is drawn on, asked at every drawing
+// (the terminal may be resized); 0 when not known.
+using ProgressWidth = std::function<int()>;
 
 class ProgressMeter {
  public:
-  // The run starts now, by `clock`.
-  ProgressMeter(std::ostream& err, bool shown, ProgressClock clock);
+  // The run starts now, by `clock`. The line is fitted to `width` when it
+  // is given: a line as wide as the terminal would wrap, and every redraw
+  // would leave the wrapped part behind.
+  ProgressMeter(std::ostream& err, bool shown, ProgressClock clock, ProgressWidth width = {});
 
   // One more row done; draws the line when due.
   void rowDone();
@@ -32,6 +37,7 @@ class ProgressMeter {
   std::ostream& err_;
   bool shown_;
   ProgressClock clock_;
+  ProgressWidth width_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDrawn_;
   long long rows_ = 0;

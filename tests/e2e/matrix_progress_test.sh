@@ -12,14 +12,17 @@ MATRIX=$(dirname "$KORVID")/korvid-matrix
 data=$(data_copy progress)
 
 # run_fed WHERE: identify 2 on rows fed slowly; WHERE is "tty" (standard
-# error on a pseudo-terminal), "file" (standard error in $WORK/err.file), or
-# "both" (standard output and error on the pseudo-terminal). What the
+# error on a pseudo-terminal), "narrow" (the same, the terminal 30 columns
+# wide), "file" (standard error in $WORK/err.file), or "both" (standard
+# output and error on the pseudo-terminal). What the
 # terminal showed goes to $WORK/tty.WHERE, the CSV to $WORK/out.WHERE.
 run_fed() {
   python3 - "$MATRIX" "$data" "$WORK" "$1" <<'PYTHON'
-import os, pty, subprocess, sys, time
+import fcntl, os, pty, struct, subprocess, sys, termios, time
 matrix, data, work, where = sys.argv[1:5]
 master, slave = pty.openpty()
+if where == "narrow":
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 30, 0, 0))
 out = slave if where == "both" else open(f"{work}/out.{where}", "wb")
 err = open(f"{work}/err.file", "wb") if where == "file" else slave
 process = subprocess.Popen([matrix, "identify", "2"], cwd=data, stdin=subprocess.PIPE, stdout=out, stderr=err)
@@ -73,6 +76,19 @@ grep -qxE "korvid-matrix: 40 rows done, [0-9]+ rows? per second" "$WORK/screen" 
   fail "the final figures are not left on a line: $(cat "$WORK/screen")"
 grep -qx "korvid-matrix: line 21: column 2 holds 3 characters; the group has 17 tests; row skipped" "$WORK/screen" ||
   fail "the message is not on a line of its own: $(cat "$WORK/screen")"
+
+# On a terminal narrower than the line, each drawing stays short of the last
+# column: a line that wrapped would leave its first part behind at every
+# redraw.
+run_fed narrow
+expect_status 1 "identify with standard error on a narrow terminal"
+grep -q "rows done" "$WORK/tty.narrow" || fail "no progress on the narrow terminal"
+python3 - "$WORK/tty.narrow" <<'PYTHON' || fail "a drawing as wide as the terminal: $(cat -A "$WORK/tty.narrow" | head -c 600)"
+import sys
+shown = open(sys.argv[1], "rb").read().decode()
+drawings = [part.split("\x1b[K")[0] for part in shown.split("\r")[1:] if "rows done" in part]
+sys.exit(0 if drawings and all(len(d) < 30 for d in drawings) else 1)
+PYTHON
 
 run_fed file
 expect_status 1 "identify with standard error in a file"
