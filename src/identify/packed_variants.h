@@ -49,8 +49,8 @@ struct ColumnAllocator {
   T* allocate(std::size_t count) {
     return static_cast<T*>(::operator new (count * sizeof(T), std::align_val_t{kColumnAlignment}));
   }
-  void deallocate(T* values, std::size_t count) {
-    ::operator delete (values, count * sizeof(T), std::align_val_t{kColumnAlignment});
+  void deallocate(T* values, std::size_t) {
+    ::operator delete (values, std::align_val_t{kColumnAlignment});
   }
   bool operator==(const ColumnAllocator&) const = default;
 };

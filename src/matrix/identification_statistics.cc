@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <ranges>
 
 #include "database/kept_for_matrix.h"
 #include "database/numbering.h"
@@ -94,8 +93,8 @@ class PercentProduct {
   }
 
   friend bool operator>=(const PercentProduct& a, const PercentProduct& b) {
-    return !std::ranges::lexicographical_compare(a.limbs_ | std::views::reverse,
-                                                 b.limbs_ | std::views::reverse);
+    return !std::lexicographical_compare(a.limbs_.rbegin(), a.limbs_.rend(), b.limbs_.rbegin(),
+                                         b.limbs_.rend());
   }
 
  private:
