@@ -322,13 +322,13 @@ void BM_printDiagnosis(benchmark::State& state, Matrix matrix) {
   const TestResults results = resultsOf(codesOf(matrix, kEveryTestDone));
   const CandidateList candidates = hundredCandidates(database);
   SpeciesCatalogue catalogue;
-  std::string bestSpeciesName;
   for (auto _ : state) {
     state.PauseTiming();
     auto screen = std::make_unique<BenchConsole>();
     screen->keys.type(" ");  // the key for the report's pause
     state.ResumeTiming();
-    printDiagnosis(screen->console, catalogue, database, results, candidates, bestSpeciesName);
+    std::string bestSpeciesName =
+        printDiagnosis(screen->console, catalogue, database, results, candidates);
     benchmark::DoNotOptimize(bestSpeciesName);
   }
 }

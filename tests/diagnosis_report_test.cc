@@ -32,8 +32,7 @@ TEST(DiagnosisReportTest, CandidatesPauseAndConflictingResults) {
   VirtualConsole vc;
   vc.keys.type("k");
   SpeciesCatalogue catalogue;
-  std::string best = "NAME OF AN EARLIER ISOLATE";
-  printDiagnosis(vc.console, catalogue, *database, resultsOf("+-0"), candidates, best);
+  std::string best = printDiagnosis(vc.console, catalogue, *database, resultsOf("+-0"), candidates);
 
   EXPECT_EQ(vc.display.transcript(), "\n" + kHeader + candidateLine("STREPTOMYCES ALBUS", "0.953") +
                                          candidateLine("STREPTOMYCES GRISEUS", "0.047") + kPause +
@@ -52,10 +51,9 @@ TEST(DiagnosisReportTest, PausesAfterTheCandidatesBeforeAnyConflict) {
   NameFile names(*database, {"ALBUS"});
   VirtualConsole vc;  // no key for the pause: the wait ends the input
   SpeciesCatalogue catalogue;
-  std::string best;
-  EXPECT_THROW(printDiagnosis(vc.console, catalogue, *database, resultsOf("+"),
-                              candidatesOf({{1.0f, 1}}), best),
-               RunTimeError);
+  EXPECT_THROW(
+      printDiagnosis(vc.console, catalogue, *database, resultsOf("+"), candidatesOf({{1.0f, 1}})),
+      RunTimeError);
   EXPECT_EQ(vc.display.transcript(),
             "\n" + kHeader + candidateLine("ALBUS", "1.000") + "\nHit any key to continue ...\n");
 }
@@ -82,9 +80,8 @@ TEST(DiagnosisReportTest, ConflictThresholdsAndTestNameField) {
     VirtualConsole vc;
     vc.keys.type(" ");
     SpeciesCatalogue catalogue;
-    std::string best;
     printDiagnosis(vc.console, catalogue, *database, resultsOf(std::string(1, c.result)),
-                   candidatesOf({{0.6f, 1}, {0.4f, 2}}), best);
+                   candidatesOf({{0.6f, 1}, {0.4f, 2}}));
     const std::string& text = vc.display.transcript();
     const std::string heading = "*ISOLATE TEST RESULTS AGAINST BEST*\n";
     ASSERT_NE(text.find(heading), std::string::npos) << c.percent << c.result;
@@ -102,9 +99,8 @@ TEST(DiagnosisReportTest, ScoreColumnFollowsTheTabRule) {
   VirtualConsole vc;
   vc.keys.type(" ");
   SpeciesCatalogue catalogue;
-  std::string best;
   printDiagnosis(vc.console, catalogue, *database, resultsOf("0"),
-                 candidatesOf({{0.5f, 1}, {0.5f, 2}}), best);
+                 candidatesOf({{0.5f, 1}, {0.5f, 2}}));
   EXPECT_EQ(vc.row(3), fits + "0.500");
   EXPECT_EQ(vc.row(4), tooLong);
   EXPECT_EQ(vc.row(5), std::string(49, ' ') + "0.500");
@@ -119,10 +115,9 @@ TEST(DiagnosisReportTest, EmptyListNamesNoSpecies) {
   vc.console.printText("+-0");  // the line typed in column entry
   vc.keys.type(" ");
   SpeciesCatalogue catalogue;
-  std::string best = "NAME OF AN EARLIER ISOLATE";
   CandidateList candidates = candidatesOf({{0.002f, 1}});
   candidates.count = 0;
-  printDiagnosis(vc.console, catalogue, *database, resultsOf("0"), candidates, best);
+  std::string best = printDiagnosis(vc.console, catalogue, *database, resultsOf("0"), candidates);
 
   EXPECT_EQ(vc.display.transcript(),
             "+-0\n" + kHeader + kPause + "*NO SPECIES REACHED AN IDENTIFICATION SCORE OF 0.010*\n");
@@ -149,10 +144,8 @@ TEST(DiagnosisReportTest, FailedLookupReportsTheLinesOfTheDiagnosisList) {
     }
     VirtualConsole vc;
     SpeciesCatalogue catalogue;
-    std::string best;
     try {
-      printDiagnosis(vc.console, catalogue, *database, resultsOf("0"), candidatesOf({{0.5f, 2}}),
-                     best);
+      printDiagnosis(vc.console, catalogue, *database, resultsOf("0"), candidatesOf({{0.5f, 2}}));
       ADD_FAILURE() << "no error";
     } catch (const RunTimeError& error) {
       EXPECT_EQ(error.code(), c.code);

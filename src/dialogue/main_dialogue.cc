@@ -183,8 +183,8 @@ void runDialogue(Console& console, Machine& machine) {
       case DialogueState::identification: {
         StatementLine at(line::identification);
         scoreSpecies(run->database, run->results, run->candidates);
-        printDiagnosis(console, run->catalogue, run->database, run->results, run->candidates,
-                       run->bestSpeciesName);
+        run->bestSpeciesName =
+            printDiagnosis(console, run->catalogue, run->database, run->results, run->candidates);
         if (run->options.evaluateMissingTests && run->candidates.count >= 2)
           printMissingTests(console, run->catalogue, run->database, run->results, run->candidates,
                             run->bestSpeciesName);

@@ -19,9 +19,10 @@ void printHeader(Console& console) {
 }
 
 // Each name is looked up on its own, in list order, as its line is printed.
-void printCandidates(Console& console, SpeciesCatalogue& catalogue,
-                     const ReferenceDatabase& database, const CandidateList& candidates,
-                     std::string& bestSpeciesName) {
+// Returns the name of row 1 (empty for an empty list).
+std::string printCandidates(Console& console, SpeciesCatalogue& catalogue,
+                            const ReferenceDatabase& database, const CandidateList& candidates) {
+  std::string bestSpeciesName;
   for (int row = 1; row <= candidates.count; ++row) {
     std::string name =
         catalogue.lookupSpeciesName(database, candidates.species(row), kDiagnosisLookup);
@@ -30,6 +31,7 @@ void printCandidates(Console& console, SpeciesCatalogue& catalogue,
     console.tabTo(kScoreColumn);
     console.printUsing("#.###", {candidates.score(row)});
   }
+  return bestSpeciesName;
 }
 
 void pause(Console& console) {
@@ -53,21 +55,21 @@ void printConflictingResults(Console& console, const ReferenceDatabase& database
 
 }  // namespace
 
-void printDiagnosis(Console& console, SpeciesCatalogue& catalogue,
-                    const ReferenceDatabase& database, const TestResults& results,
-                    const CandidateList& candidates, std::string& bestSpeciesName) {
-  bestSpeciesName.clear();
+std::string printDiagnosis(Console& console, SpeciesCatalogue& catalogue,
+                           const ReferenceDatabase& database, const TestResults& results,
+                           const CandidateList& candidates) {
   printHeader(console);
-  printCandidates(console, catalogue, database, candidates, bestSpeciesName);
+  std::string bestSpeciesName = printCandidates(console, catalogue, database, candidates);
   pause(console);
   if (candidates.count == 0) {
     // No best species to compare with: say so rather than compare with row
     // 1, which holds no candidate.
     console.printText("*NO SPECIES REACHED AN IDENTIFICATION SCORE OF 0.010*",
                       Separator::endOfLine);
-    return;
+    return bestSpeciesName;
   }
   printConflictingResults(console, database, results, candidates.species(1), bestSpeciesName);
+  return bestSpeciesName;
 }
 
 }  // namespace korvid

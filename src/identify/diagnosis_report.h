@@ -12,11 +12,11 @@ namespace korvid {
 
 class Console;
 
-// Prints the report and sets bestSpeciesName to the name of row 1 (left
-// empty when the list is empty).
-void printDiagnosis(Console& console, SpeciesCatalogue& catalogue,
-                    const ReferenceDatabase& database, const TestResults& results,
-                    const CandidateList& candidates, std::string& bestSpeciesName);
+// Prints the report and returns the name of row 1, the best species (empty
+// when the list is empty).
+std::string printDiagnosis(Console& console, SpeciesCatalogue& catalogue,
+                           const ReferenceDatabase& database, const TestResults& results,
+                           const CandidateList& candidates);
 
 }  // namespace korvid
 
