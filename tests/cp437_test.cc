@@ -36,6 +36,22 @@ TEST(Cp437Test, EveryCodeRoundTrips) {
   EXPECT_EQ(unicodeToCp437(U'\n'), std::nullopt);
 }
 
+// Printer text keeps CR and LF as the line ends they are, alone or paired;
+// every other code shows as its glyph.
+TEST(Cp437Test, PrinterTextKeepsLineEndsAndShowsOtherCodesAsGlyphs) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view utf8;
+  } cases[] = {
+      {"AB\r\n", "AB\r\n"},
+      {"\xCD\xBA\x81", "\u2550\u2551\u00FC"},
+      {"\x0c\x1b\x07", "\u2640\u2190\u2022"},  // form feed, Esc, bell: glyphs, never raw
+      {"\n\r", "\n\r"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printerTextToUtf8(c.bytes), c.utf8) << c.bytes;
+}
+
 // The whole character of `bytes`, or nothing when the decoder refuses a
 // byte or the bytes end before the character does.
 std::optional<char32_t> decodeOne(std::string_view bytes) {

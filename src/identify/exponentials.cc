@@ -1,6 +1,5 @@
 #include "identify/exponentials.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +23,7 @@ constexpr double kLn2Low = 0x1.ef35793c7673p-45;
 // Adding 1.5 x 2^52 rounds to a whole number, which then stands in the low
 // bits of the sum.
 constexpr double kRoundingShifter = 0x1.8p52;
+constexpr int64_t kRoundingShifterBits = 0x4338000000000000;  // its IEEE bits
 
 // e^r by its Taylor series to r^12: for |r| <= ln 2 / 2 the rest is below
 // 2^-51 of the result, and the evaluation's roundings add a few units of
@@ -59,8 +59,7 @@ inline __attribute__((always_inline)) void exponentialLanes(const float* exponen
     for (int n = 10; n >= 0; --n) series = series * r + kTaylor[n];
     IntegerLanes kBits;
     std::memcpy(&kBits, &shifted, sizeof kBits);
-    const IntegerLanes exponentBits = (kBits - std::bit_cast<int64_t>(kRoundingShifter) + 1023)
-                                      << 52;
+    const IntegerLanes exponentBits = (kBits - kRoundingShifterBits + 1023) << 52;
     DoubleLanes scale;
     std::memcpy(&scale, &exponentBits, sizeof scale);
     const DoubleLanes power = series * scale;

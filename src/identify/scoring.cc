@@ -226,7 +226,7 @@ void shiftAll(std::span<float> scores, float step) {
 // normalisation, which is their true share in single precision.
 void lowerLargestIntoWindow(std::span<float> scores) {
   // Rounding is monotonic, so a common step keeps this score the largest.
-  const float& largest = *std::ranges::max_element(scores);
+  const float& largest = *std::max_element(scores.begin(), scores.end());
   while (largest > kWindowBound) shiftAll(scores, -kWindowStep);
 }
 
@@ -238,7 +238,7 @@ void lowerLargestIntoWindow(std::span<float> scores) {
 // moved forward at doubling intervals; the fallback then takes over from the
 // raw scores. Wherever the stepping ends, its result stands.
 void shiftIntoWindow(std::span<float> scores) {
-  auto firstOutside = std::ranges::find_if(scores, outsideWindow);
+  auto firstOutside = std::find_if(scores.begin(), scores.end(), outsideWindow);
   if (firstOutside == scores.end()) return;
 
   const std::vector<float> raw(scores.begin(), scores.end());
@@ -247,17 +247,17 @@ void shiftIntoWindow(std::span<float> scores) {
   std::size_t checkpointInterval = 1;
   do {
     shiftAll(scores, *firstOutside > kWindowBound ? -kWindowStep : kWindowStep);
-    if (std::ranges::equal(scores, checkpoint)) {
-      std::ranges::copy(raw, scores.begin());
+    if (std::equal(scores.begin(), scores.end(), checkpoint.begin())) {
+      std::copy(raw.begin(), raw.end(), scores.begin());
       lowerLargestIntoWindow(scores);
       return;
     }
     if (++stepsSinceCheckpoint == checkpointInterval) {
-      std::ranges::copy(scores, checkpoint.begin());
+      std::copy(scores.begin(), scores.end(), checkpoint.begin());
       stepsSinceCheckpoint = 0;
       checkpointInterval *= 2;
     }
-    firstOutside = std::ranges::find_if(scores, outsideWindow);
+    firstOutside = std::find_if(scores.begin(), scores.end(), outsideWindow);
   } while (firstOutside != scores.end());
 }
 

@@ -112,4 +112,16 @@ std::string cp437ToUtf8(std::string_view text) {
   return out;
 }
 
+std::string printerTextToUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char byte : bytes) {
+    if (byte == '\r' || byte == '\n')
+      text += byte;
+    else
+      appendUtf8(text, cp437ToUnicode(static_cast<uint8_t>(byte)));
+  }
+  return text;
+}
+
 }  // namespace korvid

@@ -41,6 +41,9 @@ class Utf8Decoder {
 };
 // Every code as its glyph in UTF-8.
 std::string cp437ToUtf8(std::string_view text);
+// Text sent to a printer, for a file or a program to read: each code as its
+// glyph in UTF-8, but CR and LF kept as the line ends they are.
+std::string printerTextToUtf8(std::string_view bytes);
 
 }  // namespace korvid
 

@@ -75,20 +75,6 @@ std::string resolvedPath(const std::string& spelled) {
   return error ? path.string() : resolved.string();
 }
 
-// Echoed text for a file: each code as its glyph in UTF-8, but CR and LF
-// kept as the line ends they are.
-std::string fileText(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (char byte : bytes) {
-    if (byte == '\r' || byte == '\n')
-      text += byte;
-    else
-      appendUtf8(text, cp437ToUnicode(static_cast<uint8_t>(byte)));
-  }
-  return text;
-}
-
 }  // namespace
 
 uint8_t adapterStatus(int lpStatus, StatusSource source) {
@@ -208,8 +194,8 @@ void LinePrinter::send(std::string_view bytes) {
   if (fd_ < 0) open();
   switch (openKind_) {
     case Kind::device: writeWaiting(bytes); break;
-    case Kind::fifo: writeWaiting(fileText(bytes)); break;
-    default: writeToFile(fileText(bytes)); break;
+    case Kind::fifo: writeWaiting(printerTextToUtf8(bytes)); break;
+    default: writeToFile(printerTextToUtf8(bytes)); break;
   }
 }
 

@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # The tools CI calls on the PATH, and the scripts of the tree it calls, each
 # replaced by the stand-in; a tool missing here is "command not found" below.
-stand_ins="cmake ctest apt-get"
+stand_ins="cmake ctest apt-get emcmake"
 tree_scripts="tests/fuzz/run.sh"
 
 tree="$WORK/tree"
