@@ -4,18 +4,15 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/double_digits.h"
+
 namespace korvid {
 namespace {
 
-// Enough for any double in fixed form with up to 17 decimals (309 digits
-// before the point) or in scientific form.
-constexpr std::size_t kLongestNumber = 340;
-
-template <typename... Format>
-void append(std::string& text, double value, Format... format) {
-  char digits[kLongestNumber];
-  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value, format...);
-  text.append(digits, static_cast<std::size_t>(written.ptr - digits));
+void append(std::string& text, double value, std::chars_format format, int precision) {
+  char digits[kLongestDoubleDigits];
+  const char* end = writeDoubleDigits(digits, value, format, precision);
+  text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 }  // namespace
@@ -28,10 +25,8 @@ void appendSignificant(std::string& text, double value, int digits) {
   if (!std::isfinite(value)) return append(text, value, std::chars_format::fixed, 0);
   // The exponent printf decides by is that of the value rounded to the
   // digits in scientific form ("9.995" to three digits is "1.00e+01").
-  char scientific[kLongestNumber];
-  char* end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                            std::chars_format::scientific, digits - 1)
-                  .ptr;
+  char scientific[kLongestDoubleDigits];
+  char* end = writeDoubleDigits(scientific, value, std::chars_format::scientific, digits - 1);
   const char* exponentSign = end;
   while (*--exponentSign != 'e') {
   }
@@ -53,7 +48,7 @@ void appendSignificant(std::string& text, double value, int digits) {
 void appendWhole(std::string& text, long long value) {
   char digits[24];
   text.append(digits, static_cast<std::size_t>(
-                         std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+                          std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
 }
 
 }  // namespace korvid

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/double_digits.h"
 #include "platform/run_time_error.h"
 
 namespace korvid {
@@ -16,9 +17,8 @@ namespace {
 std::string scaledDigits(double magnitude, int decimals) {
   // printf's "%.15e" text, made by to_chars, which writes the same digits
   // without a format to parse.
-  char buffer[40];
-  *std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific, 15)
-       .ptr = '\0';
+  char buffer[kLongestDoubleDigits + 1];
+  *writeDoubleDigits(buffer, magnitude, std::chars_format::scientific, 15) = '\0';
   std::string mantissa;
   for (const char* p = buffer; *p && *p != 'e'; ++p)
     if (*p >= '0' && *p <= '9') mantissa += *p;
