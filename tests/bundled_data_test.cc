@@ -249,7 +249,7 @@ TEST(BundledDataSeparationTest, ThePairsThatNoTestSeparatesAreTheOnesTheNotesLis
     std::vector<std::string> names = speciesNames(database.group);
     auto name = [&](int s) { return names[static_cast<std::size_t>(s - 1)]; };
     Pairs found;
-    for (const InseparablePair& pair : evaluateMatrix(database).pairs)
+    for (const InseparablePair& pair : evaluateMatrix(database.percentView()).pairs)
       found.insert({name(pair.first), name(pair.second)});
     EXPECT_EQ(found, stated) << "group " << group;
   }

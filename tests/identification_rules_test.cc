@@ -30,7 +30,7 @@ TEST(ConflictingTestsTest, PositiveBelow26AndNegativeAbove75Conflict) {
     database.percent.set(1, t, percent[t - 1]);
     isolate.set(t, results[t - 1]);
   }
-  std::vector<ConflictingTest> conflicts = conflictingTests(database, isolate, 1);
+  std::vector<ConflictingTest> conflicts = conflictingTests(database.percentView(), isolate, 1);
   ASSERT_EQ(conflicts.size(), 2u);
   EXPECT_EQ(conflicts[0].test, 1);
   EXPECT_EQ(conflicts[0].result, '+');
@@ -44,8 +44,8 @@ TEST(ConflictingTestsTest, ComparesWithTheSpeciesAskedFor) {
   // The same isolate contradicts species 2 where it agrees with species 1.
   auto database = makeDatabase({{90, 10}, {10, 90}});
   TestResults isolate = resultsOf("+-");
-  EXPECT_TRUE(conflictingTests(*database, isolate, 1).empty());
-  std::vector<ConflictingTest> conflicts = conflictingTests(*database, isolate, 2);
+  EXPECT_TRUE(conflictingTests(database->percentView(), isolate, 1).empty());
+  std::vector<ConflictingTest> conflicts = conflictingTests(database->percentView(), isolate, 2);
   ASSERT_EQ(conflicts.size(), 2u);
   EXPECT_EQ(conflicts[0].value, 0.1F);
   EXPECT_EQ(conflicts[1].value, 0.9F);
@@ -55,16 +55,16 @@ TEST(SeparatingTestsTest, MoreThanSixtyPointsEitherWayInTestOrder) {
   // First minus second, test by test: 61, -61, 60, -60, 100, -100, 0.
   auto database = makeDatabase({{81, 20, 80, 20, 100, 0, 50}, {20, 81, 20, 80, 0, 100, 50}});
   std::vector<std::pair<int, int>> tests;
-  for (const SeparatingTest& test : separatingTests(*database, 1, 2))
+  for (const SeparatingTest& test : separatingTests(database->percentView(), 1, 2))
     tests.emplace_back(test.test, test.difference);
   EXPECT_EQ(tests, (std::vector<std::pair<int, int>>{{1, 61}, {2, -61}, {5, 100}, {6, -100}}));
 
   // Turned round, the signs turn; a species never separates from itself.
   tests.clear();
-  for (const SeparatingTest& test : separatingTests(*database, 2, 1))
+  for (const SeparatingTest& test : separatingTests(database->percentView(), 2, 1))
     tests.emplace_back(test.test, test.difference);
   EXPECT_EQ(tests, (std::vector<std::pair<int, int>>{{1, -61}, {2, 61}, {5, -100}, {6, 100}}));
-  EXPECT_TRUE(separatingTests(*database, 1, 1).empty());
+  EXPECT_TRUE(separatingTests(database->percentView(), 1, 1).empty());
 }
 
 TEST(SeparatesTest, TheBoundItselfDoesNotSeparate) {

@@ -41,7 +41,7 @@ TEST(TypicalityTest, FractionDistanceAndDeviateOfOneSpecies) {
   };
   for (const Case& c : cases) {
     auto database = makeDatabase({c.percent});
-    Typicality typical = typicality(*database, resultsOf(c.results), 1);
+    Typicality typical = typicality(database->percentView(), resultsOf(c.results), 1);
     SCOPED_TRACE(c.results + " against " + std::to_string(c.percent.front()));
     EXPECT_DOUBLE_EQ(typical.modalLikelihoodFraction, c.fraction);
     ASSERT_TRUE(typical.distance && typical.standardDeviate);
@@ -52,7 +52,7 @@ TEST(TypicalityTest, FractionDistanceAndDeviateOfOneSpecies) {
 
 TEST(TypicalityTest, NoTestDoneDefinesNoDistance) {
   auto database = makeDatabase({{90, 0}});
-  Typicality typical = typicality(*database, resultsOf("00"), 1);
+  Typicality typical = typicality(database->percentView(), resultsOf("00"), 1);
   EXPECT_EQ(typical.testsDone, 0);
   EXPECT_FALSE(typical.distance);
   EXPECT_FALSE(typical.standardDeviate);
@@ -128,7 +128,7 @@ TEST(TestsToDoNextTest, TheTestsNotDoneThatSeparateTheTopCandidatesBestFirst) {
   for (const Case& c : cases) {
     auto database = makeDatabase(c.percent);
     std::vector<std::pair<int, double>> tests;
-    for (const NextTest& next : testsToDoNext(*database, resultsOf(c.results)))
+    for (const NextTest& next : testsToDoNext(database->percentView(), resultsOf(c.results)))
       tests.emplace_back(next.test, next.expectedChange);
     ASSERT_EQ(tests.size(), c.tests.size()) << c.results;
     for (std::size_t k = 0; k < tests.size(); ++k) {
@@ -152,7 +152,7 @@ std::vector<std::vector<std::string>> columnsOf(const PercentRows& percent,
   scoreSpecies(*database, isolate, candidates);
   auto columns = [&](int rank) {
     StatisticsCells cells;
-    fillStatisticsCells(*database, isolate, candidates, rank, limits, names, cells);
+    fillStatisticsCells(database->percentView(), isolate, candidates, rank, limits, names, cells);
     std::vector<std::string> row;
     for (const StatisticsColumn& column : kStatisticsColumns) row.push_back(cells.*column.cell);
     return row;

@@ -20,7 +20,7 @@ std::unique_ptr<ReferenceDatabase> databaseOf(const std::vector<std::vector<int1
 
 TEST(EvaluateMatrixTest, EachSpeciesMedianPatternIsScoredAsAnIsolate) {
   MatrixEvaluation evaluation =
-      evaluateMatrix(*databaseOf({{99, 1, 1, 49}, {1, 99, 50, 1}, {1, 1, 99, 1}}));
+      evaluateMatrix(databaseOf({{99, 1, 1, 49}, {1, 99, 50, 1}, {1, 1, 99, 1}})->percentView());
   ASSERT_EQ(evaluation.species.size(), 3u);
   EXPECT_EQ(evaluation.species[0].pattern, "+---");  // 49 counts as negative
   EXPECT_EQ(evaluation.species[1].pattern, "-++-");  // 50 as positive
@@ -36,7 +36,8 @@ TEST(EvaluateMatrixTest, EachSpeciesMedianPatternIsScoredAsAnIsolate) {
 
 TEST(EvaluateMatrixTest, ATieForFirstIdentifiesItselfASpeciesOutscoredDoesNot) {
   // Species 1 and 2 alike: equal scores keep species order but share rank 1.
-  MatrixEvaluation twins = evaluateMatrix(*databaseOf({{90, 10}, {90, 10}, {10, 90}}));
+  MatrixEvaluation twins =
+      evaluateMatrix(databaseOf({{90, 10}, {90, 10}, {10, 90}})->percentView());
   EXPECT_EQ(twins.species[0].identifiedAs, 1);
   EXPECT_EQ(twins.species[1].identifiedAs, 1);
   EXPECT_EQ(twins.species[1].rank, 1);
@@ -44,8 +45,8 @@ TEST(EvaluateMatrixTest, ATieForFirstIdentifiesItselfASpeciesOutscoredDoesNot) {
 
   // Species 1's all-positive pattern fits species 2 far better: 50^8 against
   // 99^8 leaves species 1 below 0.01, no candidate at all.
-  MatrixEvaluation outscored =
-      evaluateMatrix(*databaseOf({std::vector<int16_t>(8, 50), std::vector<int16_t>(8, 99)}));
+  MatrixEvaluation outscored = evaluateMatrix(
+      databaseOf({std::vector<int16_t>(8, 50), std::vector<int16_t>(8, 99)})->percentView());
   EXPECT_EQ(outscored.species[0].identifiedAs, 2);
   EXPECT_EQ(outscored.species[0].rank, 0);
   EXPECT_EQ(outscored.species[1].identifiedAs, 2);
@@ -53,7 +54,7 @@ TEST(EvaluateMatrixTest, ATieForFirstIdentifiesItselfASpeciesOutscoredDoesNot) {
 
 TEST(EvaluateMatrixTest, APatternMeetingAPercentageWithoutALogarithmReportsTheProgramsError) {
   // Species 1's pattern is "+" in test 1, where species 2 has 0.
-  MatrixEvaluation evaluation = evaluateMatrix(*databaseOf({{99, 50}, {0, 50}}));
+  MatrixEvaluation evaluation = evaluateMatrix(databaseOf({{99, 50}, {0, 50}})->percentView());
   EXPECT_EQ(evaluation.species[0].failure.rfind(
                 "Illegal function call in line 940 of module KORVID2 ", 0),
             0u)
@@ -74,7 +75,7 @@ TEST(EvaluateMatrixTest, APairIsSeparatedOnlyByADifferenceOfMoreThan60) {
        {{1, 2, 0, 1}}},  // equal species: test 1, the first of the largest
   };
   for (const Case& c : cases) {
-    MatrixEvaluation evaluation = evaluateMatrix(*databaseOf(c.percent));
+    MatrixEvaluation evaluation = evaluateMatrix(databaseOf(c.percent)->percentView());
     std::vector<std::array<int, 4>> pairs;
     for (const InseparablePair& pair : evaluation.pairs)
       pairs.push_back({pair.first, pair.second, pair.largestDifference, pair.test});

@@ -46,12 +46,13 @@ TEST(SeriateSpeciesTest, SimilarSpeciesStandTogether) {
       // Equal species: the first pair of the closest joins first.
       {{{10}, {10}, {10}}, {1, 2, 3}},
   };
-  for (const Case& c : cases) EXPECT_EQ(seriateSpecies(*makeDatabase(c.percent)), c.order);
+  for (const Case& c : cases)
+    EXPECT_EQ(seriateSpecies(makeDatabase(c.percent)->percentView()), c.order);
 
   // A larger matrix: each species exactly once.
   PercentRows many;
   for (int s = 0; s < 40; ++s) many.push_back({(s * 37) % 101, (s * 53) % 101, (s * 11) % 101});
-  std::vector<int> order = seriateSpecies(*makeDatabase(many));
+  std::vector<int> order = seriateSpecies(makeDatabase(many)->percentView());
   std::sort(order.begin(), order.end());
   std::vector<int> all(40);
   std::iota(all.begin(), all.end(), 1);
@@ -69,7 +70,7 @@ int cellRow(const std::string& svg, const std::string& id) {
 TEST(MatrixPlotSvgTest, CellsInTheOrderOfSimilarityNamesEscaped) {
   auto database = makeDatabase({{0, 50}, {100, 25}, {5, 50}});
   GroupMatrix matrix{{"A & <B>", "\"Q\" 'R'", "C"}, {"Gel\x81", "H2S>"}, {}};
-  std::string svg = matrixPlotSvg(*database, matrix, "Group <T>");
+  std::string svg = matrixPlotSvg(database->percentView(), matrix, "Group <T>");
   EXPECT_EQ(
       svg.rfind(
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" ",
@@ -113,14 +114,14 @@ TEST(MatrixPlotSvgTest, LongNamesAreCutInThePictureAndWholeInTheirTooltips) {
   auto database = makeDatabase({{0, 50}, {100, 25}});
   const std::string fits = "2 " + std::string(kLongestPlotLabel - 2, 'n');  // label of species 2
   GroupMatrix fitting{{"A", fits.substr(2)}, {"Gel", std::string(kLongestPlotLabel, 't')}, {}};
-  std::string fittingSvg = matrixPlotSvg(*database, fitting, "Group T");
+  std::string fittingSvg = matrixPlotSvg(database->percentView(), fitting, "Group T");
   EXPECT_NE(fittingSvg.find(">" + fits + "</text>"), std::string::npos);
   EXPECT_NE(fittingSvg.find(">" + std::string(kLongestPlotLabel, 't') + "</text>"),
             std::string::npos);
 
   const std::string longName(32767, 'n'), longTest(32767, 't');
   GroupMatrix longest{{"A", longName}, {"Gel", longTest}, {}};
-  std::string svg = matrixPlotSvg(*database, longest, "Group T");
+  std::string svg = matrixPlotSvg(database->percentView(), longest, "Group T");
   EXPECT_EQ(svgSize(svg), svgSize(fittingSvg));
   const std::string ellipsis = "\xE2\x80\xA6";
   EXPECT_NE(svg.find(">2 " + std::string(kLongestPlotLabel - 3, 'n') + ellipsis + "<title>2 " +

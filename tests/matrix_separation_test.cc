@@ -19,7 +19,7 @@ TEST(TestSeparationsTest, MeanDifferenceOverAllPairsAndPairsSeparatedBestFirst) 
   // T3 (10, 90, 100): 80, 90, 10; T4 (0, 80, 80): 80, 80, 0; T5 as T1.
   auto database = makeDatabase({{90, 50, 10, 0, 90}, {10, 50, 90, 80, 10}, {50, 50, 100, 80, 50}});
   std::vector<std::tuple<int, double, int>> tests;
-  for (const TestSeparation& separation : testSeparations(*database))
+  for (const TestSeparation& separation : testSeparations(database->percentView()))
     tests.emplace_back(separation.test, separation.meanDifference, separation.separatedPairs);
   // Equal means: the more pairs first, then test order.
   EXPECT_EQ(
@@ -28,18 +28,19 @@ TEST(TestSeparationsTest, MeanDifferenceOverAllPairsAndPairsSeparatedBestFirst) 
           {3, 60.0, 2}, {4, 160.0 / 3, 2}, {1, 160.0 / 3, 1}, {5, 160.0 / 3, 1}, {2, 0.0, 0}}));
 
   // A difference of exactly 60 separates nothing; one species, no pair.
-  EXPECT_EQ(testSeparations(*makeDatabase({{80}, {20}})).front().separatedPairs, 0);
-  EXPECT_EQ(testSeparations(*makeDatabase({{81}, {20}})).front().separatedPairs, 1);
-  TestSeparation alone = testSeparations(*makeDatabase({{80}})).front();
+  EXPECT_EQ(testSeparations(makeDatabase({{80}, {20}})->percentView()).front().separatedPairs, 0);
+  EXPECT_EQ(testSeparations(makeDatabase({{81}, {20}})->percentView()).front().separatedPairs, 1);
+  TestSeparation alone = testSeparations(makeDatabase({{80}})->percentView()).front();
   EXPECT_EQ(alone.meanDifference, 0.0);
   EXPECT_EQ(alone.separatedPairs, 0);
 }
 
 TEST(SpeciesDistanceTest, RootMeanSquareOfTheDifferencesAsFractions) {
   auto database = makeDatabase({{0, 100, 30}, {100, 0, 70}, {0, 100, 30}});
-  EXPECT_EQ(speciesDistance(*database, 1, 3), 0.0);
-  EXPECT_DOUBLE_EQ(speciesDistance(*database, 1, 2), std::sqrt((1.0 + 1.0 + 0.16) / 3));
-  EXPECT_EQ(speciesDistance(*makeDatabase({{0, 100}, {100, 0}}), 1, 2), 1.0);
+  EXPECT_EQ(speciesDistance(database->percentView(), 1, 3), 0.0);
+  EXPECT_DOUBLE_EQ(speciesDistance(database->percentView(), 1, 2),
+                   std::sqrt((1.0 + 1.0 + 0.16) / 3));
+  EXPECT_EQ(speciesDistance(makeDatabase({{0, 100}, {100, 0}})->percentView(), 1, 2), 1.0);
 }
 
 TEST(SpeciesSeparationsTest, EachSpeciesAgainstItsNearestNeighbour) {
@@ -58,7 +59,7 @@ TEST(SpeciesSeparationsTest, EachSpeciesAgainstItsNearestNeighbour) {
       {1, 1, std::sqrt(4250.0) / 100, {2, 1}},  // 90 points before 80; 50 is no separation
       {0, 2, 0.0, {}},
   };
-  std::vector<SpeciesSeparation> table = speciesSeparations(*database);
+  std::vector<SpeciesSeparation> table = speciesSeparations(database->percentView());
   ASSERT_EQ(table.size(), 4u);
   for (std::size_t s = 0; s < 4; ++s) {
     SCOPED_TRACE(s + 1);
@@ -68,7 +69,7 @@ TEST(SpeciesSeparationsTest, EachSpeciesAgainstItsNearestNeighbour) {
     EXPECT_DOUBLE_EQ(table[s].distance, expected[s].distance);
     EXPECT_EQ(table[s].diagnosticTests, expected[s].tests);
   }
-  EXPECT_EQ(speciesSeparations(*makeDatabase({{50, 50}})).front().nearest, 0);
+  EXPECT_EQ(speciesSeparations(makeDatabase({{50, 50}})->percentView()).front().nearest, 0);
 }
 
 }  // namespace

@@ -33,11 +33,13 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
       {{"help", "help"}, "Usage: korvid-matrix help [COMMAND]\n"},
       {{"help", "--help"}, "Usage: korvid-matrix help [COMMAND]\n"},
       {{"check", "-h"}, "Usage: korvid-matrix check [DIR]\n"},
-      {{"evaluate", "2", "--help"}, "Usage: korvid-matrix evaluate GROUP [DIR]\n"},
-      {{"plot", "-o", "x.svg", "--help"}, "Usage: korvid-matrix plot GROUP [DIR] [-o FILE]\n"},
+      {{"evaluate", "2", "--help"},
+       "Usage: korvid-matrix evaluate GROUP [DIR] | --matrix FILE.csv\n"},
+      {{"plot", "-o", "x.svg", "--help"},
+       "Usage: korvid-matrix plot GROUP [DIR] | --matrix FILE.csv [-o FILE]\n"},
       {{"identify", "--help", "too", "many", "operands"},
-       "Usage: korvid-matrix identify GROUP [DIR] [--accept LEVEL] [--max-deviate VALUE] < "
-       "isolates.csv\n"},
+       "Usage: korvid-matrix identify GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] "
+       "[--max-deviate VALUE] < isolates.csv\n"},
   };
   for (const Case& c : cases) {
     ToolRun run = runTool(c.arguments);
@@ -71,7 +73,8 @@ TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {
        "korvid-matrix: -o: '' is no file name\nTry 'korvid-matrix plot --help'.\n"},
       {{"plot", "2", "-o="}, "korvid-matrix: -o: '' is no file name\n"},
       {{"plot", "2", "--accept", "0.9"}, "korvid-matrix: unknown option '--accept'\n"},
-      {{"plot"}, "korvid-matrix: usage: korvid-matrix plot GROUP [DIR] [-o FILE]\n"},
+      {{"plot"},
+       "korvid-matrix: usage: korvid-matrix plot GROUP [DIR] | --matrix FILE.csv [-o FILE]\n"},
       {{"identify", "2", "--accept", "0"},
        "korvid-matrix: --accept: '0' is not a number above 0 and at most 1\n"},
       {{"identify", "2", "--accept=1.001"},

@@ -247,7 +247,8 @@ TEST_P(ScoringBitwiseTest, MatricesLargerThanAnyGroup) {
       {"more species than the largest group, as many tests", 1000, 23, 1000, 60},
       {"more tests than any group, as many species", 463, 100, 463, 60},
       {"2,000 by 100, every row its own", 2000, 100, 2000, 30},
-      {"at the limits, few distinct rows", 5000, 200, 40, 6},
+      {"at the largest size a file may give, few distinct rows", kLargestMatrixSpecies,
+       kLargestMatrixTests, 40, 6},
       {"species count no multiple of eight, many tests", 2001, 117, 300, 10},
   };
   std::mt19937 random(2027);

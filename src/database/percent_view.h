@@ -13,6 +13,12 @@
 
 namespace korvid {
 
+// The largest matrix that the tool reads from a file. Each test done
+// multiplies a likelihood of the statistics by at least 0.01, and 150 such
+// factors stay within the range of double precision.
+inline constexpr int kLargestMatrixSpecies = 5000;
+inline constexpr int kLargestMatrixTests = 150;
+
 // A content stamp never given before, never 0; from any thread. Two views
 // with the same stamp show the same values, so that what is computed from
 // a matrix can be kept for it (keptForMatrix).

@@ -47,7 +47,8 @@ void printConflictingResults(Console& console, const ReferenceDatabase& database
   console.printText("*ISOLATE TEST RESULTS AGAINST ");
   console.printText(bestSpeciesName);
   console.printText("*", Separator::endOfLine);
-  const std::vector<ConflictingTest> conflicts = conflictingTests(database, results, bestSpecies);
+  const std::vector<ConflictingTest> conflicts =
+      conflictingTests(database.percentView(), results, bestSpecies);
   for (const ConflictingTest& conflict : conflicts)
     printTestValueLine(console, database.testName(conflict.test), conflict.value, conflict.result);
   if (conflicts.empty()) printNoneLine(console);

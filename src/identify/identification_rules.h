@@ -32,15 +32,15 @@ struct ConflictingTest {
 };
 // The tests, in their order, in which the isolate's result contradicts the
 // species.
-std::vector<ConflictingTest> conflictingTests(const ReferenceDatabase& database,
-                                              const TestResults& results, int species);
+std::vector<ConflictingTest> conflictingTests(const PercentView& matrix, const TestResults& results,
+                                              int species);
 
 // Percentage points by which two species must differ (more than this, either
 // way) for a test to separate them.
 inline constexpr int kSeparatingDifference = 60;
 
 // P of `first` minus P of `second` in the test.
-int percentDifference(const ReferenceDatabase& database, int first, int second, int test);
+int percentDifference(const PercentView& matrix, int first, int second, int test);
 // Whether a difference of two species' percentages separates them.
 constexpr bool separates(int difference) {
   return difference > kSeparatingDifference || difference < -kSeparatingDifference;
@@ -51,8 +51,7 @@ struct SeparatingTest {
   int difference;  // P of the first species minus P of the second
 };
 // The tests, in their order, that separate two species, done or not.
-std::vector<SeparatingTest> separatingTests(const ReferenceDatabase& database, int first,
-                                            int second);
+std::vector<SeparatingTest> separatingTests(const PercentView& matrix, int first, int second);
 
 }  // namespace korvid
 

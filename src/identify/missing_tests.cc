@@ -25,7 +25,8 @@ void printMissingTests(Console& console, SpeciesCatalogue& catalogue,
     console.printText("*", Separator::endOfLine);
 
     int lines = 0;
-    for (const SeparatingTest& separating : separatingTests(database, best, runnerUp)) {
+    for (const SeparatingTest& separating :
+         separatingTests(database.percentView(), best, runnerUp)) {
       if (isDone(results.at(separating.test))) continue;
       // The sign is the result the best species shows more often.
       const int difference = separating.difference;

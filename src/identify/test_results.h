@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,22 +17,19 @@ namespace korvid {
 // Whether a character is a result code: '+', '-' or '0' (not done).
 constexpr bool isResultCode(char code) { return code == '+' || code == '-' || code == '0'; }
 
-// One code per test, each a result code.
+// One code per test, each a result code, all "0" at first: as many as the
+// program holds, or as many as a matrix of another size has tests.
 class TestResults {
  public:
+  TestResults() : codes_(kTestCapacity, '0') {}
+  explicit TestResults(int testCount) : codes_(static_cast<std::size_t>(testCount), '0') {}
   char at(int test) const { return numbered(codes_, test); }
   void set(int test, char code) { numbered(codes_, test) = code; }
-  // Result t is codes()[t - 1], for every test the program holds.
-  std::string_view codes() const { return {codes_.data(), codes_.size()}; }
+  // Result t is codes()[t - 1].
+  std::string_view codes() const { return codes_; }
 
  private:
-  std::array<char, kTestCapacity> codes_ = filled('0');
-
-  static std::array<char, kTestCapacity> filled(char code) {
-    std::array<char, kTestCapacity> codes;
-    codes.fill(code);
-    return codes;
-  }
+  std::string codes_;
 };
 
 // Rows 1..count hold (score, species number) in single precision, best

@@ -22,31 +22,45 @@ namespace {
 
 // The likelihoods of the isolate's results for every species, as products
 // of fractions: each factor is at least 0.01 unless it is 0, so the product
-// of at most 23 stays far within double precision. The fractions P / 100
-// and (100 - P) / 100 are kept per matrix, test by test in species order,
-// so that each test done multiplies every species' product at once, eight
-// species at a time; each product still takes its factors in test order.
+// of at most kLargestMatrixTests stays within double precision. The
+// fractions P / 100 and (100 - P) / 100 are kept per matrix, test by test in
+// species order, so that each test done multiplies every species' product
+// at once, eight species at a time; each product still takes its factors in
+// test order.
 
 struct FractionColumns {
-  // [test - 1][0 for "+", 1 for "-"][species - 1]; 1 beyond the species.
-  std::array<std::array<std::array<double, kPaddedSpecies>, 2>, kTestCapacity> byTest;
+  std::size_t paddedSpecies = 0;
+  // Column (test - 1) * 2, "+", and (test - 1) * 2 + 1, "-", hold species s
+  // at column * paddedSpecies + s - 1; 1 beyond the species.
+  PackedColumn<double> fractions;
+  std::size_t offset(int test, char result) const {
+    return (static_cast<std::size_t>(test - 1) * 2 + (result == '+' ? 0 : 1)) * paddedSpecies;
+  }
+  const double* column(int test, char result) const {
+    return fractions.data() + offset(test, result);
+  }
 };
 
+double fraction(int percent, char result) {
+  return (result == '+' ? percent : 100 - percent) / 100.0;
+}
+
 void makeFractionColumns(const PercentView& matrix, FractionColumns& columns) {
+  columns.paddedSpecies = static_cast<std::size_t>(paddedSpecies(matrix.speciesCount));
+  columns.fractions.assign(static_cast<std::size_t>(matrix.testCount) * 2 * columns.paddedSpecies,
+                           1.0);
   for (int test = 1; test <= matrix.testCount; ++test) {
-    auto& [positive, negative] = numbered(columns.byTest, test);
-    positive.fill(1.0);
-    negative.fill(1.0);
-    for (int species = 1; species <= matrix.speciesCount; ++species) {
-      const int percent = matrix.at(species, test);
-      numbered(positive, species) = percent / 100.0;
-      numbered(negative, species) = (100 - percent) / 100.0;
+    for (char result : {'+', '-'}) {
+      double* column = columns.fractions.data() + columns.offset(test, result);
+      for (int species = 1; species <= matrix.speciesCount; ++species)
+        column[species - 1] = fraction(matrix.at(species, test), result);
     }
   }
 }
 
-KORVID_PACKED_CLONES void multiplyLanes(double* products, const double* factors) {
-  for (int first = 0; first < kPaddedSpecies; first += kLanes) {
+KORVID_PACKED_CLONES void multiplyLanes(double* products, const double* factors,
+                                        std::size_t padded) {
+  for (std::size_t first = 0; first < padded; first += kLanes) {
     DoubleLanes product;
     DoubleLanes factor;
     std::memcpy(&product, products + first, sizeof product);
@@ -56,15 +70,25 @@ KORVID_PACKED_CLONES void multiplyLanes(double* products, const double* factors)
   }
 }
 
-std::vector<double> likelihoods(const ReferenceDatabase& database, const TestResults& results) {
-  const FractionColumns& fractions = keptForMatrix(database.percentView(), makeFractionColumns);
-  std::vector<double> products(kPaddedSpecies, 1.0);
-  for (int test = 1; test <= database.testCount(); ++test) {
+// A view's replaced row is not in the kept columns: its species' product is
+// taken here, with the same factors in the same order.
+std::vector<double> likelihoods(const PercentView& matrix, const TestResults& results) {
+  const FractionColumns& fractions = keptForMatrix(matrix, makeFractionColumns);
+  std::vector<double> products(fractions.paddedSpecies, 1.0);
+  for (int test = 1; test <= matrix.testCount; ++test) {
     char result = results.at(test);
     if (!isDone(result)) continue;
-    multiplyLanes(products.data(), numbered(fractions.byTest, test)[result == '+' ? 0 : 1].data());
+    multiplyLanes(products.data(), fractions.column(test, result), fractions.paddedSpecies);
   }
-  products.resize(static_cast<std::size_t>(database.speciesCount()));
+  products.resize(static_cast<std::size_t>(matrix.speciesCount));
+  if (const int replaced = matrix.replacedSpecies; replaced != 0) {
+    double& product = numbered(products, replaced);
+    product = 1.0;
+    for (int test = 1; test <= matrix.testCount; ++test) {
+      if (isDone(results.at(test)))
+        product *= fraction(matrix.at(replaced, test), results.at(test));
+    }
+  }
   return products;
 }
 
@@ -74,11 +98,11 @@ std::vector<double> likelihoods(const ReferenceDatabase& database, const TestRes
 // the limbs hold one factor more than there can be tests.
 class PercentProduct {
  public:
-  PercentProduct(const ReferenceDatabase& database, const TestResults& results, int species) {
-    for (int test = 1; test <= database.testCount(); ++test) {
+  PercentProduct(const PercentView& matrix, const TestResults& results, int species) {
+    for (int test = 1; test <= matrix.testCount; ++test) {
       const char result = results.at(test);
       if (!isDone(result)) continue;
-      const int percent = database.percent.at(species, test);
+      const int percent = matrix.at(species, test);
       multiplyBy(static_cast<std::uint32_t>(result == '+' ? percent : 100 - percent));
     }
   }
@@ -98,7 +122,7 @@ class PercentProduct {
   }
 
  private:
-  static constexpr int kLimbs = ((kTestCapacity + 1) * 7 + 31) / 32;
+  static constexpr int kLimbs = ((kLargestMatrixTests + 1) * 7 + 31) / 32;
   std::array<std::uint32_t, kLimbs> limbs_{};  // least significant first
 };
 
@@ -114,7 +138,7 @@ bool nearlyEqual(double a, double b) {
 
 }  // namespace
 
-Typicality typicality(const ReferenceDatabase& database, const TestResults& results, int species) {
+Typicality typicality(const PercentView& matrix, const TestResults& results, int species) {
   Typicality typical;
   // The sums are kept in whole numbers of the percentages, exact: with
   // k = P and y = 100x, sum (y - k)^2 = n 10^4 d^2, sum k(100 - k) = n 10^4 E
@@ -123,10 +147,10 @@ Typicality typicality(const ReferenceDatabase& database, const TestResults& resu
   std::int64_t squares = 0;
   std::int64_t spread = 0;
   std::int64_t spreadVariance = 0;
-  for (int test = 1; test <= database.testCount(); ++test) {
+  for (int test = 1; test <= matrix.testCount; ++test) {
     char result = results.at(test);
     if (!isDone(result)) continue;
-    std::int64_t k = database.percent.at(species, test);
+    std::int64_t k = matrix.at(species, test);
     std::int64_t y = result == '+' ? 100 : 0;
     ++typical.testsDone;
     typical.modalLikelihoodFraction *=
@@ -161,9 +185,9 @@ Verdict identificationVerdict(float bestScore, const Typicality& best,
   return *best.standardDeviate <= limits.maxDeviate ? Verdict::acceptable : Verdict::atypical;
 }
 
-std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const TestResults& results,
+std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults& results,
                                     int most) {
-  std::vector<double> likelihoods = korvid::likelihoods(database, results);
+  std::vector<double> likelihoods = korvid::likelihoods(matrix, results);
   const int bestSpecies = static_cast<int>(
       std::max_element(likelihoods.begin(), likelihoods.end()) - likelihoods.begin() + 1);
   const double best = numbered(likelihoods, bestSpecies);
@@ -177,10 +201,10 @@ std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const Tes
   std::optional<PercentProduct> bestProduct;
   auto exactBest = [&]() -> const PercentProduct& {
     if (bestProduct) return *bestProduct;
-    bestProduct.emplace(database, results, bestSpecies);
-    for (int species = 1; species <= database.speciesCount(); ++species) {
+    bestProduct.emplace(matrix, results, bestSpecies);
+    for (int species = 1; species <= matrix.speciesCount; ++species) {
       if (species == bestSpecies || !nearlyEqual(numbered(likelihoods, species), best)) continue;
-      PercentProduct product(database, results, species);
+      PercentProduct product(matrix, results, species);
       if (!(*bestProduct >= product)) bestProduct = product;
     }
     return *bestProduct;
@@ -188,28 +212,27 @@ std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const Tes
   auto inTop = [&](int species) {
     const double hundredfold = numbered(likelihoods, species) * 100.0;
     if (!nearlyEqual(hundredfold, best)) return hundredfold > best;
-    PercentProduct product(database, results, species);
+    PercentProduct product(matrix, results, species);
     product.multiplyBy(100);
     return product >= exactBest();
   };
   std::vector<int> top;
   double total = 0.0;
-  for (int species = 1; species <= database.speciesCount(); ++species) {
+  for (int species = 1; species <= matrix.speciesCount; ++species) {
     if (inTop(species)) {
       top.push_back(species);
       total += numbered(likelihoods, species);
     }
   }
-  for (int test = 1; test <= database.testCount(); ++test) {
+  for (int test = 1; test <= matrix.testCount; ++test) {
     if (isDone(results.at(test))) continue;
     double positive = 0.0;  // q
     for (int species : top)
-      positive +=
-          numbered(likelihoods, species) / total * database.percent.at(species, test) / 100.0;
+      positive += numbered(likelihoods, species) / total * matrix.at(species, test) / 100.0;
     double change = 0.0;
     for (int species : top)
       change += numbered(likelihoods, species) / total *
-                std::abs(database.percent.at(species, test) / 100.0 - positive);
+                std::abs(matrix.at(species, test) / 100.0 - positive);
     // Rounded to 12 decimals, so that equal percentages give exactly equal
     // changes (0 where all are equal) whatever the order of the additions.
     change = std::round(change * 2.0 * 1e12) / 1e12;
@@ -222,13 +245,13 @@ std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const Tes
   return tests;
 }
 
-void fillStatisticsCells(const ReferenceDatabase& database, const TestResults& results,
+void fillStatisticsCells(const PercentView& matrix, const TestResults& results,
                          const CandidateList& candidates, int rank, const VerdictLimits& limits,
                          const std::vector<std::string>& utf8Tests, StatisticsCells& cells) {
   for (const StatisticsColumn& column : kStatisticsColumns) (cells.*column.cell).clear();
   Verdict verdict = Verdict::notIdentified;
   if (rank > 0) {
-    Typicality typical = typicality(database, results, candidates.species(rank));
+    Typicality typical = typicality(matrix, results, candidates.species(rank));
     if (typical.testsDone > 0) {  // with no test done, none of the figures says anything
       appendSignificant(cells.modalLikelihoodFraction, typical.modalLikelihoodFraction, 3);
       appendFixed(cells.taxonomicDistance, *typical.distance, 3);
@@ -239,7 +262,7 @@ void fillStatisticsCells(const ReferenceDatabase& database, const TestResults& r
   }
   cells.verdict = verdictText(verdict);
   if (verdict != Verdict::notIdentified) return;
-  for (const NextTest& next : testsToDoNext(database, results)) {
+  for (const NextTest& next : testsToDoNext(matrix, results)) {
     if (!cells.testsToDoNext.empty()) cells.testsToDoNext += "; ";
     cells.testsToDoNext += numbered(utf8Tests, next.test);
     cells.testsToDoNext += ' ';

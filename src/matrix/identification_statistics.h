@@ -39,7 +39,7 @@ struct Typicality {
   // None when no test is done.
   std::optional<double> standardDeviate;
 };
-Typicality typicality(const ReferenceDatabase& database, const TestResults& results, int species);
+Typicality typicality(const PercentView& matrix, const TestResults& results, int species);
 
 // The limits of an acceptable identification.
 struct VerdictLimits {
@@ -71,7 +71,7 @@ struct NextTest {
 };
 // The tests not done whose expected change is above 0, largest first (tests
 // in their order where equal), at most `most` of them.
-std::vector<NextTest> testsToDoNext(const ReferenceDatabase& database, const TestResults& results,
+std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults& results,
                                     int most = 5);
 
 // --- The figures as columns of identify's output -----------------------------
@@ -106,7 +106,7 @@ inline constexpr StatisticsColumn kStatisticsColumns[] = {
 // next, each as its name (`utf8Tests`, the group's test names in UTF-8) and its
 // expected change to three decimals ("Urease 0.800; Gelatin 0.600").
 // The cells are emptied first, their storage kept for the next row.
-void fillStatisticsCells(const ReferenceDatabase& database, const TestResults& results,
+void fillStatisticsCells(const PercentView& matrix, const TestResults& results,
                          const CandidateList& candidates, int rank, const VerdictLimits& limits,
                          const std::vector<std::string>& utf8Tests, StatisticsCells& cells);
 

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "matrix/group_files.h"
+#include "matrix/matrix_file.h"
 
 namespace korvid {
 namespace {
@@ -21,6 +22,16 @@ std::string groupsHelp() {
          "DIR is the directory of the data base files; it defaults to the current\n"
          "directory.\n";
 }
+
+constexpr std::string_view kMatrixFileHelp =
+    "--matrix FILE.csv stands in place of GROUP [DIR]: a laboratory's own matrix\n"
+    "laid out as export writes a group's (a header row, \"species\" and the test\n"
+    "names, then one row per species, its name and per test a whole number from\n"
+    "0 to 100, or ? where not known, which is scored as 50), of any size up to\n"
+    "5000 species and 150 tests, refused as import refuses a file, each fault\n"
+    "with its row and column (exit status 2). It is scored with korvid's own\n"
+    "arithmetic: for a matrix of a group's size the figures are those of the\n"
+    "group's data base holding it.\n";
 
 constexpr std::string_view kToolHelp =
     "Usage: korvid-matrix COMMAND [ARGUMENT...]\n"
@@ -39,6 +50,8 @@ constexpr std::string_view kToolHelp =
     "  identify GROUP [DIR]         identify the isolates of a CSV file on standard\n"
     "                               input; the candidates as CSV on standard output\n"
     "  plot GROUP [DIR] [-o FILE]   a picture of the group's matrix as SVG\n"
+    "  evaluate, identify and plot take --matrix FILE.csv in place of GROUP [DIR]:\n"
+    "                               a laboratory's own matrix of any size\n"
     "  help [COMMAND]               this text, or the help of a command\n"
     "\n"
     "Options: --help (-h) this text; --version the version.\n"
@@ -62,7 +75,7 @@ struct Command {
   std::size_t most;
   std::string_view help;
   // Its options, each taking a value ("--accept 0.99" or "--accept=0.99").
-  std::array<std::string_view, 2> options = {};
+  std::array<std::string_view, 4> options = {};
 };
 
 constexpr Command kCommands[] = {
@@ -115,7 +128,10 @@ constexpr Command kCommands[] = {
      "Exit status: 0 the data base can serve every identification of every\n"
      "group; 1 it cannot (an error was reported); 2 wrong arguments, or an\n"
      "interrupted import could not be finished.\n"},
-    {"evaluate", "GROUP [DIR]", 1, 2,
+    {"evaluate",
+     "GROUP [DIR] | --matrix FILE.csv",
+     1,
+     2,
      "Measures the group's matrix as identification practice does. Each species'\n"
      "median pattern (+ in the tests where its percentage is 50 or more, -\n"
      "elsewhere) is identified as an isolate would be; the report lists each\n"
@@ -131,9 +147,10 @@ constexpr Command kCommands[] = {
      "\n"
      "Exit status: 0 every species identifies itself and every pair is\n"
      "separated; 1 otherwise; 2 the data base could not be read or holds values\n"
-     "outside 0..100.\n"},
+     "outside 0..100.\n",
+     {"--matrix"}},
     {"identify",
-     "GROUP [DIR] [--accept LEVEL] [--max-deviate VALUE] < isolates.csv",
+     "GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] [--max-deviate VALUE] < isolates.csv",
      1,
      2,
      "Identifies a batch of isolates read as CSV from standard input. Each row\n"
@@ -172,9 +189,9 @@ constexpr Command kCommands[] = {
      "\n"
      "Exit status: 0 every row identified; 1 a row was skipped; 2 the data base\n"
      "could not be read or holds values outside 0..100.\n",
-     {"--accept", "--max-deviate"}},
+     {"--accept", "--max-deviate", "--matrix"}},
     {"plot",
-     "GROUP [DIR] [-o FILE]",
+     "GROUP [DIR] | --matrix FILE.csv [-o FILE]",
      1,
      2,
      "Draws the group's matrix as an SVG picture, on standard output or in FILE\n"
@@ -190,7 +207,7 @@ constexpr Command kCommands[] = {
      "\n"
      "Exit status: 0 drawn; 2 the data base could not be read or holds values\n"
      "outside 0..100, or FILE could not be written.\n",
-     {"-o"}},
+     {"-o", "--matrix"}},
 };
 
 const Command* findCommand(std::string_view name) {
@@ -204,6 +221,7 @@ bool isHelpOption(std::string_view argument) { return argument == "--help" || ar
 void printCommandHelp(const Command& command, std::ostream& out) {
   out << "Usage: korvid-matrix " << command.name << " " << command.arguments << "\n\n"
       << command.help;
+  if (command.arguments.find("--matrix") != std::string_view::npos) out << "\n" << kMatrixFileHelp;
   if (command.arguments.find("GROUP") != std::string_view::npos)
     out << "\n" << groupsHelp();
   else
@@ -278,6 +296,33 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
   }
   if (auto output = options.find("-o"); output != options.end() && output->second.empty())
     return usageError(streams.err, "-o: '' is no file name", command->name);
+  VerdictLimits limits;
+  if (auto level = options.find("--accept"); level != options.end()) {
+    std::optional<double> value = parseNumber(level->second);
+    if (!value || *value <= 0.0 || *value > 1.0)
+      return usageError(streams.err,
+                        "--accept: '" + level->second + "' is not a number above 0 and at most 1",
+                        command->name);
+    limits.acceptLevel = *value;
+  }
+  if (auto deviate = options.find("--max-deviate"); deviate != options.end()) {
+    std::optional<double> value = parseNumber(deviate->second);
+    if (!value || *value < 0.0)
+      return usageError(streams.err,
+                        "--max-deviate: '" + deviate->second + "' is not a number of 0 or more",
+                        command->name);
+    limits.maxDeviate = *value;
+  }
+  if (auto matrixFile = options.find("--matrix"); matrixFile != options.end()) {
+    if (!operands.empty())
+      return usageError(streams.err, "--matrix FILE.csv stands in place of GROUP [DIR]",
+                        command->name);
+    std::unique_ptr<MatrixFile> file = readMatrixFileOrReport(matrixFile->second, streams.err);
+    if (!file) return kToolCannotRun;
+    if (command->name == "evaluate") return evaluateMatrixFile(*file, streams);
+    if (command->name == "plot") return plotMatrixFile(*file, options["-o"], streams);
+    return identifyAgainstMatrixFile(*file, streams, limits);
+  }
   if (operands.size() < command->fewest || operands.size() > command->most)
     return usageError(streams.err,
                       "usage: korvid-matrix " + std::string(command->name) + " " +
@@ -311,23 +356,6 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
   if (command->name == "check") return checkDatabase(directory, streams);
   if (command->name == "evaluate") return evaluateGroup(*group, directory, streams);
   if (command->name == "plot") return plotGroup(*group, directory, options["-o"], streams);
-  VerdictLimits limits;
-  if (auto level = options.find("--accept"); level != options.end()) {
-    std::optional<double> value = parseNumber(level->second);
-    if (!value || *value <= 0.0 || *value > 1.0)
-      return usageError(streams.err,
-                        "--accept: '" + level->second + "' is not a number above 0 and at most 1",
-                        command->name);
-    limits.acceptLevel = *value;
-  }
-  if (auto deviate = options.find("--max-deviate"); deviate != options.end()) {
-    std::optional<double> value = parseNumber(deviate->second);
-    if (!value || *value < 0.0)
-      return usageError(streams.err,
-                        "--max-deviate: '" + deviate->second + "' is not a number of 0 or more",
-                        command->name);
-    limits.maxDeviate = *value;
-  }
   return identifyIsolates(*group, directory, streams, limits);
 }
 

@@ -53,6 +53,7 @@ struct ToolStreams {
 int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams);
 
 struct ToolGroup;
+struct MatrixFile;
 
 int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
 int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile,
@@ -67,6 +68,12 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
 // The verdict of each isolate against `limits`.
 int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
                      const VerdictLimits& limits = {});
+// evaluate, plot and identify on a matrix read with --matrix in place of a
+// group's data base.
+int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams);
+int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolStreams streams);
+int identifyAgainstMatrixFile(const MatrixFile& file, ToolStreams streams,
+                              const VerdictLimits& limits = {});
 
 // --- Import -----------------------------------------------------------------
 
@@ -78,16 +85,28 @@ struct CsvFinding {
   std::string message;
 };
 
+// A matrix cell that says the value is not known; the data base files, and
+// the scoring, hold it as 50.
+inline constexpr std::string_view kNotKnownCell = "?";
+
 struct ImportedMatrix {
   GroupMatrix matrix;
-  std::vector<CsvFinding> errors;    // any error: nothing may be written
-  std::vector<CsvFinding> warnings;  // written all the same
+  std::vector<std::vector<bool>> notKnown;  // [s - 1][t - 1]: the cell was "?"
+  std::vector<CsvFinding> errors;           // any error: nothing may be written
+  std::vector<CsvFinding> warnings;         // written all the same
 };
 
 // Reads the CSV of a group's data base (a header row "species" and the test
-// names, then one row per species with its percentages) and checks it
-// against the group's counts and the data base format.
+// names, then one row per species with its percentages, or "?" where not
+// known) and checks it against the group's counts and the data base format.
 ImportedMatrix parseMatrixCsv(std::string_view csv, const GroupRow& group);
+// The same for a matrix of any size up to kLargestMatrixSpecies by
+// kLargestMatrixTests, such as --matrix reads.
+ImportedMatrix parseMatrixCsv(std::string_view csv);
+// Writes the warnings and faults of a read CSV (at most 50 faults, then
+// their count) to `err`, each after the file, its row and its column, in
+// the order of the file; true when there is no fault.
+bool reportCsvFindings(const std::string& file, const ImportedMatrix& imported, std::ostream& err);
 
 // --- Evaluation -------------------------------------------------------------
 
@@ -115,7 +134,7 @@ struct MatrixEvaluation {
   std::vector<InseparablePair> pairs;
 };
 
-MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database);
+MatrixEvaluation evaluateMatrix(const PercentView& matrix);
 
 // --- Batch identification ----------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
 #include "matrix/matrix_commands.h"
+#include "matrix/matrix_file.h"
 #include "matrix/matrix_separation.h"
 #include "platform/cp437.h"
 #include "platform/number_field.h"
@@ -93,22 +94,22 @@ void printPairs(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, s
 
 }  // namespace
 
-MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database) {
+MatrixEvaluation evaluateMatrix(const PercentView& matrix) {
   MatrixEvaluation evaluation;
-  int speciesCount = database.speciesCount();
-  int testCount = database.testCount();
+  int speciesCount = matrix.speciesCount;
+  int testCount = matrix.testCount;
   CandidateList candidates;
   for (int species = 1; species <= speciesCount; ++species) {
     SelfIdentification& entry = evaluation.species.emplace_back();
     entry.species = species;
-    TestResults results;
+    TestResults results(testCount);
     for (int test = 1; test <= testCount; ++test) {
-      char result = database.percent.at(species, test) >= kMedianPositive ? '+' : '-';
+      char result = matrix.at(species, test) >= kMedianPositive ? '+' : '-';
       results.set(test, result);
       entry.pattern += result;
     }
     try {
-      scoreSpecies(database, results, candidates);
+      scoreSpecies(matrix, results.codes(), candidates);
     } catch (const RunTimeError& error) {
       entry.failure = errorReport(error);
       continue;
@@ -130,7 +131,7 @@ MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database) {
     for (int second = first + 1; second <= speciesCount; ++second) {
       InseparablePair pair{first, second, -1, 0};
       for (int test = 1; test <= testCount; ++test) {
-        int difference = std::abs(percentDifference(database, first, second, test));
+        int difference = std::abs(percentDifference(matrix, first, second, test));
         if (difference > pair.largestDifference) {
           pair.largestDifference = difference;
           pair.test = test;
@@ -141,23 +142,41 @@ MatrixEvaluation evaluateMatrix(const ReferenceDatabase& database) {
   return evaluation;
 }
 
+namespace {
+
+// The report of evaluate on a matrix under its title; `evidence`, when not
+// empty, is the line that says what the values rest on.
+int reportEvaluation(const std::string& title, const PercentView& percent,
+                     const GroupMatrix& matrix, const std::string& evidence, std::ostream& out) {
+  MatrixEvaluation evaluation = evaluateMatrix(percent);
+  out << title << ": " << matrix.speciesNames.size() << " species, " << matrix.testNames.size()
+      << " tests\n";
+  if (!evidence.empty()) out << evidence << "\n";
+  printPatterns(evaluation, matrix, out);
+  int misidentified = printMisidentified(evaluation, matrix, out);
+  printPairs(evaluation, matrix, out);
+  printSeparationReport(percent, matrix, out);
+  return misidentified == 0 && evaluation.pairs.empty() ? kToolSuccess : kToolFindings;
+}
+
+}  // namespace
+
 int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
   std::unique_ptr<LoadedGroup> loaded = readGroupOrReport(directory, group.row, streams.err);
   if (!loaded) return kToolCannotRun;
   if (std::optional<std::string> why = unscorableMatrix(group, loaded->database))
     return cannotRun(streams.err, *why);
-  MatrixEvaluation evaluation = evaluateMatrix(loaded->database);
   const GroupMatrix& matrix = loaded->matrix;
-  streams.out << group.label << ": " << matrix.speciesNames.size() << " species, "
-              << matrix.testNames.size() << " tests\n";
-  if (std::optional<EvidenceSummary> evidence = summarizeEvidence(
+  std::string evidence;
+  if (std::optional<EvidenceSummary> summary = summarizeEvidence(
           directory, group.row, matrix.speciesNames, matrix.testNames, loaded->database.percent))
-    streams.out << evidenceSentence(*evidence) << "\n";
-  printPatterns(evaluation, matrix, streams.out);
-  int misidentified = printMisidentified(evaluation, matrix, streams.out);
-  printPairs(evaluation, matrix, streams.out);
-  printSeparationReport(loaded->database, matrix, streams.out);
-  return misidentified == 0 && evaluation.pairs.empty() ? kToolSuccess : kToolFindings;
+    evidence = evidenceSentence(*summary);
+  return reportEvaluation(group.label, loaded->database.percentView(), matrix, evidence,
+                          streams.out);
+}
+
+int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams) {
+  return reportEvaluation(file.label, file.percent.view(), file.matrix, "", streams.out);
 }
 
 }  // namespace korvid

@@ -1,10 +1,12 @@
 // Batch identification: the isolates of a CSV file scored as the program
 // scores one isolate, the candidates written as CSV.
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 
+#include "console/fatal_error.h"
 #include "database/field_reader.h"
 #include "identify/identification_rules.h"
 #include "identify/scoring.h"
@@ -14,6 +16,7 @@
 #include "matrix/group_files.h"
 #include "matrix/identification_statistics.h"
 #include "matrix/matrix_commands.h"
+#include "matrix/matrix_file.h"
 #include "matrix/progress_meter.h"
 #include "platform/cp437.h"
 #include "platform/number_field.h"
@@ -88,6 +91,7 @@ void writeConflicts(const std::vector<ConflictingTest>& conflicts,
 IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount,
                            std::span<const std::size_t> columnOfTest) {
   IsolateRow row;
+  row.results = TestResults(testCount);
   std::size_t tests = static_cast<std::size_t>(testCount);
   row.designation = spreadsheetText(fields.front());  // written back as it was read
   if (fields.size() == tests + 1) {
@@ -153,6 +157,14 @@ class BatchNames {
     }
   }
 
+  // Names known beforehand, as a matrix file gives them (code page 437).
+  void take(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      names_.emplace_back();
+      appendCsvCell(names_.back(), cp437ToUtf8(name));
+    }
+  }
+
   // Species 1..N; past the names read, the error they stopped on.
   const std::string& cellOf(int16_t species) const {
     if (species >= 1 && static_cast<std::size_t>(species) <= names_.size()) {
@@ -172,24 +184,26 @@ struct IdentificationBatch {
   explicit IdentificationBatch(const VerdictLimits& verdictLimits) : limits(verdictLimits) {}
 
   const VerdictLimits& limits;
-  std::unique_ptr<ReferenceDatabase> database = std::make_unique<ReferenceDatabase>();
+  PercentView matrix;
   std::vector<std::string> utf8Tests;
   BatchNames names;
   CandidateList candidates;
   StatisticsCells statistics;
   std::string cell;
+  // The report of a run-time error that ends a row's identification.
+  std::function<std::string(const RunTimeError&)> describeFailure;
 };
 
 // Appends the CSV rows of one isolate: one per candidate, best first, or
 // one with its designation alone, each with its statistics. Throws
 // RunTimeError, having appended nothing.
 void writeIsolateRows(IdentificationBatch& batch, const IsolateRow& isolate, std::string& rows) {
-  const ReferenceDatabase& database = *batch.database;
+  const PercentView& matrix = batch.matrix;
   CandidateList& candidates = batch.candidates;
   const std::size_t start = rows.size();
   auto endRow = [&](int rank) {
-    fillStatisticsCells(database, isolate.results, candidates, rank, batch.limits,
-                        batch.utf8Tests, batch.statistics);
+    fillStatisticsCells(matrix, isolate.results, candidates, rank, batch.limits, batch.utf8Tests,
+                        batch.statistics);
     for (const StatisticsColumn& column : kStatisticsColumns) {
       rows += ',';
       appendCsvCell(rows, batch.statistics.*column.cell);
@@ -197,7 +211,7 @@ void writeIsolateRows(IdentificationBatch& batch, const IsolateRow& isolate, std
     rows += "\r\n";
   };
   try {
-    scoreSpecies(database, isolate.results, candidates);
+    scoreSpecies(matrix, isolate.results.codes(), candidates);
     if (candidates.count == 0) {
       appendCsvCell(rows, isolate.designation);
       rows += ",,,,,";
@@ -220,7 +234,7 @@ void writeIsolateRows(IdentificationBatch& batch, const IsolateRow& isolate, std
       rows += formatNumberField(candidates.score(rank), 1, 3);
       rows += ',';
       if (rank == 1) {
-        writeConflicts(conflictingTests(database, isolate.results, species), batch.utf8Tests,
+        writeConflicts(conflictingTests(matrix, isolate.results, species), batch.utf8Tests,
                        batch.cell);
         appendCsvCell(rows, batch.cell);
       }
@@ -232,24 +246,10 @@ void writeIsolateRows(IdentificationBatch& batch, const IsolateRow& isolate, std
   }
 }
 
-}  // namespace
-
-int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
-                     const VerdictLimits& limits) {
-  const GroupRow& row = group.row;
-  IdentificationBatch batch(limits);
-  try {
-    loadSilently(directory, row, *batch.database);
-    TextFields testNames;
-    readTextFields(directory, row.testFile, row.testCount, kTestFileLines, readAsText, testNames);
-    for (const std::string& name : testNames.fields) batch.utf8Tests.push_back(cp437ToUtf8(name));
-    batch.names.read(*batch.database);
-  } catch (const RunTimeError& error) {
-    return cannotRun(streams.err, describeFailure(directory, error));
-  }
-  if (std::optional<std::string> why = unscorableMatrix(group, *batch.database))
-    return cannotRun(streams.err, *why);
-
+// The batch of isolates on standard input identified against the batch's
+// matrix.
+int identifyBatch(IdentificationBatch& batch, ToolStreams streams) {
+  const int testCount = batch.matrix.testCount;
   // The input is looked at before anything is written: a batch that cannot
   // be read as the group's rows gets no output at all.
   CsvReader reader(streams.in, &streams.out);
@@ -265,14 +265,13 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
     if (!fault.empty())
       return cannotRun(streams.err, "line " + std::to_string(record->line) + ": " + fault +
                                         "; a header names the designation and each of the " +
-                                        std::to_string(row.testCount) +
+                                        std::to_string(testCount) +
                                         " tests once, in any order; nothing identified");
   }
 
   std::vector<std::string> headings{"designation", "rank",  "species number",
                                     "species",     "score", "conflicting tests"};
-  for (const StatisticsColumn& column : kStatisticsColumns)
-    headings.emplace_back(column.heading);
+  for (const StatisticsColumn& column : kStatisticsColumns) headings.emplace_back(column.heading);
   streams.out << csvRow(headings);
   ProgressMeter progress(streams.err, streams.showsProgress, streams.clock, streams.progressWidth);
   bool skipped = false;
@@ -285,14 +284,14 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   auto answer = [&](const CsvRecord& record) {
     if (!record.error.empty()) return skip(record.line, record.error);
     if (record.fields.size() == 1 && record.fields.front().empty()) return;  // an empty line
-    IsolateRow isolate = parseIsolateRow(record.fields, row.testCount, columnOfTest);
+    IsolateRow isolate = parseIsolateRow(record.fields, testCount, columnOfTest);
     if (!isolate.error.empty()) return skip(record.line, isolate.error);
     try {
       rows.clear();
       writeIsolateRows(batch, isolate, rows);
       streams.out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
     } catch (const RunTimeError& error) {
-      skip(record.line, describeFailure(directory, error));
+      skip(record.line, batch.describeFailure(error));
     }
   };
   // Each row is answered before the next is read, and the answers are
@@ -308,6 +307,42 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   progress.finish();
   streams.out.flush();
   return skipped ? kToolFindings : kToolSuccess;
+}
+
+}  // namespace
+
+int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
+                     const VerdictLimits& limits) {
+  const GroupRow& row = group.row;
+  IdentificationBatch batch(limits);
+  auto database = std::make_unique<ReferenceDatabase>();
+  try {
+    loadSilently(directory, row, *database);
+    TextFields testNames;
+    readTextFields(directory, row.testFile, row.testCount, kTestFileLines, readAsText, testNames);
+    for (const std::string& name : testNames.fields) batch.utf8Tests.push_back(cp437ToUtf8(name));
+    batch.names.read(*database);
+  } catch (const RunTimeError& error) {
+    return cannotRun(streams.err, describeFailure(directory, error));
+  }
+  if (std::optional<std::string> why = unscorableMatrix(group, *database))
+    return cannotRun(streams.err, *why);
+  batch.matrix = database->percentView();
+  batch.describeFailure = [&directory](const RunTimeError& error) {
+    return describeFailure(directory, error);
+  };
+  return identifyBatch(batch, streams);
+}
+
+int identifyAgainstMatrixFile(const MatrixFile& file, ToolStreams streams,
+                              const VerdictLimits& limits) {
+  IdentificationBatch batch(limits);
+  batch.matrix = file.percent.view();
+  for (const std::string& name : file.matrix.testNames)
+    batch.utf8Tests.push_back(cp437ToUtf8(name));
+  batch.names.take(file.matrix.speciesNames);
+  batch.describeFailure = [](const RunTimeError& error) { return errorReport(error); };
+  return identifyBatch(batch, streams);
 }
 
 }  // namespace korvid

@@ -1,5 +1,6 @@
 // The SVG picture of a group's matrix.
 #include "matrix/matrix_plot.h"
+#include "matrix/matrix_file.h"
 
 #include <algorithm>
 #include <array>
@@ -127,14 +128,14 @@ std::string percentColour(int percent) {
   return colour;
 }
 
-std::vector<int> seriateSpecies(const ReferenceDatabase& database) {
-  int count = database.speciesCount();
+std::vector<int> seriateSpecies(const PercentView& matrix) {
+  int count = matrix.speciesCount;
   auto slots = static_cast<std::size_t>(count);
   std::vector<std::vector<double>> species(slots, std::vector<double>(slots));
   for (int a = 1; a <= count; ++a)
     for (int b = a + 1; b <= count; ++b)
       species[indexOf(a)][indexOf(b)] = species[indexOf(b)][indexOf(a)] =
-          speciesDistance(database, a, b);
+          speciesDistance(matrix, a, b);
 
   // Cluster k lives in slot k until it joins a cluster of a lower slot.
   std::vector<std::vector<int>> clusters;
@@ -177,10 +178,10 @@ std::vector<int> seriateSpecies(const ReferenceDatabase& database) {
   return count > 0 ? clusters.front() : std::vector<int>{};
 }
 
-std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& matrix,
+std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
                           std::string_view title) {
-  int speciesCount = database.speciesCount();
-  int testCount = database.testCount();
+  int speciesCount = percent.speciesCount;
+  int testCount = percent.testCount;
   std::vector<std::string> labels;
   for (int s = 1; s <= speciesCount; ++s) labels.push_back(speciesLabel(matrix, s));
   int gridLeft = kMargin + labelWidth(labels) + 8;
@@ -212,7 +213,7 @@ std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& 
     svg << "<text x=\"" << x << "\" y=\"" << gridTop - 6 << "\" transform=\"rotate(-90 " << x << " "
         << gridTop - 6 << ")\">" << labelText(numbered(matrix.testNames, t)) << "</text>\n";
   }
-  std::vector<int> order = seriateSpecies(database);
+  std::vector<int> order = seriateSpecies(percent);
   for (std::size_t row = 0; row < order.size(); ++row) {
     int species = order[row];
     int y = gridTop + static_cast<int>(row) * kPlotCell;
@@ -221,17 +222,35 @@ std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& 
     svg << "<text x=\"" << gridLeft - 6 << "\" y=\"" << y + kPlotCell - 4
         << "\" text-anchor=\"end\">" << labelText(label) << "</text>\n";
     for (int t = 1; t <= testCount; ++t) {
-      int percent = database.percent.at(species, t);
-      putCell(
-          svg, gridLeft + (t - 1) * kPlotCell, y, percent,
-          "cell-" + std::to_string(species) + "-" + std::to_string(t),
-          name + ", " + xmlText(numbered(matrix.testNames, t)) + ": " + std::to_string(percent));
+      int value = percent.at(species, t);
+      putCell(svg, gridLeft + (t - 1) * kPlotCell, y, value,
+              "cell-" + std::to_string(species) + "-" + std::to_string(t),
+              name + ", " + xmlText(numbered(matrix.testNames, t)) + ": " + std::to_string(value));
     }
   }
   putLegend(svg, kMargin, legendTop);
   svg << "</svg>\n";
   return svg.str();
 }
+
+namespace {
+
+// The picture to `outputFile` or, when that is empty, to the output stream.
+int writePlot(const std::string& svg, const std::string& outputFile, ToolStreams streams) {
+  if (outputFile.empty()) {
+    streams.out << svg;
+    streams.out.flush();
+    return kToolSuccess;
+  }
+  try {
+    writeWholeFile(outputFile, svg);
+  } catch (const std::runtime_error& failure) {
+    return cannotRun(streams.err, failure.what());
+  }
+  return kToolSuccess;
+}
+
+}  // namespace
 
 int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std::string& outputFile,
               ToolStreams streams) {
@@ -244,18 +263,18 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
     return cannotRun(streams.err, "cannot write " + outputFile +
                                       ": it is a file of the data base in " +
                                       directory.path().string() + "; nothing written");
-  std::string svg = matrixPlotSvg(loaded->database, loaded->matrix, group.label);
-  if (outputFile.empty()) {
-    streams.out << svg;
-    streams.out.flush();
-    return kToolSuccess;
-  }
-  try {
-    writeWholeFile(outputFile, svg);
-  } catch (const std::runtime_error& failure) {
-    return cannotRun(streams.err, failure.what());
-  }
-  return kToolSuccess;
+  return writePlot(matrixPlotSvg(loaded->database.percentView(), loaded->matrix, group.label),
+                   outputFile, streams);
+}
+
+int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolStreams streams) {
+  // Nor of the matrix it draws.
+  std::error_code error;
+  if (!outputFile.empty() && std::filesystem::equivalent(outputFile, file.label, error))
+    return cannotRun(streams.err, "cannot write " + outputFile + ": it is the matrix file " +
+                                      file.label + "; nothing written");
+  return writePlot(matrixPlotSvg(file.percent.view(), file.matrix, file.label), outputFile,
+                   streams);
 }
 
 }  // namespace korvid

@@ -23,7 +23,7 @@ inline constexpr std::string_view kUnknownColour = "#fdb863";
 // joined by average linkage of their distances (speciesDistance), the
 // closest first, each join turning either cluster round so that the two
 // species that meet are as close as they can be. Species numbers, 1-based.
-std::vector<int> seriateSpecies(const ReferenceDatabase& database);
+std::vector<int> seriateSpecies(const PercentView& matrix);
 
 // The SVG document: `title` above, the test names above their columns, each
 // species' number and name before its row (UTF-8, from the code page 437 of
@@ -34,7 +34,7 @@ std::vector<int> seriateSpecies(const ReferenceDatabase& database);
 // and test whole.
 inline constexpr int kPlotCell = 16;
 inline constexpr std::size_t kLongestPlotLabel = 60;
-std::string matrixPlotSvg(const ReferenceDatabase& database, const GroupMatrix& matrix,
+std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
                           std::string_view title);
 
 }  // namespace korvid

@@ -15,8 +15,8 @@
 namespace korvid {
 namespace {
 
-int pointsApart(const ReferenceDatabase& database, int first, int second, int test) {
-  return std::abs(percentDifference(database, first, second, test));
+int pointsApart(const PercentView& matrix, int first, int second, int test) {
+  return std::abs(percentDifference(matrix, first, second, test));
 }
 
 std::string fixed(double value, int decimals) {
@@ -31,17 +31,17 @@ std::string name(const std::vector<std::string>& names, int number) {
 
 }  // namespace
 
-std::vector<TestSeparation> testSeparations(const ReferenceDatabase& database) {
-  int speciesCount = database.speciesCount();
+std::vector<TestSeparation> testSeparations(const PercentView& matrix) {
+  int speciesCount = matrix.speciesCount;
   double pairs = speciesCount * (speciesCount - 1) / 2.0;
   std::vector<TestSeparation> tests;
-  for (int test = 1; test <= database.testCount(); ++test) {
+  for (int test = 1; test <= matrix.testCount; ++test) {
     TestSeparation& separation = tests.emplace_back();
     separation.test = test;
     long total = 0;
     for (int first = 1; first <= speciesCount; ++first)
       for (int second = first + 1; second <= speciesCount; ++second) {
-        int points = pointsApart(database, first, second, test);
+        int points = pointsApart(matrix, first, second, test);
         total += points;
         if (separates(points)) ++separation.separatedPairs;
       }
@@ -56,32 +56,32 @@ std::vector<TestSeparation> testSeparations(const ReferenceDatabase& database) {
   return tests;
 }
 
-double speciesDistance(const ReferenceDatabase& database, int first, int second) {
+double speciesDistance(const PercentView& matrix, int first, int second) {
   long squares = 0;  // in whole points, exact
-  for (int test = 1; test <= database.testCount(); ++test) {
-    long points = pointsApart(database, first, second, test);
+  for (int test = 1; test <= matrix.testCount; ++test) {
+    long points = pointsApart(matrix, first, second, test);
     squares += points * points;
   }
-  return std::sqrt(static_cast<double>(squares) / database.testCount()) / 100.0;
+  return std::sqrt(static_cast<double>(squares) / matrix.testCount) / 100.0;
 }
 
-std::vector<SpeciesSeparation> speciesSeparations(const ReferenceDatabase& database) {
+std::vector<SpeciesSeparation> speciesSeparations(const PercentView& matrix) {
   std::vector<SpeciesSeparation> table;
-  for (int species = 1; species <= database.speciesCount(); ++species) {
+  for (int species = 1; species <= matrix.speciesCount; ++species) {
     SpeciesSeparation& entry = table.emplace_back();
     entry.species = species;
-    for (int test = 1; test <= database.testCount(); ++test)
-      if (database.percent.at(species, test) == kUnknownPercent) ++entry.unknownValues;
-    for (int other = 1; other <= database.speciesCount(); ++other) {
+    for (int test = 1; test <= matrix.testCount; ++test)
+      if (matrix.at(species, test) == kUnknownPercent) ++entry.unknownValues;
+    for (int other = 1; other <= matrix.speciesCount; ++other) {
       if (other == species) continue;
-      double distance = speciesDistance(database, species, other);
+      double distance = speciesDistance(matrix, species, other);
       if (entry.nearest == 0 || distance < entry.distance) {
         entry.nearest = other;
         entry.distance = distance;
       }
     }
     if (entry.nearest == 0) continue;
-    std::vector<SeparatingTest> separating = separatingTests(database, species, entry.nearest);
+    std::vector<SeparatingTest> separating = separatingTests(matrix, species, entry.nearest);
     std::stable_sort(separating.begin(), separating.end(),
                      [](const SeparatingTest& a, const SeparatingTest& b) {
                        return std::abs(a.difference) > std::abs(b.difference);
@@ -91,15 +91,15 @@ std::vector<SpeciesSeparation> speciesSeparations(const ReferenceDatabase& datab
   return table;
 }
 
-void printSeparationReport(const ReferenceDatabase& database, const GroupMatrix& matrix,
+void printSeparationReport(const PercentView& percent, const GroupMatrix& matrix,
                            std::ostream& out) {
-  int speciesCount = database.speciesCount();
+  int speciesCount = percent.speciesCount;
   out << "\nTests by separation value, best first: the mean difference over all "
       << speciesCount * (speciesCount - 1) / 2
       << " pairs of species, and the pairs the test separates by more than "
       << kSeparatingDifference << " points:\n";
   out << "      #   mean  pairs  test\n";
-  for (const TestSeparation& separation : testSeparations(database))
+  for (const TestSeparation& separation : testSeparations(percent))
     out << std::setw(7) << separation.test << std::setw(7) << fixed(separation.meanDifference, 1)
         << std::setw(7) << separation.separatedPairs << "  "
         << name(matrix.testNames, separation.test) << "\n";
@@ -108,8 +108,8 @@ void printSeparationReport(const ReferenceDatabase& database, const GroupMatrix&
          "alike, to 1) and the "
          "tests that separate the two by more than "
       << kSeparatingDifference << " points:\n";
-  for (const SpeciesSeparation& entry : speciesSeparations(database)) {
-    int tests = database.testCount();
+  for (const SpeciesSeparation& entry : speciesSeparations(percent)) {
+    int tests = percent.testCount;
     out << "  " << entry.species << " " << name(matrix.speciesNames, entry.species) << ": "
         << entry.unknownValues << " of " << tests << " not known ("
         << fixed(100.0 * entry.unknownValues / tests, 0) << "%)";
@@ -123,8 +123,7 @@ void printSeparationReport(const ReferenceDatabase& database, const GroupMatrix&
     for (std::size_t k = 0; k < entry.diagnosticTests.size(); ++k) {
       int test = entry.diagnosticTests[k];
       out << (k == 0 ? "diagnostic: " : ", ") << name(matrix.testNames, test) << " ("
-          << database.percent.at(entry.species, test) << "/"
-          << database.percent.at(entry.nearest, test) << ")";
+          << percent.at(entry.species, test) << "/" << percent.at(entry.nearest, test) << ")";
     }
     out << "\n";
   }

@@ -22,11 +22,11 @@ struct TestSeparation {
 };
 // Every test, best first: the larger mean, then the more pairs, then test
 // order.
-std::vector<TestSeparation> testSeparations(const ReferenceDatabase& database);
+std::vector<TestSeparation> testSeparations(const PercentView& matrix);
 
 // The distance of two species: sqrt((1/T) * sum over the tests of
 // (p_a - p_b)^2), p = P / 100; 0 for equal rows, 1 for opposite 0/100 rows.
-double speciesDistance(const ReferenceDatabase& database, int first, int second);
+double speciesDistance(const PercentView& matrix, int first, int second);
 
 // One species against its nearest neighbour (the other species at the
 // smallest distance, the first in species order where equal; 0 for a group
@@ -40,10 +40,10 @@ struct SpeciesSeparation {
   double distance = 0.0;
   std::vector<int> diagnosticTests;
 };
-std::vector<SpeciesSeparation> speciesSeparations(const ReferenceDatabase& database);
+std::vector<SpeciesSeparation> speciesSeparations(const PercentView& matrix);
 
 // The two tables of the separation report, under their headings.
-void printSeparationReport(const ReferenceDatabase& database, const GroupMatrix& matrix,
+void printSeparationReport(const PercentView& percent, const GroupMatrix& matrix,
                            std::ostream& out);
 
 }  // namespace korvid

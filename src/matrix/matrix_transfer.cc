@@ -10,6 +10,7 @@
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
+#include "matrix/matrix_separation.h"
 #include "platform/cp437.h"
 #include "platform/run_time_error.h"
 
@@ -19,8 +20,10 @@ namespace {
 // How many faults an import lists before it only counts the rest.
 constexpr std::size_t kListedErrors = 50;
 
-// A whole number 0..100 written in decimal digits alone.
+// A whole number 0..100 written in decimal digits alone, or "?", not known,
+// which the data base files hold as 50.
 std::optional<int16_t> parsePercentage(std::string_view text) {
+  if (text == kNotKnownCell) return static_cast<int16_t>(kUnknownPercent);
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
     return std::nullopt;
   text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
@@ -30,9 +33,16 @@ std::optional<int16_t> parsePercentage(std::string_view text) {
   return static_cast<int16_t>(value);
 }
 
+// Where a matrix of another size than the group's is used.
+constexpr std::string_view kOtherSizes =
+    "; a matrix of another size is read with --matrix FILE.csv by identify, evaluate, plot and "
+    "validate";
+
+// Reads a matrix CSV of the group's size or, without a group, of any size
+// up to the largest a file may give.
 class MatrixCsvParser {
  public:
-  MatrixCsvParser(const GroupRow& group, ImportedMatrix& into) : group_(group), into_(into) {}
+  MatrixCsvParser(const GroupRow* group, ImportedMatrix& into) : group_(group), into_(into) {}
 
   void parse(std::string_view csv) {
     // Empty lines after the header are passed over (a spreadsheet may end
@@ -47,20 +57,32 @@ class MatrixCsvParser {
     }
     if (records.empty()) {
       error(1, 0,
-            "the file is empty: it needs a header row and " + std::to_string(group_.speciesCount) +
+            "the file is empty: it needs a header row and " +
+                (group_ ? std::to_string(group_->speciesCount) : std::string("one or more")) +
                 " species rows");
       return;
     }
-    std::size_t columns = static_cast<std::size_t>(group_.testCount) + 1;
+    const std::size_t headerTests = records.front().second->fields.size() - 1;
+    testCount_ =
+        group_ ? group_->testCount
+               : static_cast<int>(std::clamp<std::size_t>(headerTests, 1, kLargestMatrixTests));
+    std::size_t columns = static_cast<std::size_t>(testCount_) + 1;
     parseHeader(*records.front().second, columns);
     std::size_t speciesRows = records.size() - 1;
-    std::size_t species = static_cast<std::size_t>(group_.speciesCount);
-    if (speciesRows != species) {
+    if (group_ && speciesRows != static_cast<std::size_t>(group_->speciesCount)) {
+      std::size_t species = static_cast<std::size_t>(group_->speciesCount);
       int row =
           speciesRows > species ? records[species + 1].first : static_cast<int>(all.size()) + 1;
       error(row, 0,
             "the file holds " + std::to_string(speciesRows) + " species rows; the group has " +
-                std::to_string(group_.speciesCount) + " species");
+                std::to_string(group_->speciesCount) + " species" + std::string(kOtherSizes));
+    }
+    if (!group_ && speciesRows == 0) error(2, 0, "the file holds no species row");
+    if (!group_ && speciesRows > static_cast<std::size_t>(kLargestMatrixSpecies)) {
+      error(records[static_cast<std::size_t>(kLargestMatrixSpecies) + 1].first, 0,
+            "the file holds " + std::to_string(speciesRows) + " species rows; at most " +
+                std::to_string(kLargestMatrixSpecies) + " are read");
+      records.resize(static_cast<std::size_t>(kLargestMatrixSpecies) + 1);
     }
     for (std::size_t i = 1; i < records.size(); ++i)
       parseSpecies(records[i].first, *records[i].second, columns);
@@ -84,8 +106,8 @@ class MatrixCsvParser {
     int column = static_cast<int>(std::min(record.fields.size(), columns)) + 1;
     error(row, column,
           "the row has " + std::to_string(record.fields.size()) + " columns, not " +
-              std::to_string(columns) + " (the species name and " +
-              std::to_string(group_.testCount) + " percentages)");
+              std::to_string(columns) + " (the species name and " + std::to_string(testCount_) +
+              " percentages)");
     return false;
   }
 
@@ -119,10 +141,16 @@ class MatrixCsvParser {
     if (header.fields.front() != "species")
       error(1, 1, "the header row must begin with \"species\", followed by the test names");
     std::size_t tests = header.fields.size() - 1;
-    if (tests != static_cast<std::size_t>(group_.testCount)) {
+    if (group_ && tests != static_cast<std::size_t>(group_->testCount)) {
       error(1, static_cast<int>(std::min(header.fields.size(), columns)) + 1,
             "the header names " + std::to_string(tests) + " tests; the group has " +
-                std::to_string(group_.testCount));
+                std::to_string(group_->testCount) + std::string(kOtherSizes));
+    }
+    if (!group_ && tests == 0) error(1, 2, "the header names no test");
+    if (!group_ && tests > static_cast<std::size_t>(kLargestMatrixTests)) {
+      error(1, kLargestMatrixTests + 2,
+            "the header names " + std::to_string(tests) + " tests; at most " +
+                std::to_string(kLargestMatrixTests) + " are read");
     }
     std::map<std::string, int> seen;
     for (std::size_t column = 1; column < header.fields.size() && column < columns; ++column) {
@@ -143,6 +171,7 @@ class MatrixCsvParser {
                  " characters: the diagnosis prints its score on the next row");
     }
     std::vector<int16_t>& values = into_.matrix.percent.emplace_back();
+    std::vector<bool>& notKnown = into_.notKnown.emplace_back();
     for (std::size_t column = 1; column < columns; ++column) {
       const std::string& cell = record.fields[column];
       std::optional<int16_t> value = parsePercentage(cell);
@@ -152,6 +181,7 @@ class MatrixCsvParser {
         continue;
       }
       values.push_back(*value);
+      notKnown.push_back(cell == kNotKnownCell);
       if (*value == 0 || *value == 100)
         warn(row, at,
              std::to_string(*value) + ": a \"" + (*value == 0 ? "+" : "-") +
@@ -160,7 +190,8 @@ class MatrixCsvParser {
     }
   }
 
-  const GroupRow& group_;
+  const GroupRow* group_;
+  int testCount_ = 0;
   ImportedMatrix& into_;
   std::map<std::string, int> speciesSeen_;
 };
@@ -175,8 +206,31 @@ std::string findingText(const std::string& file, const CsvFinding& finding, bool
 
 ImportedMatrix parseMatrixCsv(std::string_view csv, const GroupRow& group) {
   ImportedMatrix imported;
-  MatrixCsvParser(group, imported).parse(csv);
+  MatrixCsvParser(&group, imported).parse(csv);
   return imported;
+}
+
+ImportedMatrix parseMatrixCsv(std::string_view csv) {
+  ImportedMatrix imported;
+  MatrixCsvParser(nullptr, imported).parse(csv);
+  return imported;
+}
+
+bool reportCsvFindings(const std::string& file, const ImportedMatrix& imported, std::ostream& err) {
+  // The warnings and the faults in the order of the file.
+  std::vector<std::pair<CsvFinding, bool>> findings;
+  for (const CsvFinding& warning : imported.warnings) findings.push_back({warning, true});
+  std::size_t listedErrors = 0;
+  for (const CsvFinding& error : imported.errors)
+    if (listedErrors++ < kListedErrors) findings.push_back({error, false});
+  std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
+    return std::pair(a.first.row, a.first.column) < std::pair(b.first.row, b.first.column);
+  });
+  for (const auto& [finding, isWarning] : findings)
+    err << findingText(file, finding, isWarning) << "\n";
+  if (imported.errors.size() > kListedErrors)
+    err << file << ": " << imported.errors.size() - kListedErrors << " more faults\n";
+  return imported.errors.empty();
 }
 
 int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
@@ -209,20 +263,7 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile,
     return kToolFindings;
   }
   ImportedMatrix imported = parseMatrixCsv(csv, row);
-  // The warnings and the faults in the order of the file.
-  std::vector<std::pair<CsvFinding, bool>> findings;
-  for (const CsvFinding& warning : imported.warnings) findings.push_back({warning, true});
-  std::size_t listedErrors = 0;
-  for (const CsvFinding& error : imported.errors)
-    if (listedErrors++ < kListedErrors) findings.push_back({error, false});
-  std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
-    return std::pair(a.first.row, a.first.column) < std::pair(b.first.row, b.first.column);
-  });
-  for (const auto& [finding, isWarning] : findings)
-    streams.err << findingText(file, finding, isWarning) << "\n";
-  if (!imported.errors.empty()) {
-    if (imported.errors.size() > kListedErrors)
-      streams.err << file << ": " << imported.errors.size() - kListedErrors << " more faults\n";
+  if (!reportCsvFindings(file, imported, streams.err)) {
     reportFailure(streams.err, file + " refused; nothing written");
     return kToolFindings;
   }

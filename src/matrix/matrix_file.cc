@@ -1,0 +1,45 @@
+#include "matrix/matrix_file.h"
+
+#include <ostream>
+
+#include "matrix/csv.h"
+#include "matrix/matrix_commands.h"
+
+namespace korvid {
+
+PercentTable percentTableOf(const std::vector<std::vector<int16_t>>& percent) {
+  PercentTable table(static_cast<int>(percent.size()),
+                     percent.empty() ? 0 : static_cast<int>(percent.front().size()));
+  for (std::size_t s = 0; s < percent.size(); ++s)
+    for (std::size_t t = 0; t < percent[s].size(); ++t)
+      table.set(static_cast<int>(s + 1), static_cast<int>(t + 1), percent[s][t]);
+  return table;
+}
+
+std::unique_ptr<MatrixFile> readMatrixFileOrReport(const std::filesystem::path& file,
+                                                   std::ostream& err) {
+  std::string csv;
+  const std::string name = file.string();
+  if (std::optional<std::string> fault = readFileBytes(file, csv)) {
+    reportFailure(err, "cannot read " + name + ": " + *fault);
+    return nullptr;
+  }
+  if (std::optional<std::string_view> encoding = wideEncoding(csv)) {
+    reportFailure(err,
+                  name + " is " + std::string(*encoding) + ", not UTF-8: save it as CSV UTF-8");
+    return nullptr;
+  }
+  ImportedMatrix imported = parseMatrixCsv(csv);
+  if (!reportCsvFindings(name, imported, err)) {
+    reportFailure(err, name + " refused");
+    return nullptr;
+  }
+  auto read = std::make_unique<MatrixFile>();
+  read->label = name;
+  read->matrix = std::move(imported.matrix);
+  read->notKnown = std::move(imported.notKnown);
+  read->percent = percentTableOf(read->matrix.percent);
+  return read;
+}
+
+}  // namespace korvid

@@ -1,0 +1,37 @@
+// A laboratory's own matrix read from a CSV file in place of a group's data
+// base (--matrix FILE.csv): any number of species and tests up to
+// kLargestMatrixSpecies by kLargestMatrixTests, laid out as export writes a
+// group's, and scored with the program's arithmetic all the same.
+#ifndef KORVID_MATRIX_MATRIX_FILE_H_
+#define KORVID_MATRIX_MATRIX_FILE_H_
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/percent_view.h"
+#include "matrix/database_text.h"
+
+namespace korvid {
+
+struct MatrixFile {
+  std::string label;   // the file's name as given, for titles
+  GroupMatrix matrix;  // names in code page 437; percentages with "?" read as 50
+  std::vector<std::vector<bool>> notKnown;  // [s - 1][t - 1]: the cell was "?"
+  PercentTable percent;
+};
+
+// The file read and checked as import checks a group's CSV, but of its own
+// size; or nothing, after each fault (with its row and column) and the
+// refusal were written to `err`.
+std::unique_ptr<MatrixFile> readMatrixFileOrReport(const std::filesystem::path& file,
+                                                   std::ostream& err);
+
+// The table of a matrix's percentages, [s - 1][t - 1].
+PercentTable percentTableOf(const std::vector<std::vector<int16_t>>& percent);
+
+}  // namespace korvid
+
+#endif  // KORVID_MATRIX_MATRIX_FILE_H_
