@@ -73,3 +73,35 @@ TEST(GroupListingTest, OneLinePerGroupWithItsFilesInOneColumn) {
 
 }  // namespace
 }  // namespace korvid
+
+namespace korvid {
+namespace {
+
+// The tool reads a loaded group's names and tests again after its load; an
+// import that puts new files in place meanwhile (by renaming them over the
+// old) must not give it the new names beside the loaded matrix.
+TEST(ReadLoadedTextFieldsTest, ReadsTheFilesTheLoadReadWhateverIsPutInTheirPlace) {
+  TempDir dir;
+  const GroupRow group{"TSTORG.DAT", "TSTTES.DAT", "TSTIDAT.DAT", 2, 2};
+  dir.write("TSTORG.DAT", "Old 1\r\nOld 2\r\n");
+  dir.write("TSTTES.DAT", "Old test 1\r\nOld test 2\r\n");
+  dir.write("TSTIDAT.DAT", "10,90\r\n90,10\r\n");
+  ReferenceDatabase database;
+  loadSilently(DataDirectory(dir.path()), group, database);
+  for (std::string name : {"TSTORG.DAT", "TSTTES.DAT"}) {
+    dir.write("new", "New 1\r\nNew 2\r\n");
+    std::filesystem::rename(dir.path() / "new", dir.path() / name);
+  }
+  TextFields names, tests;
+  readLoadedTextFields(database, LoadedFile::names, 2, kNameListLines, readSpeciesName, names);
+  readLoadedTextFields(database, LoadedFile::tests, 2, kTestFileLines, readAsText, tests);
+  EXPECT_EQ(names.fields, (std::vector<std::string>{"Old 1", "Old 2"}));
+  EXPECT_EQ(tests.fields, (std::vector<std::string>{"Old test 1", "Old test 2"}));
+  // The files by name are the new ones.
+  readTextFields(DataDirectory(dir.path()), "TSTORG.DAT", 2, kNameListLines, readSpeciesName,
+                 names);
+  EXPECT_EQ(names.fields, (std::vector<std::string>{"New 1", "New 2"}));
+}
+
+}  // namespace
+}  // namespace korvid

@@ -264,12 +264,20 @@ TEST(LoadReferenceDatabaseTest, ABreakOrAPauseActsDuringALongLoad) {
   }
 }
 
-TEST(LoadReferenceDatabaseTest, NoFileStaysOpenAfterALoad) {
+// The load holds the name and test files, which the group's later reads go
+// through, and no other; a second load holds its own instead, and the files
+// are closed with the loaded group.
+TEST(LoadReferenceDatabaseTest, OnlyTheNameAndTestFilesStayOpenWhileTheGroupIsLoaded) {
   SmallGroupFiles files;
   VirtualConsole vc;
-  ReferenceDatabase database;
   std::ptrdiff_t descriptorsBefore = openDescriptorCount();
-  loadReferenceDatabase(vc.console, files.directory(), kSmallGroup, database);
+  {
+    ReferenceDatabase database;
+    loadReferenceDatabase(vc.console, files.directory(), kSmallGroup, database);
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore + 2);
+    loadReferenceDatabase(vc.console, files.directory(), kSmallGroup, database);
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore + 2);
+  }
   EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
 }
 

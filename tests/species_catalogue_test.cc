@@ -146,6 +146,30 @@ TEST(SpeciesCatalogueTest, LookupReadsTheNameFileAgainAtEveryCall) {
   EXPECT_EQ(run.lastSpeciesName(), "RENAMED45");
 }
 
+// An import puts new files in place by renaming them over the loaded ones:
+// every later read of the names (lookups, the list, the list of the
+// reference values) reads the name file that was loaded, never the new
+// one, which would pair its names with the loaded matrix. A name file
+// removed since the load is read all the same.
+TEST(SpeciesCatalogueTest, TheNamesAreThoseOfTheLoadedFileWhateverIsPutInItsPlace) {
+  for (bool removed : {false, true}) {
+    CatalogueRun run;
+    const std::filesystem::path names = run.dir.path() / kGroup.nameFile;
+    if (removed) {
+      std::filesystem::remove(names);
+    } else {
+      run.dir.write("new names", nameLines(45, "IMPORTED"));
+      std::filesystem::rename(run.dir.path() / "new names", names);
+    }
+    EXPECT_EQ(run.catalogue.lookupSpeciesName(run.database, 45, kDiagnosisLookup), "NAME45");
+    EXPECT_EQ(run.catalogue.lookupSpeciesName(run.database, 1, kMissingTestLookup), "NAME1");
+    run.vc.keys.type("Y").type("ab");
+    run.catalogue.offerSpeciesList(run.vc.console, run.database);
+    std::vector<std::string> printed = run.printed();
+    EXPECT_EQ(printed.back(), " 45   NAME45") << removed;
+  }
+}
+
 TEST(SpeciesCatalogueTest, LookupOfSpeciesOneReadsOneNameOnly) {
   CatalogueRun run;
   run.dir.write(kGroup.nameFile, "ONLY\r\n");
@@ -236,7 +260,10 @@ TEST(SpeciesCatalogueTest, FailuresNameTheLineOfTheFailingStatement) {
     if (c.names) {
       run.dir.write(kGroup.nameFile, *c.names);
     } else {
+      // A name file that is missing fails the lookup that opens it: one of
+      // a group whose files are read by name (not held from a load).
       std::filesystem::remove(run.dir.path() / kGroup.nameFile);
+      run.database.heldNames.reset();
     }
     run.vc.keys.type("yab");  // yes, and keys for the pauses of a list
     try {

@@ -158,13 +158,27 @@ DatabaseFieldReader::DatabaseFieldReader(const DataDirectory& directory, std::st
   fd_ = fd;
 }
 
+DatabaseFieldReader::DatabaseFieldReader(std::shared_ptr<const HeldFile> file,
+                                         std::function<void()> betweenBlocks)
+    : fileName_(file->fileName()),
+      betweenBlocks_(std::move(betweenBlocks)),
+      held_(std::move(file)) {}
+
 DatabaseFieldReader::~DatabaseFieldReader() { close(); }
+
+std::shared_ptr<const HeldFile> DatabaseFieldReader::hold() const {
+  if (held_) return held_;
+  int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) fail(ErrorCode::deviceIoError);
+  return std::make_shared<const HeldFile>(fd, fileName_);
+}
 
 void DatabaseFieldReader::fail(ErrorCode code) const { throw RunTimeError(code, fileName_); }
 
 void DatabaseFieldReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  held_.reset();
   ended_ = true;
   position_ = filled_ = 0;  // nothing left at hand either
 }
@@ -176,7 +190,9 @@ int DatabaseFieldReader::nextByte() {
       if (betweenBlocks_) betweenBlocks_();
       ssize_t count;
       do {
-        count = ::read(fd_, buffer_.data(), buffer_.size());
+        count = held_ ? ::pread(held_->fd(), buffer_.data(), buffer_.size(),
+                                static_cast<off_t>(blockOffset_ + filled_))
+                      : ::read(fd_, buffer_.data(), buffer_.size());
       } while (count < 0 && errno == EINTR);
       if (count < 0) fail(ErrorCode::deviceIoError);
       blockOffset_ += filled_;

@@ -9,10 +9,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "database/data_directory.h"
+#include "database/held_file.h"
 #include "platform/run_time_error.h"
 
 namespace korvid {
@@ -32,6 +34,10 @@ class DatabaseFieldReader {
   // break or a pause acts during a long read. What it throws ends the read.
   DatabaseFieldReader(const DataDirectory& directory, std::string_view fileName,
                       std::function<void()> betweenBlocks = {});
+  // Reads a held file from its start; the file stays held (and open) after
+  // the reader.
+  explicit DatabaseFieldReader(std::shared_ptr<const HeldFile> file,
+                               std::function<void()> betweenBlocks = {});
   ~DatabaseFieldReader();
   DatabaseFieldReader(const DatabaseFieldReader&) = delete;
   DatabaseFieldReader& operator=(const DatabaseFieldReader&) = delete;
@@ -50,6 +56,9 @@ class DatabaseFieldReader {
   int16_t readIntegerField();
   // After close, no field is left.
   void close();
+  // The open file, held for reads after this reader's (which start again
+  // at its start); "Device I/O error" when it cannot be held.
+  std::shared_ptr<const HeldFile> hold() const;
   // The file's name as its errors give it.
   const std::string& fileName() const { return fileName_; }
 
@@ -97,7 +106,8 @@ class DatabaseFieldReader {
   [[noreturn]] void fail(ErrorCode code) const;
 
   std::string fileName_;
-  int fd_ = -1;
+  int fd_ = -1;                           // opened by name, or -1
+  std::shared_ptr<const HeldFile> held_;  // or read at offsets from the load's
   std::function<void()> betweenBlocks_;
   std::array<char, kBlockSize> buffer_{};
   std::size_t blockOffset_ = 0;  // in the file, of the block's first byte

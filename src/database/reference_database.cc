@@ -23,9 +23,11 @@ void openAt(int line, std::optional<DatabaseFieldReader>& reader, const DataDire
 void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group,
                            ReferenceDatabase& into, const std::function<void()>& announce,
                            const std::function<void()>& betweenBlocks) {
-  // The name file is opened only so that a group without one is not loaded;
-  // the species catalogue reads it.
+  // The name file is read here only so that a group without one is not
+  // loaded; the species catalogue reads it, held from here.
   std::optional<DatabaseFieldReader> nameFile, testFile, matrixFile;
+  into.heldNames.reset();
+  into.heldTests.reset();
   openAt(line::openNameFile, nameFile, directory, group.nameFile, {});
   openAt(line::openTestFile, testFile, directory, group.testFile, betweenBlocks);
   openAt(line::openMatrixFile, matrixFile, directory, group.matrixFile, betweenBlocks);
@@ -72,9 +74,24 @@ void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group
     }
   }
 
+  into.heldNames = nameFile->hold();
+  into.heldTests = testFile->hold();
   matrixFile->close();
   testFile->close();
   nameFile->close();
+}
+
+void openLoadedFile(std::optional<DatabaseFieldReader>& reader, const ReferenceDatabase& database,
+                    LoadedFile file, std::function<void()> betweenBlocks) {
+  const std::shared_ptr<const HeldFile>& held =
+      file == LoadedFile::names ? database.heldNames : database.heldTests;
+  if (held) {
+    reader.emplace(held, std::move(betweenBlocks));
+  } else {
+    reader.emplace(database.directory,
+                   file == LoadedFile::names ? database.group.nameFile : database.group.testFile,
+                   std::move(betweenBlocks));
+  }
 }
 
 void loadReferenceDatabase(Console& console, const DataDirectory& directory, const GroupRow& group,

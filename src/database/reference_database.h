@@ -1,16 +1,22 @@
 // The loaded organism group: its row of the group table, where its files
 // were found, the padded test names and the percent matrix. Species names
-// are not held: the species catalogue reads them from the name file.
+// are not held: the species catalogue reads them from the name file, the
+// one the load opened, held open since (HeldFile), so that the names are
+// always those of the loaded data base.
 #ifndef KORVID_DATABASE_REFERENCE_DATABASE_H_
 #define KORVID_DATABASE_REFERENCE_DATABASE_H_
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "database/data_directory.h"
+#include "database/field_reader.h"
 #include "database/group_table.h"
+#include "database/held_file.h"
 #include "database/percent_view.h"
 #include "platform/numbering.h"
 
@@ -55,6 +61,9 @@ struct ReferenceDatabase {
   std::array<std::string, kTestCapacity> testNames;  // 0-based store; use testName(t)
   int16_t testNameWidth = 0;                         // W
   PercentMatrix percent;
+  // The name and test files as the load read them, held open for as long as
+  // the loaded group lives; none for a database not loaded from files.
+  std::shared_ptr<const HeldFile> heldNames, heldTests;
 
   int16_t speciesCount() const { return group.speciesCount; }
   int16_t testCount() const { return group.testCount; }
@@ -64,11 +73,21 @@ struct ReferenceDatabase {
   PercentView percentView() const { return percent.view(speciesCount(), testCount()); }
 };
 
+// The loaded group's name or test file.
+enum class LoadedFile { names, tests };
+
+// Opens a reader of the loaded group's name or test file at its start: the
+// file the load read, held open since, or, for a database not loaded from
+// files, the file of that name in the database's directory.
+void openLoadedFile(std::optional<DatabaseFieldReader>& reader, const ReferenceDatabase& database,
+                    LoadedFile file, std::function<void()> betweenBlocks = {});
+
 class Console;
 
 // Loads the group: opens its name, test and matrix files (in that order),
 // calls `announce` (at the line of the loading message), reads the test
-// names (padded to W) and the matrix, closes the files; `betweenBlocks` is
+// names (padded to W) and the matrix, holds the name and test files
+// (heldNames, heldTests) and closes the files; `betweenBlocks` is
 // called before every block of the test and matrix files is read. Every
 // failure is a RunTimeError at the line of the failing statement; `into` is
 // overwritten as the load proceeds.

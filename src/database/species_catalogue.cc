@@ -18,7 +18,8 @@ DatabaseFieldReader& openNameFile(std::optional<DatabaseFieldReader>& reader,
                                   const ReferenceDatabase& database, int line,
                                   const std::function<void()>& betweenBlocks) {
   StatementLine statement(line);
-  return reader.emplace(database.directory, database.group.nameFile, betweenBlocks);
+  openLoadedFile(reader, database, LoadedFile::names, betweenBlocks);
+  return *reader;
 }
 
 // Asks for a species number until the typed number rounds (a half to the

@@ -1,5 +1,7 @@
 // Species are known by their number, their place in the group's name file.
-// Names are never held: every use reads the name file again from its start.
+// Names are never held: every use reads the name file again from its start,
+// the file the load opened (held open since, so that an import meanwhile
+// changes nothing in the session's names).
 #ifndef KORVID_DATABASE_SPECIES_CATALOGUE_H_
 #define KORVID_DATABASE_SPECIES_CATALOGUE_H_
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <ostream>
 
 #include "console/fatal_error.h"
@@ -54,13 +55,16 @@ std::optional<std::string> unscorableMatrix(const ToolGroup& group,
 
 void readAsText(DatabaseFieldReader& reader, std::string& into) { reader.readStringField(into); }
 
-void readTextFields(const DataDirectory& directory, std::string_view fileName, int count,
-                    LookupLines lines, TextFieldRead read, TextFields& into) {
+namespace {
+
+// The fields of the file that `open` opens into `reader`, at `lines`.
+void readFields(const std::function<void(std::optional<DatabaseFieldReader>&)>& open, int count,
+                LookupLines lines, TextFieldRead read, TextFields& into) {
   into = {};
   std::optional<DatabaseFieldReader> reader;
   {
     StatementLine statement(lines.open);
-    reader.emplace(directory, fileName);
+    open(reader);
   }
   StatementLine statement(lines.read);
   std::string field;
@@ -75,6 +79,22 @@ void readTextFields(const DataDirectory& directory, std::string_view fileName, i
     into.endOffset = reader->fieldOffset();
     if (error.code() != ErrorCode::inputPastEndOfFile) throw;
   }
+}
+
+}  // namespace
+
+void readTextFields(const DataDirectory& directory, std::string_view fileName, int count,
+                    LookupLines lines, TextFieldRead read, TextFields& into) {
+  readFields(
+      [&](std::optional<DatabaseFieldReader>& reader) { reader.emplace(directory, fileName); },
+      count, lines, read, into);
+}
+
+void readLoadedTextFields(const ReferenceDatabase& database, LoadedFile file, int count,
+                          LookupLines lines, TextFieldRead read, TextFields& into) {
+  readFields(
+      [&](std::optional<DatabaseFieldReader>& reader) { openLoadedFile(reader, database, file); },
+      count, lines, read, into);
 }
 
 MatrixFields readMatrixFields(const DataDirectory& directory, const GroupRow& group) {
@@ -128,9 +148,10 @@ std::unique_ptr<LoadedGroup> readGroup(const DataDirectory& directory, const Gro
   try {
     loadSilently(directory, row, loaded->database);
     TextFields tests, names;
-    readTextFields(directory, row.testFile, row.testCount, kTestFileLines, readAsText, tests);
-    readTextFields(directory, row.nameFile, row.speciesCount, kNameListLines, readSpeciesName,
-                   names);
+    readLoadedTextFields(loaded->database, LoadedFile::tests, row.testCount, kTestFileLines,
+                         readAsText, tests);
+    readLoadedTextFields(loaded->database, LoadedFile::names, row.speciesCount, kNameListLines,
+                         readSpeciesName, names);
     loaded->matrix.testNames = std::move(tests.fields);
     loaded->matrix.speciesNames = std::move(names.fields);
   } catch (const RunTimeError& error) {

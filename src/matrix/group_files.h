@@ -75,6 +75,11 @@ using TextFieldRead = void (*)(DatabaseFieldReader&, std::string&);
 void readAsText(DatabaseFieldReader& reader, std::string& into);
 void readTextFields(const DataDirectory& directory, std::string_view fileName, int count,
                     LookupLines lines, TextFieldRead read, TextFields& into);
+// The same from the loaded group's name or test file, the one its load
+// read (openLoadedFile): the fields of the data base that was loaded, even
+// when an import has put new files in place since.
+void readLoadedTextFields(const ReferenceDatabase& database, LoadedFile file, int count,
+                          LookupLines lines, TextFieldRead read, TextFields& into);
 
 // A field of the matrix file: where it starts (a byte offset) and its text.
 struct MatrixField {

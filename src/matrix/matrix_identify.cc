@@ -143,7 +143,7 @@ class BatchNames {
       std::optional<DatabaseFieldReader> reader;
       {
         StatementLine statement(kDiagnosisLookup.open);
-        reader.emplace(database.directory, database.group.nameFile);
+        openLoadedFile(reader, database, LoadedFile::names);
       }
       StatementLine statement(kDiagnosisLookup.read);
       std::string name;
@@ -319,7 +319,8 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
   try {
     loadSilently(directory, row, *database);
     TextFields testNames;
-    readTextFields(directory, row.testFile, row.testCount, kTestFileLines, readAsText, testNames);
+    readLoadedTextFields(*database, LoadedFile::tests, row.testCount, kTestFileLines, readAsText,
+                         testNames);
     for (const std::string& name : testNames.fields) batch.utf8Tests.push_back(cp437ToUtf8(name));
     batch.names.read(*database);
   } catch (const RunTimeError& error) {
