@@ -1,8 +1,10 @@
 // Batch identification over arbitrary rows, against a small data base of
 // three species and three tests whose percentages include a 0 and a 100
 // (so that some rows end in "Illegal function call"). Properties: the
-// command either identifies every row (status 0, nothing on standard
-// error) or skips some (status 1, with messages); what it
+// command either refuses the whole input (status 2, nothing written: a wide
+// encoding, or a header that does not name each test once), identifies
+// every row (status 0, nothing on standard error) or skips some (status 1,
+// with messages); what it
 // writes reads back as CSV, every record with as many fields as its
 // header row, the rank and the score of each candidate row in range.
 #include <cstdint>
@@ -36,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream out, err;
   int status = identifyIsolates(kGroup, DataDirectory(fuzzDirectory()), {in, out, err});
   std::string messages = err.str();
+  if (status == kToolCannotRun) {
+    FUZZ_CHECK(out.str().empty());
+    FUZZ_CHECK(messages.ends_with("save it as CSV UTF-8\n") ||
+               messages.ends_with("nothing identified\n"));
+    return 0;
+  }
   FUZZ_CHECK(status == kToolSuccess || status == kToolFindings);
   FUZZ_CHECK((status == kToolSuccess) == messages.empty());
   // A message quotes the faulty cell as it is, line breaks included: it is

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(total <= 1.0001);
 
   if (unscorableMatrix(ToolGroup{row, "Group F"}, *database)) return 0;
-  MatrixEvaluation evaluation = evaluateMatrix(*database);
+  MatrixEvaluation evaluation = evaluateMatrix(database->percentView());
   FUZZ_CHECK(evaluation.species.size() == static_cast<std::size_t>(row.speciesCount));
   for (const SelfIdentification& self : evaluation.species) {
     FUZZ_CHECK(self.rank >= 0 && self.rank <= row.speciesCount);
