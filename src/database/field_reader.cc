@@ -161,8 +161,8 @@ DatabaseFieldReader::DatabaseFieldReader(const DataDirectory& directory, std::st
 DatabaseFieldReader::DatabaseFieldReader(std::shared_ptr<const HeldFile> file,
                                          std::function<void()> betweenBlocks)
     : fileName_(file->fileName()),
-      betweenBlocks_(std::move(betweenBlocks)),
-      held_(std::move(file)) {}
+      held_(std::move(file)),
+      betweenBlocks_(std::move(betweenBlocks)) {}
 
 DatabaseFieldReader::~DatabaseFieldReader() { close(); }
 
