@@ -1,6 +1,9 @@
 // korvid-matrix identify.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "matrix/csv.h"
 #include "matrix/database_text.h"
 #include "matrix_fixture.h"
@@ -362,6 +365,49 @@ TEST(IdentifyIsolatesTest, ADataBaseThatDoesNotLoadEndsBeforeAnyRow) {
   EXPECT_EQ(run.status, kToolCannotRun);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("TWOTES.DAT: File not found in line 480"), std::string::npos) << run.err;
+}
+
+// The identifier that identify uses, kept for isolate after isolate (the
+// browser page keeps one per chosen group): the same rows as identify
+// writes, with the limits it was made with even after the caller's are gone.
+TEST(IsolateIdentifierTest, AnswersIsolateAfterIsolateAsIdentifyWritesThem) {
+  TwoSpeciesGroup fixture;
+  const std::string header =
+      "designation,rank,species number,species,score,conflicting tests,modal likelihood fraction,"
+      "taxonomic distance,standard deviate,verdict,tests to do next\r\n";
+  struct Case {
+    std::optional<VerdictLimits> limits;
+    std::string isolate;
+  } cases[] = {
+      {std::nullopt, "+-0"},
+      {std::nullopt, "++0"},
+      {VerdictLimits{0.95, 3.0}, "+-0"},
+      {VerdictLimits{0.95, -0.5}, "+-0"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<IsolateIdentifier> identifier =
+        c.limits ? std::make_unique<IsolateIdentifier>(VerdictLimits(*c.limits))
+                 : std::make_unique<IsolateIdentifier>();
+    ASSERT_EQ(identifier->load(fixture.group, DataDirectory(fixture.dir.path())), std::nullopt);
+    ToolRun run = runCommand(
+        [&](ToolStreams s) {
+          return identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()), s,
+                                  c.limits.value_or(VerdictLimits{}));
+        },
+        "A1," + c.isolate + "\n");
+    for (int twice = 0; twice < 2; ++twice) {
+      std::string rows;
+      identifier->writeRows(parseIsolateRow({"A1", c.isolate}, 3), rows);
+      EXPECT_EQ(header + rows, run.out) << c.isolate;
+    }
+  }
+  IsolateIdentifier unloadable;
+  std::filesystem::remove(fixture.dir.path() / "TWOTES.DAT");
+  std::optional<std::string> why =
+      unloadable.load(fixture.group, DataDirectory(fixture.dir.path()));
+  ASSERT_TRUE(why.has_value());
+  EXPECT_NE(why->find("TWOTES.DAT: File not found in line 480"), std::string::npos) << *why;
+  EXPECT_EQ(skippedRow(7, "why"), "line 7: why; row skipped");
 }
 
 }  // namespace

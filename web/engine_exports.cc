@@ -4,12 +4,16 @@
 // page shows is the one the tool prints for the same rows.
 #include <emscripten/emscripten.h>
 
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "matrix/csv.h"
+#include "matrix/group_files.h"
 #include "matrix/matrix_commands.h"
+#include "platform/run_time_error.h"
 
 namespace {
 
@@ -22,6 +26,25 @@ std::string lastCells;
 // which no name of a data base and no figure holds.
 constexpr char kCellEnd = '\x1f';
 constexpr char kRecordEnd = '\x1e';
+
+// The view's group, its data base read once when the view chooses it, so
+// that a change of a result is answered without reading the files again.
+struct ChosenGroup {
+  ChosenGroup(int number, const char* path)
+      : group(korvid::builtInGroup(number)), directory(path) {}
+
+  korvid::ToolGroup group;
+  korvid::DataDirectory directory;
+  korvid::IsolateIdentifier identifier;
+};
+std::unique_ptr<ChosenGroup> chosen;
+
+// The tool's report of a failure, as identify writes it on standard error.
+std::string toolReport(std::string_view message) {
+  std::ostringstream err;
+  korvid::reportFailure(err, message);
+  return err.str();
+}
 
 }  // namespace
 
@@ -41,6 +64,44 @@ EMSCRIPTEN_KEEPALIVE int korvidRunTool(const char* argumentLines, const char* in
   lastOutput = out.str();
   lastErrors = err.str();
   return status;
+}
+
+// Reads the data base of group 1..4 in `directory` for korvidIdentify.
+// Returns identify's status for a data base it cannot run on (2, with its
+// message in korvidToolErrors()) or 0.
+EMSCRIPTEN_KEEPALIVE int korvidChooseGroup(int group, const char* directory) {
+  lastOutput.clear();
+  lastErrors.clear();
+  chosen = std::make_unique<ChosenGroup>(group, directory);
+  if (std::optional<std::string> why = chosen->identifier.load(chosen->group, chosen->directory)) {
+    chosen.reset();
+    lastErrors = toolReport(*why);
+    return korvid::kToolCannotRun;
+  }
+  return korvid::kToolSuccess;
+}
+
+// The rows korvid-matrix identify writes for an isolate of the chosen
+// group whose results are `results` (one field of T characters), without
+// identify's header row, in korvidToolOutput(); or, for results it would
+// skip, its status (1) and message, as for the first row of its input.
+EMSCRIPTEN_KEEPALIVE int korvidIdentify(const char* results) {
+  lastOutput.clear();
+  lastErrors.clear();
+  if (!chosen) return korvid::kToolCannotRun;
+  korvid::IsolateRow isolate =
+      korvid::parseIsolateRow({"isolate", results}, chosen->identifier.testCount());
+  if (!isolate.error.empty()) {
+    lastErrors = toolReport(korvid::skippedRow(1, isolate.error));
+    return korvid::kToolFindings;
+  }
+  try {
+    chosen->identifier.writeRows(isolate, lastOutput);
+  } catch (const korvid::RunTimeError& error) {
+    lastErrors = toolReport(korvid::skippedRow(1, chosen->identifier.describe(error)));
+    return korvid::kToolFindings;
+  }
+  return korvid::kToolSuccess;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* korvidToolOutput() { return lastOutput.c_str(); }

@@ -23,8 +23,12 @@
   // --- The engine ----------------------------------------------------------
 
   function runTool(args, input) {
-    const status = engine.ccall('korvidRunTool', 'number', ['string', 'string'],
-      [args.join('\n'), input || '']);
+    return answer(engine.ccall('korvidRunTool', 'number', ['string', 'string'],
+      [args.join('\n'), input || '']));
+  }
+
+  // What the last call into the engine wrote, and its status.
+  function answer(status) {
     return {
       status,
       output: engine.ccall('korvidToolOutput', 'string', [], []),
@@ -34,11 +38,6 @@
         return text.split(RECORD_END).slice(0, -1).map((r) => r.split(CELL_END).slice(0, -1));
       },
     };
-  }
-
-  // One CSV field, quoted when it must be.
-  function csvField(text) {
-    return /[",\r\n]|^\s|\s$/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
   }
 
   function element(tag, text, className) {
@@ -54,7 +53,9 @@
     const choice = $('group').value;
     view.group = choice === 'loaded' ? loadedGroup : choice;
     view.directory = choice === 'loaded' ? '/loaded' : '/data';
-    const exported = runTool(['export', view.group, view.directory]);
+    const chosen = answer(engine.ccall('korvidChooseGroup', 'number', ['number', 'string'],
+      [Number(view.group), view.directory]));
+    const exported = chosen.status === 0 ? runTool(['export', view.group, view.directory]) : chosen;
     $('tool-messages').textContent = exported.errors;
     const rows = exported.status === 0 ? exported.records() : [];
     view.tests = rows.length > 0 ? rows[0].slice(1) : [];
@@ -145,11 +146,9 @@
     $('results-note').textContent = typed < view.tests.length
       ? typed + ' of ' + view.tests.length + ' results typed; the others count as not done (0).'
       : '';
-    const answer = runTool(['identify', view.group, view.directory],
-      'isolate,' + csvField(text) + '\r\n');
-    $('tool-messages').textContent = answer.errors;
-    const rows = answer.status === 0 ? answer.records().slice(1) : [];
-    showCandidates(rows);
+    const identified = answer(engine.ccall('korvidIdentify', 'number', ['string'], [text]));
+    $('tool-messages').textContent = identified.errors;
+    showCandidates(identified.status === 0 ? identified.records() : []);
   }
 
   // identify's columns: designation, rank, species number, species, score,
@@ -410,5 +409,6 @@
     stampDate();
     loadGroup();
     document.body.dataset.ready = 'true';
+    performance.mark('korvid-ready');
   });
 })();

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +21,7 @@
 #include "matrix/database_text.h"
 #include "matrix/identification_statistics.h"
 #include "matrix/progress_meter.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 
@@ -149,6 +152,37 @@ struct IsolateRow {
 };
 IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount,
                            std::span<const std::size_t> columnOfTest = {});
+
+struct IdentificationBatch;
+
+// The isolates of one group identified one at a time against its data base,
+// which is read once: for each, the rows identify writes.
+class IsolateIdentifier {
+ public:
+  explicit IsolateIdentifier(const VerdictLimits& limits = {});
+  ~IsolateIdentifier();
+
+  // Reads the group's data base. Why it cannot be scored (identify's message
+  // of a data base it cannot run on), or nothing.
+  std::optional<std::string> load(const ToolGroup& group, const DataDirectory& directory);
+  // The group's count of tests, once loaded.
+  int testCount() const;
+  // Appends the CSV rows of one isolate: one per candidate, best first, or
+  // one with its designation alone, each with its statistics. Throws
+  // RunTimeError, having appended nothing.
+  void writeRows(const IsolateRow& isolate, std::string& rows);
+  // What identify reports of a run-time error that ended writeRows.
+  std::string describe(const RunTimeError& error) const;
+
+ private:
+  friend int identifyIsolates(const ToolGroup&, const DataDirectory&, ToolStreams,
+                              const VerdictLimits&);
+  std::unique_ptr<IdentificationBatch> batch_;
+};
+
+// identify's report of a row it skips, without the tool's name: "line N:
+// why; row skipped".
+std::string skippedRow(int line, std::string_view why);
 
 }  // namespace korvid
 

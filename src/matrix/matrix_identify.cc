@@ -178,13 +178,18 @@ class BatchNames {
   std::optional<RunTimeError> stoppedBy_;
 };
 
+}  // namespace
+
 // What every isolate of a batch is identified against, and what the rows
 // are made in, kept from isolate to isolate.
 struct IdentificationBatch {
   explicit IdentificationBatch(const VerdictLimits& verdictLimits) : limits(verdictLimits) {}
 
-  const VerdictLimits& limits;
+  VerdictLimits limits;
+  // The matrix the rows are scored against, and the loaded group it views
+  // when the batch is of a data base.
   PercentView matrix;
+  std::unique_ptr<ReferenceDatabase> database;
   std::vector<std::string> utf8Tests;
   BatchNames names;
   CandidateList candidates;
@@ -193,6 +198,8 @@ struct IdentificationBatch {
   // The report of a run-time error that ends a row's identification.
   std::function<std::string(const RunTimeError&)> describeFailure;
 };
+
+namespace {
 
 // Appends the CSV rows of one isolate: one per candidate, best first, or
 // one with its designation alone, each with its statistics. Throws
@@ -277,7 +284,7 @@ int identifyBatch(IdentificationBatch& batch, ToolStreams streams) {
   bool skipped = false;
   auto skip = [&](int line, const std::string& why) {
     progress.clear();
-    reportFailure(streams.err, "line " + std::to_string(line) + ": " + why + "; row skipped");
+    reportFailure(streams.err, skippedRow(line, why));
     skipped = true;
   };
   std::string rows;  // one isolate's, written as they are made
@@ -311,28 +318,54 @@ int identifyBatch(IdentificationBatch& batch, ToolStreams streams) {
 
 }  // namespace
 
-int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
-                     const VerdictLimits& limits) {
+IsolateIdentifier::IsolateIdentifier(const VerdictLimits& limits)
+    : batch_(std::make_unique<IdentificationBatch>(limits)) {}
+
+IsolateIdentifier::~IsolateIdentifier() = default;
+
+std::optional<std::string> IsolateIdentifier::load(const ToolGroup& group,
+                                                   const DataDirectory& directory) {
   const GroupRow& row = group.row;
-  IdentificationBatch batch(limits);
-  auto database = std::make_unique<ReferenceDatabase>();
+  IdentificationBatch& batch = *batch_;
+  batch.database = std::make_unique<ReferenceDatabase>();
   try {
-    loadSilently(directory, row, *database);
+    loadSilently(directory, row, *batch.database);
     TextFields testNames;
-    readLoadedTextFields(*database, LoadedFile::tests, row.testCount, kTestFileLines, readAsText,
-                         testNames);
+    readLoadedTextFields(*batch.database, LoadedFile::tests, row.testCount, kTestFileLines,
+                         readAsText, testNames);
     for (const std::string& name : testNames.fields) batch.utf8Tests.push_back(cp437ToUtf8(name));
-    batch.names.read(*database);
+    batch.names.read(*batch.database);
   } catch (const RunTimeError& error) {
-    return cannotRun(streams.err, describeFailure(directory, error));
+    return describeFailure(directory, error);
   }
-  if (std::optional<std::string> why = unscorableMatrix(group, *database))
-    return cannotRun(streams.err, *why);
-  batch.matrix = database->percentView();
-  batch.describeFailure = [&directory](const RunTimeError& error) {
+  if (std::optional<std::string> why = unscorableMatrix(group, *batch.database)) return why;
+  batch.matrix = batch.database->percentView();
+  batch.describeFailure = [directory](const RunTimeError& error) {
     return describeFailure(directory, error);
   };
-  return identifyBatch(batch, streams);
+  return std::nullopt;
+}
+
+int IsolateIdentifier::testCount() const { return batch_->matrix.testCount; }
+
+void IsolateIdentifier::writeRows(const IsolateRow& isolate, std::string& rows) {
+  writeIsolateRows(*batch_, isolate, rows);
+}
+
+std::string IsolateIdentifier::describe(const RunTimeError& error) const {
+  return batch_->describeFailure(error);
+}
+
+std::string skippedRow(int line, std::string_view why) {
+  return "line " + std::to_string(line) + ": " + std::string(why) + "; row skipped";
+}
+
+int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
+                     const VerdictLimits& limits) {
+  IsolateIdentifier identifier(limits);
+  if (std::optional<std::string> why = identifier.load(group, directory))
+    return cannotRun(streams.err, *why);
+  return identifyBatch(*identifier.batch_, streams);
 }
 
 int identifyAgainstMatrixFile(const MatrixFile& file, ToolStreams streams,
