@@ -34,14 +34,30 @@ TEST(EvaluateMatrixTest, EachSpeciesMedianPatternIsScoredAsAnIsolate) {
   EXPECT_TRUE(evaluation.pairs.empty());
 }
 
-TEST(EvaluateMatrixTest, ATieForFirstIdentifiesItselfASpeciesOutscoredDoesNot) {
-  // Species 1 and 2 alike: equal scores keep species order but share rank 1.
+TEST(EvaluateMatrixTest, ATieForFirstDoesNotIdentifyASpeciesOutscoredDoesNot) {
+  // Species 1 and 2 alike: equal scores keep species order and share rank 1,
+  // but neither pattern tells the two apart.
   MatrixEvaluation twins =
       evaluateMatrix(databaseOf({{90, 10}, {90, 10}, {10, 90}})->percentView());
   EXPECT_EQ(twins.species[0].identifiedAs, 1);
   EXPECT_EQ(twins.species[1].identifiedAs, 1);
   EXPECT_EQ(twins.species[1].rank, 1);
   EXPECT_EQ(twins.species[1].score, twins.species[1].identifiedScore);
+  EXPECT_EQ(twins.species[0].tiedWith, 2);
+  EXPECT_EQ(twins.species[1].tiedWith, 1);
+  EXPECT_FALSE(twins.species[0].firstAlone());
+  EXPECT_FALSE(twins.species[1].firstAlone());
+  EXPECT_TRUE(twins.species[2].firstAlone());
+  EXPECT_EQ(twins.species[2].tiedWith, 0);
+
+  // Any number of identical rows: none of them is ranked first alone.
+  MatrixEvaluation dozen = evaluateMatrix(
+      databaseOf(std::vector<std::vector<int16_t>>(12, {10, 80, 50}))->percentView());
+  for (const SelfIdentification& entry : dozen.species) {
+    EXPECT_EQ(entry.rank, 1) << entry.species;
+    EXPECT_NE(entry.tiedWith, 0) << entry.species;
+    EXPECT_FALSE(entry.firstAlone()) << entry.species;
+  }
 
   // Species 1's all-positive pattern fits species 2 far better: 50^8 against
   // 99^8 leaves species 1 below 0.01, no candidate at all.
@@ -50,6 +66,28 @@ TEST(EvaluateMatrixTest, ATieForFirstIdentifiesItselfASpeciesOutscoredDoesNot) {
   EXPECT_EQ(outscored.species[0].identifiedAs, 2);
   EXPECT_EQ(outscored.species[0].rank, 0);
   EXPECT_EQ(outscored.species[1].identifiedAs, 2);
+}
+
+TEST(EvaluateMatrixTest, APatternIsAcceptableOnlyAtTheLimitsOfTheVerdict) {
+  // Species 1's pattern "++" scores 9801 / 9813 = 0.99878, printed as 0.999
+  // but below the acceptance level of 0.999.
+  const auto database = databaseOf({{99, 99}, {3, 4}});
+  MatrixEvaluation evaluation = evaluateMatrix(database->percentView());
+  const SelfIdentification& first = evaluation.species[0];
+  EXPECT_TRUE(first.firstAlone());
+  EXPECT_LT(first.score, 0.999f);
+  EXPECT_EQ(first.verdict, Verdict::notIdentified);
+  EXPECT_FALSE(first.acceptable());
+  // At a lower level the same pattern is acceptable.
+  evaluation = evaluateMatrix(database->percentView(), VerdictLimits{0.99, 3.0});
+  EXPECT_EQ(evaluation.species[0].verdict, Verdict::acceptable);
+  EXPECT_TRUE(evaluation.species[0].acceptable());
+  // A deviate above the maximum makes it atypical: each "+" against 99 lies
+  // below the spread of typical members (a negative deviate), so a maximum
+  // below it is exceeded.
+  evaluation = evaluateMatrix(database->percentView(), VerdictLimits{0.99, -1.5});
+  EXPECT_EQ(evaluation.species[0].verdict, Verdict::atypical);
+  EXPECT_FALSE(evaluation.species[0].acceptable());
 }
 
 TEST(EvaluateMatrixTest, APatternMeetingAPercentageWithoutALogarithmReportsTheProgramsError) {
@@ -95,13 +133,21 @@ TEST(EvaluateGroupTest, ReportsPatternsSpeciesThatDoNotIdentifyThemselvesAndInse
       run.out,
       "Group T: 3 species, 2 tests\n"
       "\n"
-      "Median patterns (+ where P >= 50, - otherwise), each identified as an isolate:\n"
-      "      #  pattern  score  rank  species\n"
-      "      1  +-       0.497     1  Alpha\n"  // 8100 / (8100 + 8100 + 100)
-      "      2  +-       0.497     1  Beta\n"
-      "      3  -+       0.976     1  Gamma\n"
+      "Median patterns (+ where P >= 50, - otherwise), each identified as an isolate (a rank "
+      "shared by equal scores is marked =):\n"
+      "      #  pattern  score  rank  verdict         species\n"
+      "      1  +-       0.497    1=  -               Alpha\n"  // 8100 / (8100 + 8100 + 100)
+      "      2  +-       0.497    1=  -               Beta\n"
+      "      3  -+       0.976     1  not identified  Gamma\n"
       "\n"
-      "Every species' median pattern identifies that species.\n"
+      "Median patterns that identify their species: 1 of 3 ranked first alone, 0 of 3 "
+      "acceptably (score at least 0.999, standard deviate at most 3).\n"
+      "\n"
+      "Species whose median pattern does not identify them: 2\n"
+      "  1 Alpha: ranked first together with 2 Beta (0.497), which the pattern does not tell "
+      "apart\n"
+      "  2 Beta: ranked first together with 1 Alpha (0.497), which the pattern does not tell "
+      "apart\n"
       "\n"
       "Pairs of species that no test separates by more than 60 points: 1\n"
       "  1 Alpha / 2 Beta: largest difference 0, test 1 \"Gelatin\"\n"
@@ -133,14 +179,47 @@ TEST(EvaluateGroupTest,
   ToolRun run = runCommand(
       [&](ToolStreams s) { return evaluateGroup(smallGroup(), DataDirectory(dir.path()), s); });
   EXPECT_EQ(run.status, kToolFindings);  // species 3 is within 60 points of both others
+  // Every pair separated, but species 1's pattern scores 9801 / 9901: not
+  // acceptable.
   dir.write("TSTIDAT.DAT", matrixFileText({{99, 1}, {1, 99}, {99, 99}}));
   run = runCommand(
       [&](ToolStreams s) { return evaluateGroup(smallGroup(), DataDirectory(dir.path()), s); });
+  EXPECT_EQ(run.status, kToolFindings) << run.out;
+  // Four tests: each pattern scores 99^4 against at most 99^2 + 1.
+  dir.write("TSTTES.DAT", nameFileText({"Gelatin", "Nitrate", "Urease", "Xylose"}));
+  dir.write("TSTIDAT.DAT", matrixFileText({{99, 99, 1, 1}, {1, 1, 99, 99}, {99, 1, 99, 1}}));
+  ToolGroup wider = smallGroup();
+  wider.row.testCount = 4;
+  run =
+      runCommand([&](ToolStreams s) { return evaluateGroup(wider, DataDirectory(dir.path()), s); });
   EXPECT_EQ(run.status, kToolSuccess) << run.out;
   EXPECT_NE(run.out.find("Every species' median pattern identifies that species."),
             std::string::npos);
   EXPECT_NE(run.out.find("Every two species differ by more than 60 points in some test."),
             std::string::npos);
+}
+
+// The bundled plant coryneforms hold two identical rows: evaluate reported
+// both species as identifying themselves ("0.500 1") and every median
+// pattern as identifying its species.
+TEST(EvaluateGroupTest, IdenticalSpeciesOfTheBundledDataDoNotIdentifyThemselves) {
+  TempDir dir;
+  copyBundledData(dir);
+  ToolRun exported = runTool({"export", "4", dir.path().string()});
+  const std::string row = ",50,99,1,1,1,50,50,1,99,1,1,99\r\n";
+  ASSERT_NE(exported.out.find("\r\nC. tritici" + row), std::string::npos) << exported.out;
+  ASSERT_NE(exported.out.find("\r\nC. iranicum" + row), std::string::npos) << exported.out;
+  ToolRun run = runTool({"evaluate", "4", dir.path().string()});
+  EXPECT_EQ(run.status, kToolFindings);
+  EXPECT_EQ(run.out.find("Every species' median pattern identifies that species."),
+            std::string::npos)
+      << run.out;
+  for (std::string line :
+       {"0.500    1=  -               C. tritici\n", "0.500    1=  -               C. iranicum\n",
+        "  10 C. tritici: ranked first together with 12 C. iranicum (0.500)",
+        "  12 C. iranicum: ranked first together with 10 C. tritici (0.500)",
+        "Median patterns that identify their species: 10 of 12 ranked first alone"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
 }
 
 TEST(EvaluateGroupTest, RefusesAMatrixWithValuesOutside0To100) {

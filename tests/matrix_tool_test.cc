@@ -34,7 +34,8 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
       {{"help", "--help"}, "Usage: korvid-matrix help [COMMAND]\n"},
       {{"check", "-h"}, "Usage: korvid-matrix check [DIR]\n"},
       {{"evaluate", "2", "--help"},
-       "Usage: korvid-matrix evaluate GROUP [DIR] | --matrix FILE.csv\n"},
+       "Usage: korvid-matrix evaluate GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] "
+       "[--max-deviate VALUE]\n"},
       {{"plot", "-o", "x.svg", "--help"},
        "Usage: korvid-matrix plot GROUP [DIR] | --matrix FILE.csv [-o FILE]\n"},
       {{"identify", "--help", "too", "many", "operands"},
@@ -65,7 +66,7 @@ TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {
       {{"check", ".", "."}, "korvid-matrix: usage: korvid-matrix check [DIR]\n"},
       {{"export", "5"}, "korvid-matrix: no organism group '5' (1 to 4, or SMY, MYC, CRA, CRP)\n"},
       {{"evaluate", "--verbose", "2"}, "korvid-matrix: unknown option '--verbose'\n"},
-      {{"evaluate", "2", "--accept", "0.9"}, "korvid-matrix: unknown option '--accept'\n"},
+      {{"evaluate", "2", "-o", "x.svg"}, "korvid-matrix: unknown option '-o'\n"},
       {{"identify", "2", "--accept"}, "korvid-matrix: option '--accept' needs a value\n"},
       {{"plot", "2", "-o"},
        "korvid-matrix: option '-o' needs a value\nTry 'korvid-matrix plot --help'.\n"},

@@ -129,15 +129,19 @@ constexpr Command kCommands[] = {
      "group; 1 it cannot (an error was reported); 2 wrong arguments, or an\n"
      "interrupted import could not be finished.\n"},
     {"evaluate",
-     "GROUP [DIR] | --matrix FILE.csv",
+     "GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] [--max-deviate VALUE]",
      1,
      2,
      "Measures the group's matrix as identification practice does. Each species'\n"
      "median pattern (+ in the tests where its percentage is 50 or more, -\n"
      "elsewhere) is identified as an isolate would be; the report lists each\n"
-     "pattern with the species' own score and rank, the species whose pattern\n"
-     "does not identify them (ranked first), and the pairs of species that no\n"
-     "test separates by more than 60 points.\n"
+     "pattern with the species' own score and rank (a rank shared by equal scores\n"
+     "marked =) and the verdict on its identification, as identify gives it. A\n"
+     "pattern identifies its species when the species is ranked first alone (a\n"
+     "tie separates nothing), and acceptably when the verdict is \"acceptable\";\n"
+     "both counts are printed. Then the species whose pattern is not ranked\n"
+     "first alone, and the pairs of species that no test separates by more than\n"
+     "60 points.\n"
      "\n"
      "Then each test's separation value, best first: the mean difference of its\n"
      "percentages over all pairs of species, and the count of pairs it separates\n"
@@ -145,10 +149,15 @@ constexpr Command kCommands[] = {
      "its nearest neighbour and the tests that separate the two by more than 60\n"
      "points.\n"
      "\n"
-     "Exit status: 0 every species identifies itself and every pair is\n"
-     "separated; 1 otherwise; 2 the data base could not be read or holds values\n"
-     "outside 0..100.\n",
-     {"--matrix"}},
+     "  --accept LEVEL       the score of an acceptable identification, above 0\n"
+     "                       and at most 1 (default 0.999)\n"
+     "  --max-deviate VALUE  the largest standard deviate of an acceptable\n"
+     "                       identification, 0 or more (default 3)\n"
+     "\n"
+     "Exit status: 0 every species' pattern identifies it acceptably and every\n"
+     "pair is separated; 1 otherwise; 2 the data base could not be read or holds\n"
+     "values outside 0..100.\n",
+     {"--matrix", "--accept", "--max-deviate"}},
     {"identify",
      "GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] [--max-deviate VALUE] < isolates.csv",
      1,
@@ -319,7 +328,7 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
                         command->name);
     std::unique_ptr<MatrixFile> file = readMatrixFileOrReport(matrixFile->second, streams.err);
     if (!file) return kToolCannotRun;
-    if (command->name == "evaluate") return evaluateMatrixFile(*file, streams);
+    if (command->name == "evaluate") return evaluateMatrixFile(*file, streams, limits);
     if (command->name == "plot") return plotMatrixFile(*file, options["-o"], streams);
     return identifyAgainstMatrixFile(*file, streams, limits);
   }
@@ -354,7 +363,7 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
   if (command->name == "export") return exportGroup(*group, directory, streams);
   if (command->name == "import") return importGroup(*group, operands[1], directory, streams);
   if (command->name == "check") return checkDatabase(directory, streams);
-  if (command->name == "evaluate") return evaluateGroup(*group, directory, streams);
+  if (command->name == "evaluate") return evaluateGroup(*group, directory, streams, limits);
   if (command->name == "plot") return plotGroup(*group, directory, options["-o"], streams);
   return identifyIsolates(*group, directory, streams, limits);
 }

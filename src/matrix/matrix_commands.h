@@ -63,7 +63,8 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile,
                 const DataDirectory& directory, ToolStreams streams);
 // All four groups of the group table.
 int checkDatabase(const DataDirectory& directory, ToolStreams streams);
-int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
+int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
+                  const VerdictLimits& limits = {});
 // The SVG picture of the group's matrix, to `outputFile` or, when that is
 // empty, to the output stream.
 int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std::string& outputFile,
@@ -73,7 +74,8 @@ int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, Too
                      const VerdictLimits& limits = {});
 // evaluate, plot and identify on a matrix read with --matrix in place of a
 // group's data base.
-int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams);
+int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams,
+                       const VerdictLimits& limits = {});
 int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolStreams streams);
 int identifyAgainstMatrixFile(const MatrixFile& file, ToolStreams streams,
                               const VerdictLimits& limits = {});
@@ -116,12 +118,23 @@ bool reportCsvFindings(const std::string& file, const ImportedMatrix& imported, 
 // The identification of one species' median pattern ("+" where P >= 50).
 struct SelfIdentification {
   int species = 0;
-  std::string pattern;   // one '+' or '-' per test
-  int rank = 0;          // its row in the candidate list; 0 when it is no candidate
+  std::string pattern;  // one '+' or '-' per test
+  // Its rank in the candidate list, shared by equal scores; 0 when it is no
+  // candidate.
+  int rank = 0;
   float score = 0.0F;    // its score when rank > 0
+  int tiedWith = 0;      // another species of the same score, or 0 for none
   int identifiedAs = 0;  // the species of row 1; 0 for an empty list
   float identifiedScore = 0.0F;
+  // The verdict on the identification of the pattern as row 1's species, at
+  // the limits given.
+  Verdict verdict = Verdict::notIdentified;
   std::string failure;  // the report of a run-time error of the scoring
+
+  // Ranked first, and alone there: a tie at rank 1 separates nothing.
+  bool firstAlone() const { return failure.empty() && rank == 1 && tiedWith == 0; }
+  // Ranked first alone, and acceptably so.
+  bool acceptable() const { return firstAlone() && verdict == Verdict::acceptable; }
 };
 
 // Two species that no test separates by more than 60 points.
@@ -137,7 +150,8 @@ struct MatrixEvaluation {
   std::vector<InseparablePair> pairs;
 };
 
-MatrixEvaluation evaluateMatrix(const PercentView& matrix);
+// Each species' median pattern identified, and judged at `limits`.
+MatrixEvaluation evaluateMatrix(const PercentView& matrix, const VerdictLimits& limits = {});
 
 // --- Batch identification ----------------------------------------------------
 

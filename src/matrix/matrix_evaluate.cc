@@ -2,6 +2,7 @@
 // it: does each species' most typical organism identify as that species, and
 // which species does no test tell apart.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "identify/scoring.h"
 #include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
+#include "matrix/identification_statistics.h"
 #include "matrix/matrix_commands.h"
 #include "matrix/matrix_file.h"
 #include "matrix/matrix_separation.h"
@@ -25,10 +27,27 @@ namespace {
 // half of its strains are.
 constexpr int kMedianPositive = 50;
 
+std::string formatted(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
 std::string scoreText(float score) { return formatNumberField(score, 1, 3); }
 
 std::string speciesLabel(const GroupMatrix& matrix, int species) {
   return std::to_string(species) + " " + cp437ToUtf8(numbered(matrix.speciesNames, species));
+}
+
+std::string limitsText(const VerdictLimits& limits) {
+  return "score at least " + formatted("%g", limits.acceptLevel) + ", standard deviate at most " +
+         formatted("%g", limits.maxDeviate);
+}
+
+// The verdict of a pattern's identification, said of the species itself:
+// "-" when another species is ranked first, or shares the first rank.
+std::string_view ownVerdictText(const SelfIdentification& entry) {
+  return entry.firstAlone() ? verdictText(entry.verdict) : "-";
 }
 
 void printPatterns(const MatrixEvaluation& evaluation, const GroupMatrix& matrix,
@@ -36,33 +55,50 @@ void printPatterns(const MatrixEvaluation& evaluation, const GroupMatrix& matrix
   constexpr std::string_view kHeading = "pattern";
   std::size_t width = std::max(matrix.testNames.size(), kHeading.size());
   out << "\nMedian patterns (+ where P >= " << kMedianPositive
-      << ", - otherwise), each identified as an isolate:\n";
+      << ", - otherwise), each identified as an isolate (a rank shared by equal scores is "
+         "marked =):\n";
   out << "      #  " << std::left << std::setw(static_cast<int>(width)) << kHeading << std::right
-      << "  score  rank  species\n";
+      << "  score  rank  verdict         species\n";
   for (const SelfIdentification& entry : evaluation.species) {
     bool listed = entry.failure.empty() && entry.rank > 0;
+    std::string rank = listed ? std::to_string(entry.rank) + (entry.tiedWith ? "=" : "") : "-";
     out << std::setw(7) << entry.species << "  " << std::left << std::setw(static_cast<int>(width))
         << entry.pattern << std::right << std::setw(7) << (listed ? scoreText(entry.score) : "-")
-        << std::setw(6) << (listed ? std::to_string(entry.rank) : "-") << "  "
-        << cp437ToUtf8(numbered(matrix.speciesNames, entry.species)) << "\n";
+        << std::setw(6) << rank << "  " << std::left << std::setw(14) << ownVerdictText(entry)
+        << std::right << "  " << cp437ToUtf8(numbered(matrix.speciesNames, entry.species)) << "\n";
   }
 }
 
-// The species that do not identify themselves; their count.
-int printMisidentified(const MatrixEvaluation& evaluation, const GroupMatrix& matrix,
-                       std::ostream& out) {
+// How many patterns identify their species, ranked first alone and
+// acceptably, and the species whose pattern is not ranked first alone;
+// whether every pattern identifies its species acceptably.
+bool printMisidentified(const MatrixEvaluation& evaluation, const GroupMatrix& matrix,
+                        const VerdictLimits& limits, std::ostream& out) {
   std::vector<const SelfIdentification*> misidentified;
-  for (const SelfIdentification& entry : evaluation.species)
-    if (!entry.failure.empty() || entry.rank != 1) misidentified.push_back(&entry);
-  if (misidentified.empty()) {
-    out << "\nEvery species' median pattern identifies that species.\n";
-    return 0;
+  std::size_t acceptable = 0;
+  for (const SelfIdentification& entry : evaluation.species) {
+    if (!entry.firstAlone()) misidentified.push_back(&entry);
+    if (entry.acceptable()) ++acceptable;
   }
+  const std::size_t species = evaluation.species.size();
+  out << "\nMedian patterns that identify their species: " << species - misidentified.size()
+      << " of " << species << " ranked first alone, " << acceptable << " of " << species
+      << " acceptably (" << limitsText(limits) << ").\n";
+  if (misidentified.empty() && acceptable == species) {
+    out << "Every species' median pattern identifies that species.\n";
+    return true;
+  }
+  if (misidentified.empty()) return false;
   out << "\nSpecies whose median pattern does not identify them: " << misidentified.size() << "\n";
   for (const SelfIdentification* entry : misidentified) {
     out << "  " << speciesLabel(matrix, entry->species) << ": ";
     if (!entry->failure.empty()) {
       out << entry->failure << "\n";
+      continue;
+    }
+    if (entry->rank == 1) {
+      out << "ranked first together with " << speciesLabel(matrix, entry->tiedWith) << " ("
+          << scoreText(entry->score) << "), which the pattern does not tell apart\n";
       continue;
     }
     if (entry->identifiedAs == 0)
@@ -75,7 +111,7 @@ int printMisidentified(const MatrixEvaluation& evaluation, const GroupMatrix& ma
     else
       out << "; its own score below 0.010\n";
   }
-  return static_cast<int>(misidentified.size());
+  return false;
 }
 
 void printPairs(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, std::ostream& out) {
@@ -94,7 +130,7 @@ void printPairs(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, s
 
 }  // namespace
 
-MatrixEvaluation evaluateMatrix(const PercentView& matrix) {
+MatrixEvaluation evaluateMatrix(const PercentView& matrix, const VerdictLimits& limits) {
   MatrixEvaluation evaluation;
   int speciesCount = matrix.speciesCount;
   int testCount = matrix.testCount;
@@ -117,14 +153,19 @@ MatrixEvaluation evaluateMatrix(const PercentView& matrix) {
     if (candidates.count > 0) {
       entry.identifiedAs = candidates.species(1);
       entry.identifiedScore = candidates.score(1);
+      entry.verdict = identificationVerdict(
+          candidates.score(1), typicality(matrix, results, entry.identifiedAs), limits);
     }
     for (int row = 1; row <= candidates.count; ++row)
       if (candidates.species(row) == species) {
-        // Equal scores share a rank: a species tied for first identifies itself.
+        // Equal scores share a rank, and each of them is tied with the others.
         entry.rank = row;
         while (entry.rank > 1 && candidates.score(entry.rank - 1) == candidates.score(row))
           --entry.rank;
         entry.score = candidates.score(row);
+        for (int other = entry.rank; other <= candidates.count && entry.tiedWith == 0; ++other)
+          if (other != row && candidates.score(other) == entry.score)
+            entry.tiedWith = candidates.species(other);
       }
   }
   for (int first = 1; first <= speciesCount; ++first)
@@ -147,21 +188,23 @@ namespace {
 // The report of evaluate on a matrix under its title; `evidence`, when not
 // empty, is the line that says what the values rest on.
 int reportEvaluation(const std::string& title, const PercentView& percent,
-                     const GroupMatrix& matrix, const std::string& evidence, std::ostream& out) {
-  MatrixEvaluation evaluation = evaluateMatrix(percent);
+                     const GroupMatrix& matrix, const std::string& evidence,
+                     const VerdictLimits& limits, std::ostream& out) {
+  MatrixEvaluation evaluation = evaluateMatrix(percent, limits);
   out << title << ": " << matrix.speciesNames.size() << " species, " << matrix.testNames.size()
       << " tests\n";
   if (!evidence.empty()) out << evidence << "\n";
   printPatterns(evaluation, matrix, out);
-  int misidentified = printMisidentified(evaluation, matrix, out);
+  bool everyAcceptable = printMisidentified(evaluation, matrix, limits, out);
   printPairs(evaluation, matrix, out);
   printSeparationReport(percent, matrix, out);
-  return misidentified == 0 && evaluation.pairs.empty() ? kToolSuccess : kToolFindings;
+  return everyAcceptable && evaluation.pairs.empty() ? kToolSuccess : kToolFindings;
 }
 
 }  // namespace
 
-int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
+int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
+                  const VerdictLimits& limits) {
   std::unique_ptr<LoadedGroup> loaded = readGroupOrReport(directory, group.row, streams.err);
   if (!loaded) return kToolCannotRun;
   if (std::optional<std::string> why = unscorableMatrix(group, loaded->database))
@@ -171,12 +214,12 @@ int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolSt
   if (std::optional<EvidenceSummary> summary = summarizeEvidence(
           directory, group.row, matrix.speciesNames, matrix.testNames, loaded->database.percent))
     evidence = evidenceSentence(*summary);
-  return reportEvaluation(group.label, loaded->database.percentView(), matrix, evidence,
+  return reportEvaluation(group.label, loaded->database.percentView(), matrix, evidence, limits,
                           streams.out);
 }
 
-int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams) {
-  return reportEvaluation(file.label, file.percent.view(), file.matrix, "", streams.out);
+int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams, const VerdictLimits& limits) {
+  return reportEvaluation(file.label, file.percent.view(), file.matrix, "", limits, streams.out);
 }
 
 }  // namespace korvid
