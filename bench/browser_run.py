@@ -113,7 +113,6 @@ def main():
         document = browser.call("DOM.getDocument")
         picker = browser.call("DOM.querySelector", {"nodeId": document["root"]["nodeId"],
                                                     "selector": "#matrix-file"})
-        browser.evaluate("document.getElementById('matrix-group').value = '1'")
         browser.call("DOM.setFileInputFiles", {"nodeId": picker["nodeId"], "files": [matrix]})
         browser.wait_for("document.getElementById('group').value === 'loaded'",
                          what="the laboratory's matrix to load")

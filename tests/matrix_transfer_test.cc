@@ -158,6 +158,30 @@ struct ImportFixture {
   }
 };
 
+// A matrix as export writes it: names in UTF-8 (made cells a spreadsheet
+// shows as text), "?" only where a value is marked not known, the 50 that
+// stands for it otherwise; and what it writes reads back to the same matrix.
+TEST(MatrixCsvTest, WritesTheExportLayoutWithValuesNotKnownAsQuestionMarks) {
+  GroupMatrix matrix{{"C. \x81"
+                      "ber",
+                      "=cmd"},
+                     {"Motility", "Urease, 5d"},
+                     {{90, 50}, {0, 100}}};
+  EXPECT_EQ(matrixCsv(matrix),
+            "species,Motility,\"Urease, 5d\"\r\n"
+            "C. \u00fcber,90,50\r\n"
+            "'=cmd,0,100\r\n");
+  std::vector<std::vector<bool>> notKnown{{false, true}, {false, false}};
+  EXPECT_EQ(matrixCsv(matrix, &notKnown),
+            "species,Motility,\"Urease, 5d\"\r\n"
+            "C. \u00fcber,90,?\r\n"
+            "'=cmd,0,100\r\n");
+  ImportedMatrix read = parseMatrixCsv(matrixCsv(matrix));
+  EXPECT_TRUE(read.errors.empty());
+  EXPECT_EQ(read.matrix.speciesNames, matrix.speciesNames);
+  EXPECT_EQ(read.matrix.percent, matrix.percent);
+}
+
 TEST(ImportGroupTest, WritesTheThreeFilesInTheDataBaseFormat) {
   ImportFixture fixture;
   // clang-format off

@@ -1,6 +1,6 @@
-// The identification view's way into the program: korvid-matrix's commands,
-// run on the data base files embedded under /data (or a laboratory's matrix
-// the page has imported into its own directory), so that every figure the
+// The identification view's way into the program: korvid-matrix's commands
+// and identify's rows, on the data base files embedded under /data or on a
+// laboratory's matrix file the page was given, so that every figure the
 // page shows is the one the tool prints for the same rows.
 #include <emscripten/emscripten.h>
 
@@ -13,6 +13,7 @@
 #include "matrix/csv.h"
 #include "matrix/group_files.h"
 #include "matrix/matrix_commands.h"
+#include "matrix/matrix_file.h"
 #include "platform/run_time_error.h"
 
 namespace {
@@ -27,17 +28,14 @@ std::string lastCells;
 constexpr char kCellEnd = '\x1f';
 constexpr char kRecordEnd = '\x1e';
 
-// The view's group, its data base read once when the view chooses it, so
-// that a change of a result is answered without reading the files again.
-struct ChosenGroup {
-  ChosenGroup(int number, const char* path)
-      : group(korvid::builtInGroup(number)), directory(path) {}
-
-  korvid::ToolGroup group;
-  korvid::DataDirectory directory;
+// What the view identifies against, read once when the view chooses it, so
+// that a change of a result is answered without reading it again: a
+// group's data base, or a laboratory's matrix file.
+struct Chosen {
+  std::unique_ptr<korvid::MatrixFile> file;  // the matrix file, which the identifier reads
   korvid::IsolateIdentifier identifier;
 };
-std::unique_ptr<ChosenGroup> chosen;
+std::unique_ptr<Chosen> chosen;
 
 // The tool's report of a failure, as identify writes it on standard error.
 std::string toolReport(std::string_view message) {
@@ -72,12 +70,31 @@ EMSCRIPTEN_KEEPALIVE int korvidRunTool(const char* argumentLines, const char* in
 EMSCRIPTEN_KEEPALIVE int korvidChooseGroup(int group, const char* directory) {
   lastOutput.clear();
   lastErrors.clear();
-  chosen = std::make_unique<ChosenGroup>(group, directory);
-  if (std::optional<std::string> why = chosen->identifier.load(chosen->group, chosen->directory)) {
+  chosen = std::make_unique<Chosen>();
+  if (std::optional<std::string> why =
+          chosen->identifier.load(korvid::builtInGroup(group), korvid::DataDirectory(directory))) {
     chosen.reset();
     lastErrors = toolReport(*why);
     return korvid::kToolCannotRun;
   }
+  return korvid::kToolSuccess;
+}
+
+// Reads a laboratory's matrix file for korvidIdentify, as identify --matrix
+// reads it: the tool's warnings and refusal in korvidToolErrors(), its
+// status for a file it refuses (2) or 0; the matrix itself as export writes
+// it in korvidToolOutput().
+EMSCRIPTEN_KEEPALIVE int korvidChooseMatrixFile(const char* path) {
+  lastOutput.clear();
+  std::ostringstream err;
+  std::unique_ptr<korvid::MatrixFile> file = korvid::readMatrixFileOrReport(path, err);
+  lastErrors = err.str();
+  chosen.reset();
+  if (!file) return korvid::kToolCannotRun;
+  chosen = std::make_unique<Chosen>();
+  chosen->file = std::move(file);
+  chosen->identifier.take(*chosen->file);
+  lastOutput = korvid::matrixCsv(chosen->file->matrix, &chosen->file->notKnown);
   return korvid::kToolSuccess;
 }
 

@@ -17,8 +17,8 @@
   let engine = null;
   // The group on view: its tool group number, data directory, tests and
   // species (name and percentages), and the isolate's results.
-  const view = { group: '1', directory: '/data', tests: [], species: [], results: [] };
-  let loadedGroup = null;  // the group whose matrix the page loaded, if any
+  const view = { group: '1', tests: [], species: [], results: [] };
+  let loadedFile = null;  // the name of the matrix file the page was given, if any
 
   // --- The engine ----------------------------------------------------------
 
@@ -51,19 +51,22 @@
 
   function loadGroup() {
     const choice = $('group').value;
-    view.group = choice === 'loaded' ? loadedGroup : choice;
-    view.directory = choice === 'loaded' ? '/loaded' : '/data';
-    const chosen = answer(engine.ccall('korvidChooseGroup', 'number', ['number', 'string'],
-      [Number(view.group), view.directory]));
-    const exported = chosen.status === 0 ? runTool(['export', view.group, view.directory]) : chosen;
-    $('tool-messages').textContent = exported.errors;
-    const rows = exported.status === 0 ? exported.records() : [];
+    const chosen = choice === 'loaded'
+      ? answer(engine.ccall('korvidChooseMatrixFile', 'number', ['string'], [loadedFile]))
+      : answer(engine.ccall('korvidChooseGroup', 'number', ['number', 'string'],
+        [Number(choice), '/data']));
+    view.group = choice;
+    // The matrix as export writes it: of the loaded file as it was read, of
+    // a group by export itself.
+    const matrix = choice === 'loaded' || chosen.status !== 0 ? chosen : runTool(['export', choice, '/data']);
+    $('tool-messages').textContent = choice === 'loaded' ? '' : matrix.errors;
+    const rows = matrix.status === 0 ? matrix.records() : [];
     view.tests = rows.length > 0 ? rows[0].slice(1) : [];
     view.species = rows.slice(1).map((r) => ({ name: r[0], percents: r.slice(1) }));
     view.results = view.tests.map(() => '0');
     $('report-title').textContent = choice === 'loaded'
-      ? 'Group ' + view.group + ', loaded matrix'
-      : 'Group ' + view.group + ' ' + GROUP_NAMES[view.group];
+      ? 'Loaded matrix ' + loadedFile
+      : 'Group ' + choice + ' ' + GROUP_NAMES[choice];
     buildTestControls();
     $('results').value = view.results.join('');
     $('percentages').hidden = true;
@@ -195,35 +198,27 @@
     $('percentages').hidden = false;
   }
 
-  // A laboratory's matrix: imported by the tool into a directory of its own,
-  // with the tool's messages shown as the tool words them.
+  // A laboratory's matrix file, read as identify --matrix reads it, with the
+  // tool's messages as the tool words them. The file stays in the page's
+  // own file system, to be read again when the view comes back to it.
   async function loadMatrix() {
     const file = $('matrix-file').files[0];
     if (!file) return;
     const name = file.name.replace(/[\x00-\x1f\x7f/]/g, '_');
     const bytes = new Uint8Array(await file.arrayBuffer());
-    const fs = engine.FS;
-    fs.chdir('/upload');
-    fs.writeFile(name, bytes);
-    const group = $('matrix-group').value;
-    const answer = runTool(['import', group, name, '/loaded']);
-    fs.unlink(name);
-    $('matrix-messages').textContent = answer.errors + answer.output;
-    if (answer.status !== 0) return;
-    loadedGroup = group;
+    engine.FS.writeFile(name, bytes);
+    const read = answer(engine.ccall('korvidChooseMatrixFile', 'number', ['string'], [name]));
+    $('matrix-messages').textContent = read.errors;
+    document.body.dataset.matrix = read.status === 0 ? 'loaded' : 'refused';
+    if (read.status !== 0) {
+      loadGroup();  // the view's group again, which the refused file displaced
+      return;
+    }
+    loadedFile = name;
     $('loaded-option').disabled = false;
-    $('loaded-option').textContent = 'Loaded matrix (' + name + ', group ' + group + ')';
+    $('loaded-option').textContent = 'Loaded matrix (' + name + ')';
     $('group').value = 'loaded';
     loadGroup();
-  }
-
-  function prepareDirectories() {
-    const fs = engine.FS;
-    fs.mkdir('/upload');
-    fs.mkdir('/loaded');
-    for (const name of fs.readdir('/data')) {
-      if (name.endsWith('.DAT')) fs.writeFile('/loaded/' + name, fs.readFile('/data/' + name));
-    }
   }
 
   function stampDate() {
@@ -404,7 +399,7 @@
 
   window.KorvidEngine({ print() {}, printErr() {} }).then((module) => {
     engine = module;
-    prepareDirectories();
+    engine.FS.chdir('/tmp');  // where the page puts the matrix files it is given
     wire();
     stampDate();
     loadGroup();

@@ -59,6 +59,11 @@ struct ToolGroup;
 struct MatrixFile;
 
 int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
+// A matrix as export writes it: the header row ("species" and the test
+// names), then each species' name and percentages, "?" where `notKnown`
+// (when given) marks a value not known.
+std::string matrixCsv(const GroupMatrix& matrix,
+                      const std::vector<std::vector<bool>>* notKnown = nullptr);
 int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile,
                 const DataDirectory& directory, ToolStreams streams);
 // All four groups of the group table.
@@ -179,6 +184,9 @@ class IsolateIdentifier {
   // Reads the group's data base. Why it cannot be scored (identify's message
   // of a data base it cannot run on), or nothing.
   std::optional<std::string> load(const ToolGroup& group, const DataDirectory& directory);
+  // Identifies against a laboratory's matrix file, which must outlive the
+  // identifier.
+  void take(const MatrixFile& file);
   // The group's count of tests, once loaded.
   int testCount() const;
   // Appends the CSV rows of one isolate: one per candidate, best first, or
@@ -187,10 +195,11 @@ class IsolateIdentifier {
   void writeRows(const IsolateRow& isolate, std::string& rows);
   // What identify reports of a run-time error that ended writeRows.
   std::string describe(const RunTimeError& error) const;
+  // identify's whole batch: the isolates of the input, their rows on the
+  // output. Returns identify's status.
+  int identifyAll(ToolStreams streams);
 
  private:
-  friend int identifyIsolates(const ToolGroup&, const DataDirectory&, ToolStreams,
-                              const VerdictLimits&);
   std::unique_ptr<IdentificationBatch> batch_;
 };
 

@@ -360,23 +360,30 @@ std::string skippedRow(int line, std::string_view why) {
   return "line " + std::to_string(line) + ": " + std::string(why) + "; row skipped";
 }
 
-int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
-                     const VerdictLimits& limits) {
-  IsolateIdentifier identifier(limits);
-  if (std::optional<std::string> why = identifier.load(group, directory))
-    return cannotRun(streams.err, *why);
-  return identifyBatch(*identifier.batch_, streams);
-}
-
-int identifyAgainstMatrixFile(const MatrixFile& file, ToolStreams streams,
-                              const VerdictLimits& limits) {
-  IdentificationBatch batch(limits);
+void IsolateIdentifier::take(const MatrixFile& file) {
+  IdentificationBatch& batch = *batch_;
   batch.matrix = file.percent.view();
   for (const std::string& name : file.matrix.testNames)
     batch.utf8Tests.push_back(cp437ToUtf8(name));
   batch.names.take(file.matrix.speciesNames);
   batch.describeFailure = [](const RunTimeError& error) { return errorReport(error); };
-  return identifyBatch(batch, streams);
+}
+
+int IsolateIdentifier::identifyAll(ToolStreams streams) { return identifyBatch(*batch_, streams); }
+
+int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
+                     const VerdictLimits& limits) {
+  IsolateIdentifier identifier(limits);
+  if (std::optional<std::string> why = identifier.load(group, directory))
+    return cannotRun(streams.err, *why);
+  return identifier.identifyAll(streams);
+}
+
+int identifyAgainstMatrixFile(const MatrixFile& file, ToolStreams streams,
+                              const VerdictLimits& limits) {
+  IsolateIdentifier identifier(limits);
+  identifier.take(file);
+  return identifier.identifyAll(streams);
 }
 
 }  // namespace korvid

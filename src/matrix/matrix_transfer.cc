@@ -236,17 +236,22 @@ bool reportCsvFindings(const std::string& file, const ImportedMatrix& imported, 
 int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
   std::unique_ptr<LoadedGroup> loaded = readGroupOrReport(directory, group.row, streams.err);
   if (!loaded) return kToolCannotRun;
-  const GroupMatrix& matrix = loaded->matrix;
-  std::vector<std::string> header{"species"};
-  for (const std::string& test : matrix.testNames) header.push_back(cp437ToUtf8(test));
-  streams.out << csvRow(header);
-  for (std::size_t s = 0; s < matrix.speciesNames.size(); ++s) {
-    std::vector<std::string> row{cp437ToUtf8(matrix.speciesNames[s])};
-    for (int16_t value : matrix.percent[s]) row.push_back(std::to_string(value));
-    streams.out << csvRow(row);
-  }
+  streams.out << matrixCsv(loaded->matrix);
   streams.out.flush();
   return kToolSuccess;
+}
+
+std::string matrixCsv(const GroupMatrix& matrix, const std::vector<std::vector<bool>>* notKnown) {
+  std::vector<std::string> header{"species"};
+  for (const std::string& test : matrix.testNames) header.push_back(cp437ToUtf8(test));
+  std::string csv = csvRow(header);
+  for (std::size_t s = 0; s < matrix.speciesNames.size(); ++s) {
+    std::vector<std::string> row{cp437ToUtf8(matrix.speciesNames[s])};
+    for (std::size_t t = 0; t < matrix.percent[s].size(); ++t)
+      row.push_back(notKnown && (*notKnown)[s][t] ? "?" : std::to_string(matrix.percent[s][t]));
+    csv += csvRow(row);
+  }
+  return csv;
 }
 
 int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile,

@@ -279,44 +279,59 @@ def load_matrix_file(browser, path):
     document = browser.call("DOM.getDocument")
     node = browser.call("DOM.querySelector",
                         {"nodeId": document["root"]["nodeId"], "selector": "#matrix-file"})
-    browser.evaluate("document.getElementById('matrix-messages').textContent = ''")
+    browser.evaluate("delete document.body.dataset.matrix")
     browser.call("DOM.setFileInputFiles", {"nodeId": node["nodeId"], "files": [path]})
-    browser.wait_for("document.getElementById('matrix-messages').textContent !== ''",
-                     what="the tool's messages on the loaded matrix")
+    browser.wait_for("document.body.dataset.matrix !== undefined",
+                     what="the page to read the matrix file")
     return browser.evaluate("document.getElementById('matrix-messages').textContent")
 
 
+def native_matrix_identify(native, scratch, name, rows=""):
+    """identify --matrix on a file of the scratch folder, named as given."""
+    answer = run([native.matrix, "identify", "--matrix", name], rows.encode(), cwd=scratch)
+    records = [[spreadsheet_text(c) for c in r]
+               for r in csv.reader(io.StringIO(answer.stdout.decode()))]
+    return answer.returncode, records[1:], answer.stderr.decode()
+
+
 def check_loaded_matrix(browser, native, scratch):
-    matrix = native.export(4)
+    # Of no group's size (11 species by 12 tests), one value not known, names
+    # with markup.
+    matrix = native.export(4)[:-1]
     matrix[1][0] = MARKUP_SPECIES
     matrix[0][5] = MARKUP_TEST
+    matrix[2][7] = "?"
     good = os.path.join(scratch, "markup.csv")
     with open(good, "w", newline="") as out:
         csv.writer(out).writerows(matrix)
-    browser.evaluate("document.getElementById('matrix-group').value = '4'")
     messages = load_matrix_file(browser, good)
-    imported = os.path.join(scratch, "imported")
-    shutil.copytree(native.data, imported)
-    answer = run([native.matrix, "import", "4", "markup.csv", imported], cwd=scratch)
-    expected = answer.stderr.decode() + answer.stdout.decode()
-    # The tool names the directory it wrote to: the page's is /loaded.
-    expected = expected.replace(imported, "/loaded")
-    if messages != expected:
-        fail(f"loaded matrix: the page says {messages!r}, the tool {expected!r}")
-    else:
-        log("ok: loaded matrix: the tool's own report of the import")
+    status, _, expected = native_matrix_identify(native, scratch, "markup.csv")
+    if status != 0 or messages != expected:
+        fail(f"loaded matrix: the page says {messages!r}, the tool ({status}) {expected!r}")
     if browser.evaluate("document.getElementById('group').value") != "loaded":
-        fail("loaded matrix: not chosen after its import")
+        fail("loaded matrix: not chosen after it was read")
         return
-    # Species 1 first: positive where it is most often positive.
-    pattern = "".join("+" if int(p) >= 50 else "-" for p in matrix[1][1:])
-    type_results(browser, pattern)
-    shown = outcome(browser)
+    # Species 1 first: positive where it is most often positive; then a few
+    # more, against identify --matrix.
+    pattern = "".join("+" if p != "?" and int(p) >= 50 else "-" for p in matrix[1][1:])
+    isolates = [pattern, "+-0+-0+-0+-0", "0" * 12, "-" * 12]
+    _, rows, _ = native_matrix_identify(
+        native, scratch, "markup.csv", "".join(f"L{i},{r}\n" for i, r in enumerate(isolates)))
+    for index, results in reversed(list(enumerate(isolates))):
+        type_results(browser, results)
+        shown = outcome(browser)
+        del shown["results"]
+        expected_shown = expected_outcome([r for r in rows if r[0] == f"L{index}"], "")
+        if shown != expected_shown:
+            fail(f"loaded matrix, isolate {results}: the page shows\n  {shown}\n"
+                 f"identify --matrix writes\n  {expected_shown}")
     names = [row[2] for row in shown["rows"]]
     if MARKUP_SPECIES not in names:
         fail(f"loaded matrix: the species {MARKUP_SPECIES!r} is not shown as text: {names}")
     browser.evaluate("document.querySelector('#candidates td.species button').click()")
     title = browser.evaluate("document.getElementById('percentages-title').textContent")
+    percentages = browser.evaluate(
+        "[...document.querySelectorAll('#percentages td.figure')].map((e) => e.textContent)")
     test_names = browser.evaluate(
         "[...document.querySelectorAll('#test-list .test-name')].map((e) => e.textContent)")
     markup = browser.evaluate(
@@ -324,18 +339,20 @@ def check_loaded_matrix(browser, native, scratch):
     if markup != 0 or MARKUP_SPECIES not in title or ("5" + MARKUP_TEST) not in test_names:
         fail(f"loaded matrix: names taken as markup: {markup} elements, title {title!r}, "
              f"tests {test_names[:6]}")
+    elif percentages != matrix[1][1:]:
+        fail(f"loaded matrix: species 1's percentages {percentages}, the file's {matrix[1][1:]}")
     else:
-        log("ok: loaded matrix: names with markup shown as their characters")
+        log("ok: loaded matrix of 11 x 12: identified as identify --matrix does; names with "
+            "markup shown as their characters")
 
     bad = os.path.join(scratch, "edited.csv")
     matrix[4][3] = "9.5"
     with open(bad, "w", newline="") as out:
         csv.writer(out).writerows(matrix)
     messages = load_matrix_file(browser, bad)
-    answer = run([native.matrix, "import", "4", "edited.csv", imported], cwd=scratch)
-    expected = answer.stderr.decode() + answer.stdout.decode()
-    if answer.returncode == 0 or messages != expected:
-        fail(f"bad matrix: the page says {messages!r}, the tool {expected!r}")
+    status, _, expected = native_matrix_identify(native, scratch, "edited.csv")
+    if status == 0 or messages != expected:
+        fail(f"bad matrix: the page says {messages!r}, the tool ({status}) {expected!r}")
     else:
         log("ok: bad matrix: refused with the tool's messages: " + expected.splitlines()[-1])
     choose_group(browser, "2")
