@@ -2,6 +2,7 @@
 // and the clock to the program and runs it.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,20 +71,27 @@ int refuseUnfinishedImport(const std::string& why) {
   return korvid::kExitFatalError;
 }
 
+// Output that cannot be written ends the program as a failure, whatever
+// was written before.
+int reportLostOutput(int error) {
+  std::fprintf(stderr, "korvid: cannot write to standard output: %s\n", std::strerror(error));
+  return korvid::kExitFatalError;
+}
+
+// The help and the version count as given only once they are written out.
+int printText(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) return reportLostOutput(errno);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!korvid::attachNullToClosedStandardStreams()) return korvid::kExitFatalError;
   if (argc > 1) {
     std::string_view argument = argv[1];
-    if (argc == 2 && argument == "--help") {
-      std::fputs(kUsage.c_str(), stdout);
-      return 0;
-    }
-    if (argc == 2 && argument == "--version") {
-      std::printf("korvid %s\n", KORVID_VERSION);
-      return 0;
-    }
+    if (argc == 2 && argument == "--help") return printText(kUsage);
+    if (argc == 2 && argument == "--version") return printText(std::string("korvid ") + KORVID_VERSION + "\n");
     std::fputs(kUsage.c_str(), stderr);
     return 2;
   }
@@ -140,10 +148,7 @@ int main(int argc, char** argv) {
     giveBackTerminal();
     return refuseUnfinishedImport(unfinished.what());
   }
-  if (int error = display->outputError()) {
-    std::fprintf(stderr, "korvid: cannot write to standard output: %s\n", std::strerror(error));
-    return kExitFatalError;
-  }
+  if (int error = display->outputError()) return reportLostOutput(error);
   if (!end.cause.empty()) {
     giveBackTerminal();
     std::fprintf(stderr, "%s\n", end.cause.c_str());

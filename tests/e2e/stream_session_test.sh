@@ -147,6 +147,14 @@ grep -q "^korvid: cannot write to standard output: " "$WORK/err" || fail "output
 # The command line.
 "$KORVID" --help >"$WORK/out" 2>&1 && grep -q "KORVID_PRINTER" "$WORK/out" || fail "--help"
 "$KORVID" --version | grep -qE '^korvid [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
+# The help or the version that cannot be written is a failure, as a transcript's is.
+for option in --help --version; do
+  "$KORVID" "$option" >/dev/full 2>"$WORK/err"
+  status=$?
+  expect_status 1 "$option to a full device"
+  grep -q "^korvid: cannot write to standard output: " "$WORK/err" ||
+    fail "$option to a full device: no message: $(cat "$WORK/err")"
+done
 "$KORVID" --bogus >"$WORK/out" 2>"$WORK/err"
 status=$?
 expect_status 2 "unknown argument"
