@@ -2,17 +2,18 @@
 # both programs, the data, the manual pages and the guides, and depends on
 # the package of every shared library the programs load. lintian finds no
 # error or warning in it, and in a hardened build (every build but the
-# sanitizers' and KORVID_HARDENING=OFF) no missing hardening; its maintainer is the
+# sanitizers' and KORVID_HARDENING=OFF) no missing hardening, but for the
+# checked calls in a debug build, which has no optimisation for them; its maintainer is the
 # one set at configure time, also in its changelog. Unpacked with dpkg -x
 # into a scratch root, the installed korvid, started from a directory
 # without data files, finds the installed data and identifies the isolate
 # of docs/session.keys as the built program does on the bundled data.
-#   bash package_test.sh <korvid> <source dir> <build dir> <cpack> <cmake> hardened|not-hardened
+#   bash package_test.sh <korvid> <source dir> <build dir> <cpack> <cmake> hardened|unfortified|not-hardened
 . "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$(realpath "${3:?build dir}")
 CPACK=${4:?cpack}
 CMAKE=${5:?cmake}
-HARDENING=${6:?hardened or not-hardened}
+HARDENING=${6:?hardened, unfortified or not-hardened}
 for tool in dpkg-deb dpkg-shlibdeps file ldd man lintian; do
   command -v "$tool" >/dev/null ||
     { echo "FAIL: $tool is not installed (.ci/run installs dpkg-dev, file, man-db and lintian)" >&2; exit 1; }
@@ -37,10 +38,16 @@ maintainer=$(sed -n 's/^KORVID_PACKAGE_MAINTAINER:STRING=//p' "$BUILD/CMakeCache
 # Debian's policy as lintian checks it; --pedantic adds the hardening checks.
 lintian --pedantic --display-level '>=pedantic' --fail-on error,warning "$deb" >"$WORK/lintian.txt" 2>/dev/null ||
   fail "lintian finds errors or warnings: $(grep -E '^[EW]: ' "$WORK/lintian.txt")"
-if [ "$HARDENING" = hardened ]; then
-  ! grep -E '^.: korvid: hardening-' "$WORK/lintian.txt" >"$WORK/hardening.txt" ||
-    fail "lintian finds hardening missing: $(cat "$WORK/hardening.txt")"
-fi
+case "$HARDENING" in
+  hardened | unfortified)
+    grep -E '^.: korvid: hardening-' "$WORK/lintian.txt" >"$WORK/hardening.txt"
+    # A debug build has no optimisation, which the checked calls need.
+    [ "$HARDENING" = hardened ] || sed -i '/hardening-no-fortify-functions/d' "$WORK/hardening.txt"
+    [ ! -s "$WORK/hardening.txt" ] || fail "lintian finds hardening missing: $(cat "$WORK/hardening.txt")"
+    ;;
+  not-hardened) ;;
+  *) fail "hardening '$HARDENING': none of hardened, unfortified, not-hardened" ;;
+esac
 
 # The maintainer is set at configure time, for the control file and the changelog alike.
 lab_maintainer="Microbiology Laboratory <packages@lab.example.net>"
