@@ -174,7 +174,7 @@ TEST(LoadReferenceDatabaseTest, FailuresNameTheLineAndTheFileOfTheFailingStateme
        [](const TempDir& d) {
          d.write(kSmallGroup.testFile, std::string(40000, 'X') + "\r\nNITRATE\r\n");
        },
-       kSmallGroup, ErrorCode::overflow, 515, "", true},
+       kSmallGroup, ErrorCode::overflow, 515, kSmallGroup.testFile, true},
       {"more tests than names can be held",
        [](const TempDir& d) { d.write(kSmallGroup.testFile, repeatedLines(30, "TEST")); },
        GroupRow{kSmallGroup.nameFile, kSmallGroup.testFile, kSmallGroup.matrixFile, 1, 24},

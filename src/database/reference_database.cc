@@ -47,10 +47,11 @@ void loadReferenceDatabase(const DataDirectory& directory, const GroupRow& group
         throw RunTimeError(ErrorCode::subscriptOutOfRange, std::string(group.testFile));
       std::string& name = numbered(into.testNames, test);
       name = testFile->readStringField();
-      // The width is a 16-bit integer: a longer name does not fit it.
+      // The width is a 16-bit integer: a longer name does not fit it, and
+      // the test file that holds the name is the cause.
       if (name.size() > static_cast<std::size_t>(INT16_MAX)) {
         StatementLine width(line::testNameWidth);
-        throw RunTimeError(ErrorCode::overflow);
+        throw RunTimeError(ErrorCode::overflow, std::string(group.testFile));
       }
       into.testNameWidth = std::max(into.testNameWidth, static_cast<int16_t>(name.size()));
     }

@@ -120,10 +120,11 @@ class GroupCheck {
       return file.string() + " line " + std::to_string(FileLines(file).lineAt(tests_.endOffset)) +
              ": test " + std::to_string(tests_.fields.size() + 1) + ": the file ends: ";
     }
-    // The load's Overflow names no file (it is the width's arithmetic); the
-    // reading of the test names stopped at the long name, the last it kept.
-    if (failure.code() == ErrorCode::overflow && failure.lineNumber() == line::testNameWidth &&
-        !tests_.fields.empty() && tests_.fields.back().size() > kLongestText) {
+    // The load's Overflow of the names' width: the reading of the test
+    // names stopped at the long name, the last it kept.
+    if (failure.file() == row_.testFile && failure.code() == ErrorCode::overflow &&
+        failure.lineNumber() == line::testNameWidth && !tests_.fields.empty() &&
+        tests_.fields.back().size() > kLongestText) {
       std::filesystem::path file = databaseFilePath(directory_, row_.testFile);
       return file.string() + " line " + std::to_string(FileLines(file).lineAt(tests_.endOffset)) +
              ": test " + std::to_string(tests_.fields.size()) + ": longer than " +

@@ -58,8 +58,9 @@ class StatementLine {
 };
 
 // A failure, at the program line of its statement and, when a file or device
-// is its cause, naming it: the data base file that the statement reads, as
-// the group table names it, or the path of the printer that failed. The
+// is its cause, naming it: the data base file that the statement reads or
+// whose text it fails on, as the group table names it, or the path of the
+// printer that failed. The
 // report names neither; korvid tells them apart from it.
 class RunTimeError : public std::exception {
  public:

@@ -133,6 +133,19 @@ new_case short-names-list && head -n 11 "$SOURCE_DIR/data/CRPORG.DAT" >"$case_di
 run_case "name file of 11 names, species list" "${opening}y" "Input past end of file@610" \
   "$(ended_in CRPORG.DAT)"
 
+# A first name longer than the longest text the program holds: the test
+# name's width does not fit its 16-bit integer, the species name its string.
+while IFS='|' read -r file keys expected; do
+  new_case "long-name-$file-${expected#*@}"
+  { printf '%40000s\r\n' X | tr ' ' X; tail -n +2 "$SOURCE_DIR/data/$file"; } >"$case_dir/$file"
+  run_case "$file with a first name of 40000 characters" "$keys" "$expected" \
+    "korvid: ${expected%@*}: $case_dir/$file"
+done <<EOF
+CRPTES.DAT|$opening|Overflow@515
+CRPORG.DAT|${opening}y|Out of string space@610
+CRPORG.DAT|$opening$options$(isolate $no_test_done)|Out of string space@1500
+EOF
+
 # Lines ending in LF alone: a line end is no separator, so a name or test
 # file is one single field and the matrix rows run together (12 x 12 values
 # in 133 fields).
