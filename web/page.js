@@ -64,9 +64,9 @@
     view.tests = rows.length > 0 ? rows[0].slice(1) : [];
     view.species = rows.slice(1).map((r) => ({ name: r[0], percents: r.slice(1) }));
     view.results = view.tests.map(() => '0');
-    $('report-title').textContent = choice === 'loaded'
-      ? 'Loaded matrix ' + loadedFile
-      : 'Group ' + choice + ' ' + GROUP_NAMES[choice];
+    $('report-title').textContent = 'KORVID identification, ' + (choice === 'loaded'
+      ? 'loaded matrix ' + loadedFile
+      : 'group ' + choice + ' ' + GROUP_NAMES[choice]);
     buildTestControls();
     $('results').value = view.results.join('');
     $('percentages').hidden = true;
@@ -221,7 +221,9 @@
     loadGroup();
   }
 
+  // The report's head as printed: the strain as typed, the date of printing.
   function stampDate() {
+    $('report-strain').textContent = 'Strain ' + $('strain').value;
     $('report-date').textContent = 'Printed ' + new Date().toLocaleString();
   }
 

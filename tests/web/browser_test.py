@@ -19,6 +19,7 @@ screenshots. Checked:
 - no request beyond the page's own files.
 """
 
+import base64
 import csv
 import io
 import json
@@ -484,6 +485,7 @@ def check_screenshots(browser, out_dir):
         overflow = browser.evaluate("document.documentElement.scrollWidth > window.innerWidth")
         if overflow:
             fail(f"identification view at a {name}'s width: the page is wider than the window")
+    check_print(browser, out_dir)
     browser.evaluate("document.getElementById('show-console').click()")
     if browser.evaluate("document.getElementById('identification-view').getClientRects().length"):
         fail("console view: the identification view is shown beside it")
@@ -498,6 +500,40 @@ def check_screenshots(browser, out_dir):
           return s.getBoundingClientRect().right <= window.innerWidth; })()""")
         if not fits:
             fail(f"console view at a {name}'s width: the 80 columns do not fit the window")
+
+
+def check_print(browser, out_dir):
+    """The browser's print of the identification view: one page, with the
+    strain, the group, the date and the warning about the bundled data, and
+    none of the controls."""
+    browser.call("Emulation.setEmulatedMedia", {"media": "print"})
+    browser.evaluate("window.dispatchEvent(new Event('beforeprint'))")
+    shown = browser.evaluate("""(() => {
+      const visible = (e) => e.getClientRects().length > 0;
+      return {
+        text: document.body.innerText,
+        controls: [...document.querySelectorAll('header, nav, #results, #strain, #matrix-loader,'
+          + ' #print, #console-view')].filter(visible).length,
+      };
+    })()""")
+    picture = os.path.join(out_dir, "print-report.png")
+    browser.screenshot(picture, 794, 1123)  # an A4 page at 96 dots per inch
+    check_picture(picture, "the printed report")
+    browser.call("Emulation.setEmulatedMedia", {"media": ""})
+    pdf = base64.b64decode(browser.call("Page.printToPDF", {"printBackground": False})["data"])
+    with open(os.path.join(out_dir, "report.pdf"), "wb") as out:
+        out.write(pdf)
+    pages = len(re.findall(rb"/Type\s*/Page[^s]", pdf))
+    printed = re.search(r"Printed \S+", shown["text"])
+    missing = [expected for expected in ("Strain Lab 17/312", "group 2 Mycobacterium",
+                                         "M. kansasii", "0.881", "not validated")
+               if expected not in shown["text"]]
+    if missing or not printed or shown["controls"] or pages != 1:
+        fail(f"print: {missing} not in the printed report; date {printed and printed.group(0)!r},"
+             f" {shown['controls']} controls shown, {pages} pages")
+    else:
+        log("ok: print: one page (report.pdf) with the strain, the group, the date and the "
+            "warning about the bundled data, no controls")
 
 
 def check_requests(browser, page_dir):
