@@ -88,6 +88,8 @@ int printText(const std::string& text) {
 
 int main(int argc, char** argv) {
   if (!korvid::attachNullToClosedStandardStreams()) return korvid::kExitFatalError;
+  // Also the help and the version report a pipe whose reader has gone.
+  korvid::failWritesToBrokenPipes();
   if (argc > 1) {
     std::string_view argument = argv[1];
     if (argc == 2 && argument == "--help") return printText(kUsage);

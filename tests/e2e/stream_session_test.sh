@@ -147,13 +147,31 @@ grep -q "^korvid: cannot write to standard output: " "$WORK/err" || fail "output
 # The command line.
 "$KORVID" --help >"$WORK/out" 2>&1 && grep -q "KORVID_PRINTER" "$WORK/out" || fail "--help"
 "$KORVID" --version | grep -qE '^korvid [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
-# The help or the version that cannot be written is a failure, as a transcript's is.
+# The help or the version that cannot be written is a failure, as a
+# transcript's is: to a full device, and into a pipe whose reader has gone
+# before the first write (its read end closed when korvid starts, which
+# gets the default action of SIGPIPE back), which does not end korvid by
+# SIGPIPE.
+command -v python3 >/dev/null || { echo "FAIL: python3 is needed" >&2; exit 1; }
+into_pipe_without_reader() {
+  python3 -c '
+import os, subprocess, sys
+read, write = os.pipe()
+os.close(read)
+status = subprocess.run(sys.argv[1:], stdout=write).returncode
+sys.exit(128 - status if status < 0 else status)' "$@"
+}
 for option in --help --version; do
   "$KORVID" "$option" >/dev/full 2>"$WORK/err"
   status=$?
   expect_status 1 "$option to a full device"
   grep -q "^korvid: cannot write to standard output: " "$WORK/err" ||
     fail "$option to a full device: no message: $(cat "$WORK/err")"
+  into_pipe_without_reader "$KORVID" "$option" 2>"$WORK/err"
+  status=$?
+  expect_status 1 "$option into a pipe without a reader"
+  grep -q "^korvid: cannot write to standard output: " "$WORK/err" ||
+    fail "$option into a pipe without a reader: no message: $(cat "$WORK/err")"
 done
 "$KORVID" --bogus >"$WORK/out" 2>"$WORK/err"
 status=$?
