@@ -502,6 +502,46 @@ def check_screenshots(browser, out_dir):
             fail(f"console view at a {name}'s width: the 80 columns do not fit the window")
 
 
+FOCUSED = """(() => { const e = document.activeElement;
+  return e.id || (e.name ? e.name + '=' + e.value : e.tagName + ':' + e.textContent); })()"""
+
+
+def check_keyboard(browser):
+    """The identification view by keys alone: Tab goes from the group to the
+    strain, the results field, each test's control in turn, the species and
+    the print button; in a control +, - and 0 set the result and move on;
+    Enter on a species shows its percentages."""
+    choose_group(browser, "2")
+    browser.evaluate("document.getElementById('group').focus()")
+    order = [browser.evaluate(FOCUSED)]
+    for _ in range(40):
+        browser.key("Tab", key_code=9)
+        order.append(browser.evaluate(FOCUSED))
+        if order[-1] == "print":
+            break
+    tests = [f"test-{t}=0" for t in range(17)]
+    expected_start = ["group", "SUMMARY:Load your own matrix (CSV)", "strain", "results"] + tests
+    if order[:len(expected_start)] != expected_start or order[-1] != "print":
+        fail(f"keyboard: Tab goes {order}")
+        return
+    browser.evaluate("document.getElementById('results').focus()")
+    browser.key("Tab", key_code=9)
+    for code in "--+0+--++++-0-+0-":
+        browser.key(code, text=code)
+    shown = outcome(browser)
+    while browser.evaluate(FOCUSED) != "BUTTON:M. kansasii" and len(order) < 200:
+        browser.key("Tab", key_code=9)
+        order.append(browser.evaluate(FOCUSED))
+    browser.key("Enter", text="\r", key_code=13)
+    title = browser.evaluate("document.getElementById('percentages').hidden ? '' : "
+                             "document.getElementById('percentages-title').textContent")
+    if shown["results"] != "--+0+--++++-0-+0-" or "M. kansasii" not in title:
+        fail(f"keyboard: results {shown['results']!r}, percentages {title!r}")
+    else:
+        log("ok: keyboard: Tab through the group, the strain, the results, each test and the "
+            "species; the results keyed in the controls; Enter shows a species' percentages")
+
+
 def check_print(browser, out_dir):
     """The browser's print of the identification view: one page, with the
     strain, the group, the date and the warning about the bundled data, and
@@ -581,6 +621,7 @@ def main():
                          what="the page to start")
         check_identification(browser, native)
         check_loaded_matrix(browser, native, scratch)
+        check_keyboard(browser)
         check_console(browser, native, source, scratch)
         check_screenshots(browser, out_dir)
         check_requests(browser, page_dir)
