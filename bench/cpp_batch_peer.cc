@@ -104,8 +104,8 @@ struct Isolate {
 
 void appendScore(std::string& out, double value) {
   char digits[32];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value,
-                                   std::chars_format::fixed, 3).ptr);
+  out.append(digits,
+             std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3).ptr);
 }
 
 // Appends the rows of one isolate; an isolate with a result against a

@@ -205,7 +205,15 @@ BoundColumns boundColumns(const ReferenceDatabase& database, const TestResults& 
   return columns;
 }
 
-KORVID_PACKED_CLONES void packedBoundSums(const BoundColumns& columns, float* sums) {
+// Clones for the widest instruction sets, chosen by the loader: the bound's
+// sums are the same in each.
+#if defined(__x86_64__)
+#define KORVID_BOUND_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define KORVID_BOUND_CLONES
+#endif
+
+KORVID_BOUND_CLONES void packedBoundSums(const BoundColumns& columns, float* sums) {
   const int padded = (columns.speciesCount + kLanes - 1) / kLanes * kLanes;
   std::fill_n(sums, padded, 0.0f);
   for (const auto& column : columns.terms) {

@@ -36,11 +36,12 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Halves that binary holds exactly (0.125, 2.5) or only nearly (0.0005,
 // 1.0005), values that round up into another digit or exponent (9.9995,
 // 0.00099995), the smallest and largest, signs and zeros.
-const double kEdges[] = {0.0,      -0.0,      0.125,    0.0005,  1.0005,     2.5,
-                         0.0015,   9.9995,    99.95,    999.5,   0.00099995, 0.000099995,
-                         1e-5,     1.02e-4,   0.000102, 1234567, 1e21,       1e300,
-                         -0.001,   -0.0049,   -1.005,   -9.9995, 5e-324,     1.7976931348623157e308,
-                         kInfinity, -kInfinity};
+const double kEdges[] = {
+    0.0,       -0.0,      0.125,    0.0005,  1.0005,     2.5,
+    0.0015,    9.9995,    99.95,    999.5,   0.00099995, 0.000099995,
+    1e-5,      1.02e-4,   0.000102, 1234567, 1e21,       1e300,
+    -0.001,    -0.0049,   -1.005,   -9.9995, 5e-324,     1.7976931348623157e308,
+    kInfinity, -kInfinity};
 
 TEST(DecimalTextTest, FixedAsPrintfWritesIt) {
   for (double value : kEdges) {
@@ -112,7 +113,10 @@ TEST(DecimalTextTest, WholeNumbers) {
   const struct {
     long long value;
     const char* text;
-  } cases[] = {{0, "0"}, {7, "7"}, {463, "463"}, {-12, "-12"},
+  } cases[] = {{0, "0"},
+               {7, "7"},
+               {463, "463"},
+               {-12, "-12"},
                {std::numeric_limits<long long>::min(), "-9223372036854775808"}};
   for (const auto& c : cases) {
     std::string text = "x";

@@ -127,8 +127,13 @@ TEST(TestsToDoNextTest, TheTestsNotDoneThatSeparateTheTopCandidatesBestFirst) {
   };
   for (const Case& c : cases) {
     auto database = makeDatabase(c.percent);
+    const TestResults results = resultsOf(c.results);
+    CandidateList candidates;
+    SpeciesScores scores;
+    scoreSpecies(database->percentView(), results.codes(), candidates, scores);
     std::vector<std::pair<int, double>> tests;
-    for (const NextTest& next : testsToDoNext(database->percentView(), resultsOf(c.results)))
+    for (const NextTest& next :
+         testsToDoNext(database->percentView(), results, scores.normalised()))
       tests.emplace_back(next.test, next.expectedChange);
     ASSERT_EQ(tests.size(), c.tests.size()) << c.results;
     for (std::size_t k = 0; k < tests.size(); ++k) {
@@ -148,11 +153,13 @@ std::vector<std::vector<std::string>> columnsOf(const PercentRows& percent,
   for (std::size_t t = 1; t <= percent.front().size(); ++t)
     names.push_back("T" + std::to_string(t));
   CandidateList candidates;
+  SpeciesScores scores;
   TestResults isolate = resultsOf(results);
-  scoreSpecies(*database, isolate, candidates);
+  scoreSpecies(database->percentView(), isolate.codes(), candidates, scores);
   auto columns = [&](int rank) {
     StatisticsCells cells;
-    fillStatisticsCells(database->percentView(), isolate, candidates, rank, limits, names, cells);
+    fillStatisticsCells(database->percentView(), isolate, candidates, scores.normalised(), rank,
+                        limits, names, cells);
     std::vector<std::string> row;
     for (const StatisticsColumn& column : kStatisticsColumns) row.push_back(cells.*column.cell);
     return row;

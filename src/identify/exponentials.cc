@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "identify/kernel_variants.h"
+#include "identify/packed_kernels.h"
 #include "identify/packed_variants.h"
 
 namespace korvid {
@@ -83,43 +85,11 @@ inline __attribute__((always_inline)) void exponentialLanes(const float* exponen
   }
 }
 
-#if defined(__x86_64__)
-__attribute__((target("avx512f"))) void exponentialLanesAvx512f(const float* exponents,
-                                                                float* powers, int count) {
-  exponentialLanes(exponents, powers, count);
-}
-
-__attribute__((target("avx2"))) void exponentialLanesAvx2(const float* exponents, float* powers,
-                                                          int count) {
-  exponentialLanes(exponents, powers, count);
-}
-#endif
-
-void exponentialLanesBaseline(const float* exponents, float* powers, int count) {
-  exponentialLanes(exponents, powers, count);
-}
-
-using LanesFunction = void (*)(const float* exponents, float* powers, int count);
-
-LanesFunction lanesFor(PackedVariant variant) {
-  switch (variant) {
-#if defined(__x86_64__)
-    case PackedVariant::avx512f: return exponentialLanesAvx512f;
-    case PackedVariant::avx2: return exponentialLanesAvx2;
-#else
-    case PackedVariant::avx512f:
-    case PackedVariant::avx2:
-#endif
-    case PackedVariant::baseline: break;
-  }
-  return exponentialLanesBaseline;
-}
-
-void exponentialsBy(LanesFunction lanes, std::span<const float> exponents,
+void exponentialsBy(const PackedKernels& kernels, std::span<const float> exponents,
                     std::span<float> powers) {
   const int count = static_cast<int>(exponents.size());
   const int packed = count / kLanes * kLanes;
-  lanes(exponents.data(), powers.data(), packed);
+  kernels.exponentialLanes(exponents.data(), powers.data(), packed);
   for (auto i = static_cast<std::size_t>(packed); i < exponents.size(); ++i) {
     powers[i] = static_cast<float>(std::exp(static_cast<double>(exponents[i])));
   }
@@ -127,14 +97,26 @@ void exponentialsBy(LanesFunction lanes, std::span<const float> exponents,
 
 }  // namespace
 
+// The lanes' loop compiled for each instruction set.
+#define KORVID_EXPONENTIAL_KERNEL(suffix)                                                   \
+  KORVID_TARGET_##suffix void kernels::exponentialLanes##suffix(const float* exponents,     \
+                                                                float* powers, int count) { \
+    exponentialLanes(exponents, powers, count);                                             \
+  }
+#if defined(__x86_64__)
+KORVID_EXPONENTIAL_KERNEL(Avx512f)
+KORVID_EXPONENTIAL_KERNEL(Avx2)
+#endif
+KORVID_EXPONENTIAL_KERNEL(Baseline)
+#undef KORVID_EXPONENTIAL_KERNEL
+
 void singlePrecisionExponentialsWith(PackedVariant variant, std::span<const float> exponents,
                                      std::span<float> powers) {
-  exponentialsBy(lanesFor(variant), exponents, powers);
+  exponentialsBy(kernelsFor(variant), exponents, powers);
 }
 
 void singlePrecisionExponentials(std::span<const float> exponents, std::span<float> powers) {
-  static const LanesFunction widest = lanesFor(widestPackedVariant());
-  exponentialsBy(widest, exponents, powers);
+  exponentialsBy(widestKernels(), exponents, powers);
 }
 
 }  // namespace korvid

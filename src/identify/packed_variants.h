@@ -15,15 +15,6 @@
 #include "database/reference_database.h"
 #include "identify/test_results.h"
 
-// Clones for the widest instruction sets on x86-64, chosen by the loader,
-// for loops of single operations whose result cannot depend on the variant
-// (a product or a sum rounded once per lane); nothing on other processors.
-#if defined(__x86_64__)
-#define KORVID_PACKED_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define KORVID_PACKED_CLONES
-#endif
-
 namespace korvid {
 
 // Species are taken eight at a time by the packed loops, as lanes of these

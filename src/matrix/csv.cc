@@ -211,8 +211,9 @@ std::string spreadsheetText(std::string_view cell) {
 
 void appendCsvCell(std::string& row, std::string_view text) {
   const bool apostrophe = needsApostrophe(text);
-  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                      (!text.empty() && ((!apostrophe && text.front() == ' ') || text.back() == ' '));
+  const bool quoted =
+      text.find_first_of(",\"\r\n") != std::string_view::npos ||
+      (!text.empty() && ((!apostrophe && text.front() == ' ') || text.back() == ' '));
   if (quoted) row += '"';
   if (apostrophe) row += '\'';
   if (!quoted) {

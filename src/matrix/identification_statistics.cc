@@ -7,89 +7,45 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
-#include "database/kept_for_matrix.h"
 #include "database/numbering.h"
 #include "identify/identification_rules.h"
-#include "identify/packed_variants.h"
+#include "identify/score_window.h"
 #include "matrix/decimal_text.h"
 
 namespace korvid {
 namespace {
 
-// The likelihoods of the isolate's results for every species, as products
-// of fractions: each factor is at least 0.01 unless it is 0, so the product
-// of at most kLargestMatrixTests stays within double precision. The
-// fractions P / 100 and (100 - P) / 100 are kept per matrix, test by test in
-// species order, so that each test done multiplies every species' product
-// at once, eight species at a time; each product still takes its factors in
-// test order.
-
-struct FractionColumns {
-  std::size_t paddedSpecies = 0;
-  // Column (test - 1) * 2, "+", and (test - 1) * 2 + 1, "-", hold species s
-  // at column * paddedSpecies + s - 1; 1 beyond the species.
-  PackedColumn<double> fractions;
-  std::size_t offset(int test, char result) const {
-    return (static_cast<std::size_t>(test - 1) * 2 + (result == '+' ? 0 : 1)) * paddedSpecies;
-  }
-  const double* column(int test, char result) const {
-    return fractions.data() + offset(test, result);
-  }
-};
-
-double fraction(int percent, char result) {
-  return (result == '+' ? percent : 100 - percent) / 100.0;
-}
-
-void makeFractionColumns(const PercentView& matrix, FractionColumns& columns) {
-  columns.paddedSpecies = static_cast<std::size_t>(paddedSpecies(matrix.speciesCount));
-  columns.fractions.assign(static_cast<std::size_t>(matrix.testCount) * 2 * columns.paddedSpecies,
-                           1.0);
+// The likelihood of the isolate's results for one species (a view's
+// replaced row included), as the product of its fractions P / 100 or
+// (100 - P) / 100 in test order: each factor is at least 0.01 unless it is
+// 0, so the product of at most kLargestMatrixTests stays within double
+// precision.
+double likelihood(const PercentView& matrix, const TestResults& results, int species) {
+  double product = 1.0;
   for (int test = 1; test <= matrix.testCount; ++test) {
-    for (char result : {'+', '-'}) {
-      double* column = columns.fractions.data() + columns.offset(test, result);
-      for (int species = 1; species <= matrix.speciesCount; ++species)
-        column[species - 1] = fraction(matrix.at(species, test), result);
-    }
-  }
-}
-
-KORVID_PACKED_CLONES void multiplyLanes(double* products, const double* factors,
-                                        std::size_t padded) {
-  for (std::size_t first = 0; first < padded; first += kLanes) {
-    DoubleLanes product;
-    DoubleLanes factor;
-    std::memcpy(&product, products + first, sizeof product);
-    std::memcpy(&factor, factors + first, sizeof factor);
-    product *= factor;
-    std::memcpy(products + first, &product, sizeof product);
-  }
-}
-
-// A view's replaced row is not in the kept columns: its species' product is
-// taken here, with the same factors in the same order.
-std::vector<double> likelihoods(const PercentView& matrix, const TestResults& results) {
-  const FractionColumns& fractions = keptForMatrix(matrix, makeFractionColumns);
-  std::vector<double> products(fractions.paddedSpecies, 1.0);
-  for (int test = 1; test <= matrix.testCount; ++test) {
-    char result = results.at(test);
+    const char result = results.at(test);
     if (!isDone(result)) continue;
-    multiplyLanes(products.data(), fractions.column(test, result), fractions.paddedSpecies);
+    const int percent = matrix.at(species, test);
+    product *= (result == '+' ? percent : 100 - percent) / 100.0;
   }
-  products.resize(static_cast<std::size_t>(matrix.speciesCount));
-  if (const int replaced = matrix.replacedSpecies; replaced != 0) {
-    double& product = numbered(products, replaced);
-    product = 1.0;
-    for (int test = 1; test <= matrix.testCount; ++test) {
-      if (isDone(results.at(test)))
-        product *= fraction(matrix.at(replaced, test), results.at(test));
-    }
-  }
-  return products;
+  return product;
+}
+
+// The share of 1/100 of the best species' score below which no species'
+// likelihood can be 1/100 of the best one's. Each score the scoring leaves
+// carries, as a logarithm, one rounding of at most 2^-24 of the largest raw
+// sum per term and per step of the window, and one each for its
+// exponential and its division; two scores compared carry twice that, and
+// the share allows twice as much again.
+double topCandidateMargin(int testCount) {
+  const double largestSum = std::max(testCount * std::log(100.0), double{kWindowBound});
+  const double roundings = testCount + largestSum / kWindowStep + 3;
+  return std::exp(-4.0 * roundings * largestSum * 0x1p-24);
 }
 
 // A likelihood as the whole number it is a fraction of: the product of the
@@ -186,13 +142,21 @@ Verdict identificationVerdict(float bestScore, const Typicality& best,
 }
 
 std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults& results,
-                                    int most) {
-  std::vector<double> likelihoods = korvid::likelihoods(matrix, results);
-  const int bestSpecies = static_cast<int>(
-      std::max_element(likelihoods.begin(), likelihoods.end()) - likelihoods.begin() + 1);
-  const double best = numbered(likelihoods, bestSpecies);
+                                    std::span<const float> speciesScores, int most) {
+  // The species whose score leaves them a chance of the top: the others'
+  // likelihoods are never taken.
+  const double bestScore = *std::max_element(speciesScores.begin(), speciesScores.end());
+  const double shortlistScore = bestScore / 100.0 * topCandidateMargin(matrix.testCount);
+  std::vector<std::pair<int, double>> shortlist;  // species, likelihood
+  for (int species = 1; species <= matrix.speciesCount; ++species) {
+    if (numbered(speciesScores, species) >= shortlistScore)
+      shortlist.emplace_back(species, likelihood(matrix, results, species));
+  }
+  const std::pair<int, double> bestOfShortlist = *std::max_element(
+      shortlist.begin(), shortlist.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  const int bestSpecies = bestOfShortlist.first;
+  const double best = bestOfShortlist.second;
   std::vector<NextTest> tests;
-  if (best == 0.0) return tests;  // every species contradicted by a 0 or a 100
 
   // The top: the species whose likelihood is at least 1/100 of the best
   // one's, exactly, so that a species at exactly 1/100 is in it. The best
@@ -202,37 +166,36 @@ std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults
   auto exactBest = [&]() -> const PercentProduct& {
     if (bestProduct) return *bestProduct;
     bestProduct.emplace(matrix, results, bestSpecies);
-    for (int species = 1; species <= matrix.speciesCount; ++species) {
-      if (species == bestSpecies || !nearlyEqual(numbered(likelihoods, species), best)) continue;
+    for (const auto& [species, value] : shortlist) {
+      if (species == bestSpecies || !nearlyEqual(value, best)) continue;
       PercentProduct product(matrix, results, species);
       if (!(*bestProduct >= product)) bestProduct = product;
     }
     return *bestProduct;
   };
-  auto inTop = [&](int species) {
-    const double hundredfold = numbered(likelihoods, species) * 100.0;
+  auto inTop = [&](int species, double value) {
+    const double hundredfold = value * 100.0;
     if (!nearlyEqual(hundredfold, best)) return hundredfold > best;
     PercentProduct product(matrix, results, species);
     product.multiplyBy(100);
     return product >= exactBest();
   };
-  std::vector<int> top;
+  std::vector<std::pair<int, double>> top;
   double total = 0.0;
-  for (int species = 1; species <= matrix.speciesCount; ++species) {
-    if (inTop(species)) {
-      top.push_back(species);
-      total += numbered(likelihoods, species);
+  for (const auto& [species, value] : shortlist) {
+    if (inTop(species, value)) {
+      top.emplace_back(species, value);
+      total += value;
     }
   }
   for (int test = 1; test <= matrix.testCount; ++test) {
     if (isDone(results.at(test))) continue;
     double positive = 0.0;  // q
-    for (int species : top)
-      positive += numbered(likelihoods, species) / total * matrix.at(species, test) / 100.0;
+    for (const auto& [species, value] : top)
+      positive += value / total * matrix.at(species, test) / 100.0;
     double change = 0.0;
-    for (int species : top)
-      change += numbered(likelihoods, species) / total *
-                std::abs(matrix.at(species, test) / 100.0 - positive);
+    for (const auto& [species, value] : top)
+      change += value / total * std::abs(matrix.at(species, test) / 100.0 - positive);
     // Rounded to 12 decimals, so that equal percentages give exactly equal
     // changes (0 where all are equal) whatever the order of the additions.
     change = std::round(change * 2.0 * 1e12) / 1e12;
@@ -246,7 +209,8 @@ std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults
 }
 
 void fillStatisticsCells(const PercentView& matrix, const TestResults& results,
-                         const CandidateList& candidates, int rank, const VerdictLimits& limits,
+                         const CandidateList& candidates, std::span<const float> speciesScores,
+                         int rank, const VerdictLimits& limits,
                          const std::vector<std::string>& utf8Tests, StatisticsCells& cells) {
   for (const StatisticsColumn& column : kStatisticsColumns) (cells.*column.cell).clear();
   Verdict verdict = Verdict::notIdentified;
@@ -262,7 +226,7 @@ void fillStatisticsCells(const PercentView& matrix, const TestResults& results,
   }
   cells.verdict = verdictText(verdict);
   if (verdict != Verdict::notIdentified) return;
-  for (const NextTest& next : testsToDoNext(matrix, results)) {
+  for (const NextTest& next : testsToDoNext(matrix, results, speciesScores)) {
     if (!cells.testsToDoNext.empty()) cells.testsToDoNext += "; ";
     cells.testsToDoNext += numbered(utf8Tests, next.test);
     cells.testsToDoNext += ' ';

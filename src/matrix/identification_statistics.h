@@ -11,6 +11,7 @@
 #define KORVID_MATRIX_IDENTIFICATION_STATISTICS_H_
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,9 +71,12 @@ struct NextTest {
   double expectedChange = 0.0;
 };
 // The tests not done whose expected change is above 0, largest first (tests
-// in their order where equal), at most `most` of them.
+// in their order where equal), at most `most` of them. `speciesScores` are
+// every species' scores as scoreSpecies left them for these results
+// (SpeciesScores::normalised): only the species whose score comes near
+// 1/100 of the best one's have their likelihoods taken.
 std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults& results,
-                                    int most = 5);
+                                    std::span<const float> speciesScores, int most = 5);
 
 // --- The figures as columns of identify's output -----------------------------
 
@@ -98,8 +102,8 @@ inline constexpr StatisticsColumn kStatisticsColumns[] = {
     {"tests to do next", &StatisticsCells::testsToDoNext},
 };
 
-// The cells of the candidate in row `rank` of the isolate's list (rank 0:
-// the row of an isolate without candidates): the fraction (three
+// The cells of the candidate in row `rank` of the isolate's list and
+// species scores (rank 0: the row of an isolate without candidates): the fraction (three
 // significant digits), the distance (three decimals) and the deviate (two
 // decimals, "inf" for +infinity), empty where not defined; in the row of
 // rank 1 or 0 also the verdict and, when not identified, the tests to do
@@ -107,7 +111,8 @@ inline constexpr StatisticsColumn kStatisticsColumns[] = {
 // expected change to three decimals ("Urease 0.800; Gelatin 0.600").
 // The cells are emptied first, their storage kept for the next row.
 void fillStatisticsCells(const PercentView& matrix, const TestResults& results,
-                         const CandidateList& candidates, int rank, const VerdictLimits& limits,
+                         const CandidateList& candidates, std::span<const float> speciesScores,
+                         int rank, const VerdictLimits& limits,
                          const std::vector<std::string>& utf8Tests, StatisticsCells& cells);
 
 }  // namespace korvid

@@ -193,6 +193,7 @@ struct IdentificationBatch {
   std::vector<std::string> utf8Tests;
   BatchNames names;
   CandidateList candidates;
+  SpeciesScores scores;
   StatisticsCells statistics;
   std::string cell;
   // The report of a run-time error that ends a row's identification.
@@ -209,8 +210,8 @@ void writeIsolateRows(IdentificationBatch& batch, const IsolateRow& isolate, std
   CandidateList& candidates = batch.candidates;
   const std::size_t start = rows.size();
   auto endRow = [&](int rank) {
-    fillStatisticsCells(matrix, isolate.results, candidates, rank, batch.limits, batch.utf8Tests,
-                        batch.statistics);
+    fillStatisticsCells(matrix, isolate.results, candidates, batch.scores.normalised(), rank,
+                        batch.limits, batch.utf8Tests, batch.statistics);
     for (const StatisticsColumn& column : kStatisticsColumns) {
       rows += ',';
       appendCsvCell(rows, batch.statistics.*column.cell);
@@ -218,7 +219,7 @@ void writeIsolateRows(IdentificationBatch& batch, const IsolateRow& isolate, std
     rows += "\r\n";
   };
   try {
-    scoreSpecies(matrix, isolate.results.codes(), candidates);
+    scoreSpecies(matrix, isolate.results.codes(), candidates, batch.scores);
     if (candidates.count == 0) {
       appendCsvCell(rows, isolate.designation);
       rows += ",,,,,";

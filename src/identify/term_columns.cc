@@ -1,0 +1,51 @@
+#include "identify/term_columns.h"
+
+#include <cmath>
+
+#include "database/kept_for_matrix.h"
+
+namespace korvid {
+
+void makeTermColumns(const PercentView& matrix, TermColumns& columns) {
+  columns.paddedSpecies = static_cast<std::size_t>(paddedSpecies(matrix.speciesCount));
+  const std::size_t columnCount = static_cast<std::size_t>(matrix.testCount) * 2;
+  columns.terms.assign(columnCount * columns.paddedSpecies, 0.0);
+  columns.everyTermHasLogarithm.assign(columnCount, true);
+  for (int species = 1; species <= matrix.speciesCount; ++species) {
+    const int16_t* row = matrix.row(species);
+    for (int test = 1; test <= matrix.testCount; ++test) {
+      const int arguments[2] = {row[test - 1], 100 - row[test - 1]};
+      for (ResultColumn result : {kPositive, kNegative}) {
+        const std::size_t column = TermColumns::index(test, result);
+        const int argument = arguments[result];
+        if (argument > 0) {
+          columns.terms[column * columns.paddedSpecies + static_cast<std::size_t>(species - 1)] =
+              std::log(static_cast<double>(argument));
+        } else {
+          columns.everyTermHasLogarithm[column] = false;
+        }
+      }
+    }
+  }
+}
+
+std::shared_ptr<const TermColumns> termColumnsOf(const PercentView& matrix) {
+  return keptForMatrix(matrix, makeTermColumns);
+}
+
+bool selectDoneColumns(const TermColumns& columns, std::string_view results, int testCount,
+                       std::vector<const double*>& done) {
+  done.clear();
+  bool everyTermHasLogarithm = true;
+  for (int test = 1; test <= testCount; ++test) {
+    const char code = results[static_cast<std::size_t>(test - 1)];
+    if (code != '+' && code != '-') continue;
+    const ResultColumn result = code == '+' ? kPositive : kNegative;
+    everyTermHasLogarithm =
+        everyTermHasLogarithm && columns.everyTermHasLogarithm[TermColumns::index(test, result)];
+    done.push_back(columns.column(test, result));
+  }
+  return everyTermHasLogarithm;
+}
+
+}  // namespace korvid
