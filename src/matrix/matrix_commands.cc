@@ -50,6 +50,8 @@ constexpr std::string_view kToolHelp =
     "  identify GROUP [DIR]         identify the isolates of a CSV file on standard\n"
     "                               input; the candidates as CSV on standard output\n"
     "  plot GROUP [DIR] [-o FILE]   a picture of the group's matrix as SVG\n"
+    "  build STRAINS.csv            a matrix built from a laboratory's strain records\n"
+    "  validate STRAINS.csv         how well a matrix identifies the strains\n"
     "  evaluate, identify and plot take --matrix FILE.csv in place of GROUP [DIR]:\n"
     "                               a laboratory's own matrix of any size\n"
     "  help [COMMAND]               this text, or the help of a command\n"
@@ -75,7 +77,7 @@ struct Command {
   std::size_t most;
   std::string_view help;
   // Its options, each taking a value ("--accept 0.99" or "--accept=0.99").
-  std::array<std::string_view, 4> options = {};
+  std::array<std::string_view, 5> options = {};
 };
 
 constexpr Command kCommands[] = {
@@ -112,6 +114,32 @@ constexpr Command kCommands[] = {
      "\n"
      "Exit status: 0 written (warnings or not); 1 refused, nothing written; 2 the\n"
      "CSV file could not be read or a data base file could not be written.\n"},
+    {"build",
+     "STRAINS.csv [--counts FILE]",
+     1,
+     1,
+     "Builds a matrix from a laboratory's strain records and writes it on\n"
+     "standard output as a matrix CSV, as export writes a group's. STRAINS.csv has\n"
+     "a header row, \"strain\", \"species\" and the test names, then one row per\n"
+     "strain: its designation, its species' name and its results, +, - or 0 (not\n"
+     "done), one column per test or one column of as many characters as there are\n"
+     "tests. Each species, in the order of first appearance, gets per test the\n"
+     "percentage of its strains tested that were positive, rounded to a whole\n"
+     "number, 0 written as 1 and 100 as 99 (a logarithm of 0 would end every\n"
+     "identification that meets it); a test in which no strain of the species was\n"
+     "tested gets ? (not known, scored as 50).\n"
+     "\n"
+     "The file is refused, and nothing written, for any fault, each given with its\n"
+     "row and column: a malformed row, a results column of the wrong length, an\n"
+     "empty or repeated strain designation, a species or test name that cannot go\n"
+     "into a data base file, or names that differ only in case.\n"
+     "\n"
+     "  --counts FILE  also write, per species and test, the strains positive and\n"
+     "                 the strains tested (CSV: species, test, positive, tested)\n"
+     "\n"
+     "Exit status: 0 built; 1 the file was refused; 2 it could not be read, or\n"
+     "FILE could not be written.\n",
+     {"--counts"}},
     {"check", "[DIR]", 0, 1,
      "Reads all twelve data base files exactly as korvid reads them and reports\n"
      "per group: how many names and values were read, errors (a missing file, a\n"
@@ -199,6 +227,37 @@ constexpr Command kCommands[] = {
      "Exit status: 0 every row identified; 1 a row was skipped; 2 the data base\n"
      "could not be read or holds values outside 0..100.\n",
      {"--accept", "--max-deviate", "--matrix"}},
+    {"validate",
+     "STRAINS.csv [--matrix FILE.csv] [--csv] [--svg FILE] [--accept LEVEL] [--max-deviate VALUE]",
+     1,
+     1,
+     "Identifies each strain of STRAINS.csv (as build reads it) as an isolate and\n"
+     "reports how well the matrix identifies them: against the matrix built from\n"
+     "the same strains, by leave-one-out (each strain against the matrix with its\n"
+     "own species' row built without it; a species of a single strain cannot be\n"
+     "tested so) and by resubstitution (against the matrix built from all); or,\n"
+     "with --matrix, against a matrix built elsewhere, whose species must include\n"
+     "the strains' and whose tests must be the header's.\n"
+     "\n"
+     "Per species and over all strains: the strains; first, ranked first alone as\n"
+     "their own species; acceptable and atypical, so ranked with that verdict (as\n"
+     "identify gives it); not identified, the verdict \"not identified\" whatever\n"
+     "species is first; and the other species ranked first, how often. Then the\n"
+     "species most confused.\n"
+     "\n"
+     "  --matrix FILE.csv    validate against this matrix (see below)\n"
+     "  --csv                the figures as CSV in place of the text\n"
+     "  --svg FILE           also draw the confusion picture in FILE: the strains'\n"
+     "                       species down, the species ranked first across\n"
+     "  --accept LEVEL       the score of an acceptable identification, above 0\n"
+     "                       and at most 1 (default 0.999)\n"
+     "  --max-deviate VALUE  the largest standard deviate of an acceptable\n"
+     "                       identification, 0 or more (default 3)\n"
+     "\n"
+     "Exit status: 0 no strain identified acceptably as another species; 1 one\n"
+     "was, or STRAINS.csv was refused; 2 a file could not be read or written, or\n"
+     "the matrix does not fit the strains.\n",
+     {"--matrix", "--csv", "--svg", "--accept", "--max-deviate"}},
     {"plot",
      "GROUP [DIR] | --matrix FILE.csv [-o FILE]",
      1,
@@ -219,6 +278,8 @@ constexpr Command kCommands[] = {
      {"-o", "--matrix"}},
 };
 
+constexpr std::string_view kCsvOption = "--csv";
+
 const Command* findCommand(std::string_view name) {
   for (const Command& command : kCommands)
     if (command.name == name) return &command;
@@ -233,7 +294,7 @@ void printCommandHelp(const Command& command, std::ostream& out) {
   if (command.arguments.find("--matrix") != std::string_view::npos) out << "\n" << kMatrixFileHelp;
   if (command.arguments.find("GROUP") != std::string_view::npos)
     out << "\n" << groupsHelp();
-  else
+  else if (command.arguments.find("DIR") != std::string_view::npos)
     out << "\nDIR is the directory of the data base files; it defaults to the "
            "current\ndirectory.\n";
 }
@@ -296,6 +357,12 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     auto option = std::find(command->options.begin(), command->options.end(), name);
     if (option == command->options.end())
       return usageError(streams.err, "unknown option '" + argument + "'", command->name);
+    if (name == kCsvOption) {  // the one option without a value
+      if (name.size() < argument.size())
+        return usageError(streams.err, "option '--csv' takes no value", command->name);
+      options[*option] = "yes";
+      continue;
+    }
     if (name.size() < argument.size())
       options[*option] = argument.substr(name.size() + 1);
     else if (i + 1 < rest.size())
@@ -321,6 +388,17 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
                         "--max-deviate: '" + deviate->second + "' is not a number of 0 or more",
                         command->name);
     limits.maxDeviate = *value;
+  }
+  if (command->name == "build" || command->name == "validate") {
+    if (operands.size() != 1)
+      return usageError(streams.err,
+                        "usage: korvid-matrix " + std::string(command->name) + " " +
+                            std::string(command->arguments),
+                        command->name);
+    if (command->name == "build")
+      return buildMatrixFromStrains(operands.front(), options["--counts"], streams);
+    ValidationOutput output{options.count(kCsvOption) > 0, options["--svg"]};
+    return validateStrains(operands.front(), options["--matrix"], output, limits, streams);
   }
   if (auto matrixFile = options.find("--matrix"); matrixFile != options.end()) {
     if (!operands.empty())

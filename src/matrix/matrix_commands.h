@@ -85,6 +85,22 @@ int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolSt
 int identifyAgainstMatrixFile(const MatrixFile& file, ToolStreams streams,
                               const VerdictLimits& limits = {});
 
+// The matrix built from a laboratory's strain records (strain_records.h),
+// as a matrix CSV on the output stream; with `countsFile`, the positives
+// and the strains tested behind each value written there.
+int buildMatrixFromStrains(const std::filesystem::path& strainFile, const std::string& countsFile,
+                           ToolStreams streams);
+// How well a matrix identifies the strains: the one built from them (by
+// leave-one-out and by resubstitution) or, with `matrixFile`, one built
+// elsewhere.
+struct ValidationOutput {
+  bool csv = false;     // CSV in place of the text
+  std::string svgFile;  // the confusion picture, when not empty
+};
+int validateStrains(const std::filesystem::path& strainFile, const std::string& matrixFile,
+                    const ValidationOutput& output, const VerdictLimits& limits,
+                    ToolStreams streams);
+
 // --- Import -----------------------------------------------------------------
 
 // A fault or a warning about one cell (row and column 1-based, as a
@@ -117,6 +133,8 @@ ImportedMatrix parseMatrixCsv(std::string_view csv);
 // their count) to `err`, each after the file, its row and its column, in
 // the order of the file; true when there is no fault.
 bool reportCsvFindings(const std::string& file, const ImportedMatrix& imported, std::ostream& err);
+bool reportCsvFindings(const std::string& file, const std::vector<CsvFinding>& warnings,
+                       const std::vector<CsvFinding>& errors, std::ostream& err);
 
 // --- Evaluation -------------------------------------------------------------
 
@@ -169,8 +187,11 @@ struct IsolateRow {
   TestResults results;
   std::string error;
 };
+// `leadingColumns` fields stand before the results (the designation alone,
+// or a strain record's designation and species).
 IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount,
-                           std::span<const std::size_t> columnOfTest = {});
+                           std::span<const std::size_t> columnOfTest = {},
+                           std::size_t leadingColumns = 1);
 
 struct IdentificationBatch;
 

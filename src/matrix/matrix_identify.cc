@@ -89,14 +89,14 @@ void writeConflicts(const std::vector<ConflictingTest>& conflicts,
 }  // namespace
 
 IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount,
-                           std::span<const std::size_t> columnOfTest) {
+                           std::span<const std::size_t> columnOfTest, std::size_t leadingColumns) {
   IsolateRow row;
   row.results = TestResults(testCount);
   std::size_t tests = static_cast<std::size_t>(testCount);
   row.designation = spreadsheetText(fields.front());  // written back as it was read
-  if (fields.size() == tests + 1) {
+  if (fields.size() == tests + leadingColumns) {
     for (std::size_t t = 1; t <= tests; ++t) {
-      std::size_t column = columnOfTest.empty() ? t : columnOfTest[t - 1];
+      std::size_t column = columnOfTest.empty() ? t + leadingColumns - 1 : columnOfTest[t - 1];
       const std::string& cell = fields[column];
       if (cell.size() != 1 || !isResultCode(cell[0])) {
         row.error = "column " + std::to_string(column + 1) + ": " + resultFault(cell);
@@ -106,16 +106,18 @@ IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount
     }
     return row;
   }
-  if (fields.size() == 2) {
-    const std::string& column = fields[1];
+  const std::string columnName = "column " + std::to_string(leadingColumns + 1);
+  if (fields.size() == leadingColumns + 1) {
+    const std::string& column = fields[leadingColumns];
     if (column.size() != tests) {
-      row.error = "column 2 holds " + std::to_string(column.size()) +
-                  " characters; the group has " + std::to_string(tests) + " tests";
+      row.error = columnName + " holds " + std::to_string(column.size()) + " characters; the " +
+                  (leadingColumns == 1 ? "group" : "header") + " has " + std::to_string(tests) +
+                  " tests";
       return row;
     }
     for (std::size_t t = 1; t <= tests; ++t) {
       if (!isResultCode(column[t - 1])) {
-        row.error = "column 2, character " + std::to_string(t) + ": " +
+        row.error = columnName + ", character " + std::to_string(t) + ": " +
                     resultFault(column.substr(t - 1, 1));
         return row;
       }
@@ -123,8 +125,9 @@ IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount
     }
     return row;
   }
-  row.error = columnsText(fields.size()) + "; a row holds a designation and " +
-              std::to_string(tests) + " results, or a designation and one column of " +
+  const std::string leading = leadingColumns == 1 ? "a designation" : "a strain, its species";
+  row.error = columnsText(fields.size()) + "; a row holds " + leading + " and " +
+              std::to_string(tests) + " results, or " + leading + " and one column of " +
               std::to_string(tests) + " results";
   return row;
 }

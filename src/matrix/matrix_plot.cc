@@ -43,21 +43,6 @@ constexpr int kTitleHeight = 30;
 constexpr int kLegendGap = 24;
 constexpr int kLegendHeight = 50;
 
-std::string xmlText(std::string_view cp437) {
-  std::string escaped;
-  for (char c : cp437ToUtf8(cp437)) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&apos;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
-
 std::string speciesLabel(const GroupMatrix& matrix, int species) {
   return std::to_string(species) + " " + numbered(matrix.speciesNames, species);
 }
@@ -114,6 +99,21 @@ void putLegend(std::ostream& svg, int left, int top) {
 }
 
 }  // namespace
+
+std::string xmlText(std::string_view cp437) {
+  std::string escaped;
+  for (char c : cp437ToUtf8(cp437)) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      case '\'': escaped += "&apos;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
 
 std::string percentColour(int percent) {
   double position = std::clamp(percent, 0, 100) * (kScale.size() - 1) / 100.0;

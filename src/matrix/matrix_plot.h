@@ -17,6 +17,10 @@ namespace korvid {
 // in grey print too; 50, "not known", has a colour of its own and the
 // picture marks it with "?" besides.
 std::string percentColour(int percent);
+
+// Code page 437 text as XML character data or an attribute's value: UTF-8,
+// with &, <, >, " and ' escaped.
+std::string xmlText(std::string_view cp437);
 inline constexpr std::string_view kUnknownColour = "#fdb863";
 
 // The species in the order of the picture: clusters of similar species

@@ -216,21 +216,26 @@ ImportedMatrix parseMatrixCsv(std::string_view csv) {
   return imported;
 }
 
-bool reportCsvFindings(const std::string& file, const ImportedMatrix& imported, std::ostream& err) {
+bool reportCsvFindings(const std::string& file, const std::vector<CsvFinding>& warnings,
+                       const std::vector<CsvFinding>& errors, std::ostream& err) {
   // The warnings and the faults in the order of the file.
   std::vector<std::pair<CsvFinding, bool>> findings;
-  for (const CsvFinding& warning : imported.warnings) findings.push_back({warning, true});
+  for (const CsvFinding& warning : warnings) findings.push_back({warning, true});
   std::size_t listedErrors = 0;
-  for (const CsvFinding& error : imported.errors)
+  for (const CsvFinding& error : errors)
     if (listedErrors++ < kListedErrors) findings.push_back({error, false});
   std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
     return std::pair(a.first.row, a.first.column) < std::pair(b.first.row, b.first.column);
   });
   for (const auto& [finding, isWarning] : findings)
     err << findingText(file, finding, isWarning) << "\n";
-  if (imported.errors.size() > kListedErrors)
-    err << file << ": " << imported.errors.size() - kListedErrors << " more faults\n";
-  return imported.errors.empty();
+  if (errors.size() > kListedErrors)
+    err << file << ": " << errors.size() - kListedErrors << " more faults\n";
+  return errors.empty();
+}
+
+bool reportCsvFindings(const std::string& file, const ImportedMatrix& imported, std::ostream& err) {
+  return reportCsvFindings(file, imported.warnings, imported.errors, err);
 }
 
 int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {

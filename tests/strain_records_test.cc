@@ -1,0 +1,292 @@
+// A laboratory's strain records: the matrix built from them and its
+// validation strain by strain.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "matrix/strain_records.h"
+#include "matrix_fixture.h"
+
+namespace korvid {
+namespace {
+
+// Strain records made from a matrix of known counts: for each species and
+// test, `positive` of `tested` strains positive, the others negative or not
+// done, the strains' order shuffled by the seed and results written one
+// column per test or in one column, in turn.
+struct Cell {
+  int positive;
+  int tested;
+};
+std::string strainsCsv(const std::vector<std::string>& species,
+                       const std::vector<std::vector<Cell>>& cells, int strainsPerSpecies,
+                       unsigned seed) {
+  std::mt19937 random(seed);
+  const std::size_t tests = cells.front().size();
+  std::vector<std::pair<std::string, std::string>> rows;  // species, results
+  for (std::size_t s = 0; s < species.size(); ++s) {
+    std::vector<std::string> results(static_cast<std::size_t>(strainsPerSpecies));
+    for (std::size_t t = 0; t < tests; ++t) {
+      const Cell cell = cells[s][t];
+      std::string column =
+          std::string(static_cast<std::size_t>(cell.positive), '+') +
+          std::string(static_cast<std::size_t>(cell.tested - cell.positive), '-') +
+          std::string(static_cast<std::size_t>(strainsPerSpecies - cell.tested), '0');
+      std::shuffle(column.begin(), column.end(), random);
+      for (std::size_t k = 0; k < results.size(); ++k) results[k] += column[k];
+    }
+    for (const std::string& codes : results) rows.emplace_back(species[s], codes);
+  }
+  // The strains interleaved at random after the first, which keeps the
+  // first species first.
+  std::shuffle(rows.begin() + 1, rows.end(), random);
+  std::string csv = "strain,species";
+  for (std::size_t t = 1; t <= tests; ++t) csv += ",T" + std::to_string(t);
+  csv += "\r\n";
+  int number = 0;
+  for (const auto& [name, codes] : rows) {
+    csv += "S" + std::to_string(++number) + "," + name;
+    if (number % 2 == 0) {
+      csv += "," + codes;
+    } else {
+      for (char code : codes) csv += std::string(",") + code;
+    }
+    csv += "\r\n";
+  }
+  return csv;
+}
+
+TEST(BuildTest, EachPercentageIsThatOfTheSpeciesStrainsTested) {
+  struct Case {
+    Cell cell;
+    std::string written;
+  } cases[] = {
+      {{17, 20}, "85"}, {{0, 20}, "1"},  {{20, 20}, "99"}, {{1, 3}, "33"}, {{2, 3}, "67"},
+      {{1, 2}, "50"},   {{1, 200}, "1"}, {{0, 0}, "?"},    {{1, 8}, "13"},  // 12.5 rounded half up
+  };
+  std::vector<std::vector<Cell>> cells(2);
+  std::string expected = "species";
+  for (std::size_t t = 0; t < std::size(cases); ++t) expected += ",T" + std::to_string(t + 1);
+  expected += "\r\nAlpha";
+  for (const Case& c : cases) {
+    cells[0].push_back(c.cell);
+    expected += "," + c.written;
+  }
+  expected += "\r\nBeta";
+  for (const Case& c : cases) {  // the other way round
+    cells[1].push_back({c.cell.tested - c.cell.positive, c.cell.tested});
+    expected += std::string(",") + (c.cell.tested == 0 ? "?" : "");
+    if (c.cell.tested > 0)
+      expected += std::to_string(std::clamp(
+          (200 * (c.cell.tested - c.cell.positive) + c.cell.tested) / (2 * c.cell.tested), 1, 99));
+  }
+  expected += "\r\n";
+  TempDir dir;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    dir.write("strains.csv", strainsCsv({"Alpha", "Beta"}, cells, 200, seed));
+    ToolRun run = runTool({"build", (dir.path() / "strains.csv").string(), "--counts",
+                           (dir.path() / "counts.csv").string()});
+    ASSERT_EQ(run.status, kToolSuccess) << run.err;
+    EXPECT_EQ(run.out, expected) << "seed " << seed;
+    const std::string counts = fileBytes(dir.path() / "counts.csv");
+    EXPECT_EQ(
+        counts.rfind("species,test,positive,tested\r\nAlpha,T1,17,20\r\nAlpha,T2,0,20\r\n", 0), 0u)
+        << counts;
+    EXPECT_NE(counts.find("\r\nBeta,T8,0,0\r\n"), std::string::npos) << counts;
+  }
+}
+
+TEST(BuildTest, EveryBadInputIsNamedByRowAndColumnAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::string message;
+  } cases[] = {
+      {"a header of another kind", "species,T1\r\nA,+\r\n",
+       "row 1: the header row must begin with \"strain\" and \"species\""},
+      {"no test", "strain,species\r\nA,X\r\n", "row 1: the header row must begin"},
+      {"a results column of the wrong length", "strain,species,T1,T2\r\nA,X,+++\r\n",
+       "row 2: column 3 holds 3 characters; the header has 2 tests"},
+      {"a result that is none", "strain,species,T1,T2\r\nA,X,+,y\r\n",
+       "row 2: column 4: \"y\" is not +, - or 0"},
+      {"a row of too many columns", "strain,species,T1,T2\r\nA,X,+,-,+\r\n",
+       "row 2: 5 columns; a row holds a strain, its species and 2 results"},
+      {"a strain twice", "strain,species,T1\r\nA,X,+\r\nA,X,-\r\n",
+       "row 3, column 1: the strain \"A\" is also in row 2"},
+      {"a species differing only in case", "strain,species,T1\r\nA,S. albus,+\r\nB,s. albus,-\r\n",
+       "row 3, column 2: the species \"s. albus\" differs only in case from the one in row 2"},
+      {"a test twice", "strain,species,T1,T1\r\nA,X,+,+\r\n",
+       "row 1, column 4: the test \"T1\" is also in column 3"},
+      {"tests differing only in case", "strain,species,Urease,urease\r\nA,X,+,+\r\n",
+       "row 1, column 4: the test \"urease\" differs only in case from the one in column 3"},
+      {"a species name with a double quote", "strain,species,T1\r\nA,\"X\"\"\",+\r\n",
+       "row 2, column 2:"},
+      {"an empty designation", "strain,species,T1\r\n,X,+\r\n",
+       "row 2, column 1: the strain has no designation"},
+      {"no strain", "strain,species,T1\r\n\r\n", "row 2: the file holds no strain"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("strains.csv", c.csv);
+    const std::string file = (dir.path() / "strains.csv").string();
+    ToolRun run = runTool({"build", file, "--counts", (dir.path() / "counts.csv").string()});
+    EXPECT_EQ(run.status, kToolFindings);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(file + ": " + c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("korvid-matrix: " + file + " refused; nothing written"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "counts.csv"));
+    ToolRun validate = runTool({"validate", file});
+    EXPECT_EQ(validate.status, kToolFindings);
+    EXPECT_EQ(validate.out, "");
+  }
+}
+
+TEST(BuildTest, ARowBuiltWithoutOneStrainIsTheRowOfTheOthers) {
+  // Alpha: A1 + - +, A2 + - -, A3 + 0 +. Without A1, Gelatin 2 of 2 (99),
+  // Nitrate 0 of 1 (1), Urease 1 of 2 (50); without A3, Nitrate 0 of 2.
+  ReadStrainRecords read = parseStrainRecords(
+      "strain,species,Gelatin,Nitrate,Urease\r\nA1,Alpha,+,-,+\r\nA2,Alpha,+--\r\n"
+      "B1,Beta,-,+,-\r\nA3,Alpha,+,0,+\r\n");
+  ASSERT_TRUE(read.errors.empty()) << read.errors.front().message;
+  const StrainRecords& records = read.records;
+  ASSERT_EQ(records.speciesNames, (std::vector<std::string>{"Alpha", "Beta"}));
+  const StrainCounts counts(records);
+  EXPECT_EQ(counts.strainsOf(1), 3);
+  std::vector<int16_t> row;
+  rowWithout(counts, records.strains[0], row);
+  EXPECT_EQ(row, (std::vector<int16_t>{99, 1, 50}));
+  rowWithout(counts, records.strains[3], row);
+  EXPECT_EQ(row, (std::vector<int16_t>{99, 1, 50}));
+  rowWithout(counts, records.strains[2], row);  // Beta's only strain: nothing left
+  EXPECT_EQ(row, (std::vector<int16_t>{50, 50, 50}));
+  const BuiltMatrix built = buildMatrix(counts);
+  EXPECT_EQ(built.percent.at(1, 1), 99);
+  EXPECT_EQ(built.percent.at(1, 2), 1);
+  EXPECT_EQ(built.percent.at(1, 3), 67);
+}
+
+// Leave-one-out identifies each strain as the matrix built from the file
+// without that strain would: the same first species and verdict as
+// identify against build's matrix of the other strains.
+TEST(ValidateTest, LeaveOneOutIsTheIdentificationAgainstTheMatrixOfTheOtherStrains) {
+  const std::vector<std::string> lines = {
+      "A1,Alpha,+,-,+,-", "A2,Alpha,+,-,-,-", "A3,Alpha,+,0,+,+", "A4,Alpha,-,-,+,-",
+      "B1,Beta,-,+,-,+",  "B2,Beta,-,+,+,+",  "B3,Beta,+,+,-,0",  "C1,Gamma,+,+,+,-",
+      "C2,Gamma,+,+,+,+", "D1,Delta,-,-,-,-"};
+  const std::string header = "strain,species,T1,T2,T3,T4\r\n";
+  std::string all = header;
+  for (const std::string& line : lines) all += line + "\r\n";
+  TempDir dir;
+  dir.write("strains.csv", all);
+  ToolRun validate =
+      runTool({"validate", (dir.path() / "strains.csv").string(), "--csv", "--accept", "0.9"});
+  ASSERT_NE(validate.status, kToolCannotRun) << validate.err;
+  // Each strain against the matrix of the others, tallied as validate does.
+  std::map<std::string, std::array<int, 4>>
+      expected;  // species: first, acceptable, atypical, not identified
+  std::map<std::string, int> strains;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string species = lines[k].substr(3, lines[k].find(',', 3) - 3);
+    if (species == "Delta") continue;  // a single strain
+    std::string others = header;
+    for (std::size_t j = 0; j < lines.size(); ++j)
+      if (j != k) others += lines[j] + "\r\n";
+    dir.write("others.csv", others);
+    ToolRun built = runTool({"build", (dir.path() / "others.csv").string()});
+    ASSERT_EQ(built.status, kToolSuccess) << built.err;
+    // Delta's row is in the other matrices too, as in the whole one.
+    dir.write("matrix.csv", built.out);
+    const std::string codes = lines[k].substr(lines[k].find(',', 3) + 1);
+    ToolRun identified =
+        runTool({"identify", "--matrix", (dir.path() / "matrix.csv").string(), "--accept", "0.9"},
+                "x," + codes + "\n");
+    ASSERT_EQ(identified.status, kToolSuccess) << identified.err;
+    // The candidates' rows, split at their commas (no cell here holds one).
+    std::vector<std::vector<std::string>> rows;
+    std::stringstream text(identified.out);
+    for (std::string line; std::getline(text, line);) {
+      std::stringstream row(line.substr(0, line.find('\r')));
+      rows.emplace_back();
+      for (std::string cell; std::getline(row, cell, ',');) rows.back().push_back(cell);
+    }
+    ASSERT_GE(rows.size(), 2u) << identified.out;
+    const std::vector<std::string>& cells = rows[1];
+    ASSERT_GE(cells.size(), 10u) << identified.out;
+    // A runner-up of the same score is a tie, which separates nothing.
+    const bool tied = rows.size() > 2 && rows[2].size() > 4 && rows[2][4] == cells[4];
+    const bool own = cells[3] == species && !tied;
+    const std::string verdict = cells[9];
+    ++strains[species];
+    auto& tally = expected[species];
+    tally[0] += own;
+    tally[1] += own && verdict == "acceptable";
+    tally[2] += own && verdict == "atypical";
+    tally[3] += verdict == "not identified";
+  }
+  for (const auto& [species, tally] : expected) {
+    const std::string line = "leave-one-out," + species + "," + std::to_string(strains[species]) +
+                             "," + std::to_string(tally[0]) + "," + std::to_string(tally[1]) + "," +
+                             std::to_string(tally[2]) + "," + std::to_string(tally[3]) + ",";
+    EXPECT_NE(validate.out.find("\r\n" + line), std::string::npos) << line << "\n" << validate.out;
+  }
+  EXPECT_NE(
+      validate.out.find("\r\nleave-one-out,Delta,1,,,,,not testable this way: a single strain\r\n"),
+      std::string::npos)
+      << validate.out;
+}
+
+TEST(ValidateTest, AMatrixBuiltElsewhereMustHoldTheStrainsSpeciesAndTests) {
+  TempDir dir;
+  dir.write("strains.csv", "strain,species,T1,T2\r\nA1,Alpha,+,-\r\nB1,Beta,-,+\r\n");
+  struct Case {
+    const char* what;
+    std::string matrix;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"the same species and tests", "species,T1,T2\r\nBeta,1,99\r\nAlpha,99,1\r\n", kToolSuccess,
+       ""},
+      {"tests in another order", "species,T2,T1\r\nAlpha,1,99\r\nBeta,99,1\r\n", kToolCannotRun,
+       "the tests of the header are not"},
+      {"a test named otherwise", "species,T1,T3\r\nAlpha,99,1\r\nBeta,1,99\r\n", kToolCannotRun,
+       "the tests of the header are not"},
+      {"a species missing", "species,T1,T2\r\nAlpha,99,1\r\nGamma,1,99\r\n", kToolCannotRun,
+       "the species \"Beta\" is not in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("matrix.csv", c.matrix);
+    ToolRun run = runTool({"validate", (dir.path() / "strains.csv").string(), "--matrix",
+                           (dir.path() / "matrix.csv").string(), "--accept", "0.9"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.message.empty()) {
+      EXPECT_NE(run.out.find("Each strain against"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("  all            2 100.0%"), std::string::npos) << run.out;
+    } else {
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+  }
+}
+
+TEST(ValidateTest, AStrainIdentifiedAcceptablyAsAnotherSpeciesEndsWithStatus1) {
+  TempDir dir;
+  // B3 has Alpha's results: against the matrix it is ranked first as Alpha.
+  dir.write("strains.csv",
+            "strain,species,T1,T2,T3\r\nA1,Alpha,+++\r\nA2,Alpha,+++\r\nA3,Alpha,+++\r\n"
+            "B1,Beta,---\r\nB2,Beta,---\r\nB3,Beta,+++\r\n");
+  const std::string svg = (dir.path() / "confusion.svg").string();
+  ToolRun run =
+      runTool({"validate", (dir.path() / "strains.csv").string(), "--svg", svg, "--accept", "0.9"});
+  EXPECT_EQ(run.status, kToolFindings) << run.out << run.err;
+  EXPECT_NE(run.out.find("  Beta as Alpha: 1\n"), std::string::npos) << run.out;
+  const std::string picture = fileBytes(svg);
+  EXPECT_EQ(picture.rfind("<?xml", 0), 0u);
+  EXPECT_NE(picture.find(">Beta</text>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvid
