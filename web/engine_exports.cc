@@ -48,14 +48,14 @@ std::string toolReport(std::string_view message) {
 
 extern "C" {
 
-// Runs the tool on its arguments, one to a line, with `input` as its
-// standard input, and returns its exit status; korvidToolOutput() and
+// Runs the tool on its arguments, one to a line, with nothing on its
+// standard input, and returns its exit status; korvidToolOutputCells() and
 // korvidToolErrors() then give what it wrote (UTF-8).
-EMSCRIPTEN_KEEPALIVE int korvidRunTool(const char* argumentLines, const char* input) {
+EMSCRIPTEN_KEEPALIVE int korvidRunTool(const char* argumentLines) {
   std::vector<std::string> arguments;
   std::istringstream lines(argumentLines);
   for (std::string argument; std::getline(lines, argument);) arguments.push_back(argument);
-  std::istringstream in(input);
+  std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
   int status = korvid::runMatrixTool(arguments, {in, out, err});
@@ -83,7 +83,7 @@ EMSCRIPTEN_KEEPALIVE int korvidChooseGroup(int group, const char* directory) {
 // Reads a laboratory's matrix file for korvidIdentify, as identify --matrix
 // reads it: the tool's warnings and refusal in korvidToolErrors(), its
 // status for a file it refuses (2) or 0; the matrix itself as export writes
-// it in korvidToolOutput().
+// it in korvidToolOutputCells().
 EMSCRIPTEN_KEEPALIVE int korvidChooseMatrixFile(const char* path) {
   lastOutput.clear();
   std::ostringstream err;
@@ -100,7 +100,7 @@ EMSCRIPTEN_KEEPALIVE int korvidChooseMatrixFile(const char* path) {
 
 // The rows korvid-matrix identify writes for an isolate of the chosen
 // group whose results are `results` (one field of T characters), without
-// identify's header row, in korvidToolOutput(); or, for results it would
+// identify's header row, in korvidToolOutputCells(); or, for results it would
 // skip, its status (1) and message, as for the first row of its input.
 EMSCRIPTEN_KEEPALIVE int korvidIdentify(const char* results) {
   lastOutput.clear();
@@ -121,7 +121,6 @@ EMSCRIPTEN_KEEPALIVE int korvidIdentify(const char* results) {
   return korvid::kToolSuccess;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* korvidToolOutput() { return lastOutput.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* korvidToolErrors() { return lastErrors.c_str(); }
 
 // The last command's CSV output read back as the tool reads CSV, each cell's

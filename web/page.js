@@ -15,23 +15,21 @@
   };
 
   let engine = null;
-  // The group on view: its tool group number, data directory, tests and
+  // What the view shows: the group (1 to 4, or 'loaded'), its tests and
   // species (name and percentages), and the isolate's results.
   const view = { group: '1', tests: [], species: [], results: [] };
   let loadedFile = null;  // the name of the matrix file the page was given, if any
 
   // --- The engine ----------------------------------------------------------
 
-  function runTool(args, input) {
-    return answer(engine.ccall('korvidRunTool', 'number', ['string', 'string'],
-      [args.join('\n'), input || '']));
+  function runTool(args) {
+    return answer(engine.ccall('korvidRunTool', 'number', ['string'], [args.join('\n')]));
   }
 
   // What the last call into the engine wrote, and its status.
   function answer(status) {
     return {
       status,
-      output: engine.ccall('korvidToolOutput', 'string', [], []),
       errors: engine.ccall('korvidToolErrors', 'string', [], []),
       records() {
         const text = engine.ccall('korvidToolOutputCells', 'string', [], []);
@@ -58,7 +56,9 @@
     view.group = choice;
     // The matrix as export writes it: of the loaded file as it was read, of
     // a group by export itself.
-    const matrix = choice === 'loaded' || chosen.status !== 0 ? chosen : runTool(['export', choice, '/data']);
+    const matrix = choice === 'loaded' || chosen.status !== 0
+      ? chosen
+      : runTool(['export', choice, '/data']);
     $('tool-messages').textContent = choice === 'loaded' ? '' : matrix.errors;
     const rows = matrix.status === 0 ? matrix.records() : [];
     view.tests = rows.length > 0 ? rows[0].slice(1) : [];
