@@ -293,6 +293,13 @@ TEST(FailureCauseTest, NamesTheFileOrPrinterThatCausedTheError) {
   }
 }
 
+// A current directory that was removed while korvid started in it has no
+// path; the files were looked for there all the same.
+TEST(FailureCauseTest, NamesTheCurrentDirectoryThatHasNoPath) {
+  EXPECT_EQ(failureCause(RunTimeError(ErrorCode::fileNotFound, 470, "MYCORG.DAT"), DataDirectory(std::filesystem::path())),
+            "korvid: File not found: no MYCORG.DAT, in any case, in the current directory");
+}
+
 TEST_F(DialogueTest, FatalReportWaitsForAKeyOnAConsole) {
   m.machine.facts = ProcessFacts{false, false};
   std::filesystem::remove(m.dataDir.path() / "MYCORG.DAT");

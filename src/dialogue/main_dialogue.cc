@@ -263,8 +263,11 @@ std::string failureCause(const RunTimeError& error, const DataDirectory& data) {
   if (!error.device().empty()) return "korvid: " + message + ": printer " + error.device();
   if (error.file().empty()) return {};
   std::optional<std::filesystem::path> found = data.find(error.file());
-  if (!found)
-    return "korvid: " + message + ": no " + error.file() + ", in any case, in " + data.path().string();
+  if (!found) {
+    // A current directory removed under the program has no path to name.
+    std::string directory = data.path().empty() ? "the current directory" : data.path().string();
+    return "korvid: " + message + ": no " + error.file() + ", in any case, in " + directory;
+  }
   if (error.code() == ErrorCode::fileNotFound)
     return "korvid: " + message + ": " + found->string() + " is not a regular file that can be read";
   return "korvid: " + message + ": " + found->string();
