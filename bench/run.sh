@@ -89,5 +89,11 @@ echo "== end to end"
 "$python" bench/stream_run.py "$build/korvid" data "$out/stream-bundled" --json "$out/stream-bundled.json"
 "$python" bench/stream_run.py "$build/korvid" "$laboratory" "$out/stream-laboratory" --json "$out/stream-laboratory.json"
 
+echo "== a laboratory's own matrix: build and validate, and identify --matrix of any size"
+labmatrix_status=0
+"$python" bench/labmatrix_run.py "$build/korvid-matrix" "$out/labmatrix" 3 --json "$out/labmatrix.json" \
+  | tee "$out/labmatrix.txt" || labmatrix_status=1
+
 echo "== summary"
 "$python" bench/summarize.py "$out" "$rounds" "${blas_names[@]}" | tee "$out/summary.txt"
+exit "$labmatrix_status"

@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""A laboratory's own matrix from strain records, timed: build and validate
+beside identify, and identify --matrix on a matrix far larger than any group.
+
+1. 20 strains per species of a 463 x 23 matrix (9,260 strains, every row its
+   own, values drawn as the laboratory matrix of the benchmarks draws them:
+   1, 10, 50, 90 or 99 in the proportions of the bundled groups 2 to 4):
+   `build` and `validate` (leave-one-out and resubstitution) against
+   `identify --matrix` on the same strains as isolates, once. Goal: build
+   and validate together take at most 3 times as long as identify (a
+   leave-one-out that rebuilt the whole matrix per strain would take
+   hundreds of times as long).
+2. `identify --matrix` on 2,000 isolates against a 463 x 23 and a 2,000 x
+   100 matrix: the time per isolate and matrix cell. Goal: the large
+   matrix's at most 1.5 times the small one's (the work grows linearly with
+   the cells).
+
+Each figure is the median of ROUNDS runs. A missed goal is named on
+standard error and the script exits with status 1.
+
+usage: labmatrix_run.py TOOL WORK_DIR [ROUNDS] [--json OUT]
+"""
+import argparse
+import json
+import os
+import random
+import statistics
+import subprocess
+import sys
+import time
+
+SHARES = [(1, 461), (10, 25), (50, 209), (90, 17), (99, 288)]  # per mille
+
+
+def draw_matrix(species, tests, rng):
+    rows, seen = [], set()
+    while len(rows) < species:
+        row = []
+        for _ in range(tests):
+            draw = rng.randrange(1000)
+            for percent, per_mille in SHARES:
+                if draw < per_mille:
+                    row.append(percent)
+                    break
+                draw -= per_mille
+        if tuple(row) not in seen:
+            seen.add(tuple(row))
+            rows.append(row)
+    return rows
+
+
+def results_of(row, rng):
+    return "".join("+" if rng.randrange(100) < p else "-" for p in row)
+
+
+def write_matrix(path, rows):
+    with open(path, "w", newline="") as f:
+        f.write("species," + ",".join(f"T{t + 1}" for t in range(len(rows[0]))) + "\r\n")
+        for s, row in enumerate(rows, 1):
+            f.write(f"S{s}," + ",".join(map(str, row)) + "\r\n")
+
+
+def timed(command, stdin_path=None, expected=(0,)):
+    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+    start = time.perf_counter()
+    completed = subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL)
+    seconds = time.perf_counter() - start
+    if stdin_path:
+        stdin.close()
+    if completed.returncode not in expected:
+        raise RuntimeError(f"{' '.join(command)} ended with status {completed.returncode}")
+    return seconds
+
+
+def median_of(rounds, run):
+    return statistics.median(run() for _ in range(rounds))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("tool")
+    parser.add_argument("work")
+    parser.add_argument("rounds", nargs="?", type=int, default=3)
+    parser.add_argument("--json")
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    rng = random.Random(1983)
+    tool = args.tool
+
+    # 1. build and validate beside identify.
+    laboratory = draw_matrix(463, 23, rng)
+    strains = os.path.join(args.work, "strains.csv")
+    isolates = os.path.join(args.work, "strains-as-isolates.csv")
+    with open(strains, "w", newline="") as s, open(isolates, "w", newline="") as i:
+        s.write("strain,species," + ",".join(f"T{t + 1}" for t in range(23)) + "\r\n")
+        number = 0
+        for species, row in enumerate(laboratory, 1):
+            for _ in range(20):
+                number += 1
+                codes = results_of(row, rng)
+                s.write(f"L{number},S{species},{codes}\r\n")
+                i.write(f"L{number},{codes}\r\n")
+    built = os.path.join(args.work, "built.csv")
+    with open(built, "wb") as out:
+        subprocess.run([tool, "build", strains], stdout=out, check=True)
+    build = median_of(args.rounds, lambda: timed([tool, "build", strains]))
+    # validate's status 1 says a strain was identified acceptably as another species.
+    validate = median_of(args.rounds, lambda: timed([tool, "validate", strains], expected=(0, 1)))
+    identify = median_of(args.rounds, lambda: timed([tool, "identify", "--matrix", built], isolates))
+    ratio = (build + validate) / identify
+
+    # 2. identify --matrix, 463 x 23 against 2,000 x 100.
+    per_cell = {}
+    for name, species, tests in (("463x23", 463, 23), ("2000x100", 2000, 100)):
+        rows = draw_matrix(species, tests, rng)
+        matrix = os.path.join(args.work, f"matrix-{name}.csv")
+        write_matrix(matrix, rows)
+        batch = os.path.join(args.work, f"isolates-{name}.csv")
+        with open(batch, "w", newline="") as f:
+            for k in range(2000):
+                f.write(f"I{k},{results_of(rows[rng.randrange(species)], rng)}\r\n")
+        seconds = median_of(args.rounds, lambda: timed([tool, "identify", "--matrix", matrix], batch))
+        per_cell[name] = seconds / (2000 * species * tests)
+    growth = per_cell["2000x100"] / per_cell["463x23"]
+
+    print(f"9,260 strains of 463 species, 23 tests: build {build:.3f} s, validate {validate:.3f} s, "
+          f"identify --matrix {identify:.3f} s; (build + validate) / identify = {ratio:.2f} (goal: at most 3)")
+    print(f"identify --matrix, 2,000 isolates: {per_cell['463x23'] * 1e9:.2f} ns per isolate and cell on 463 x 23, "
+          f"{per_cell['2000x100'] * 1e9:.2f} on 2,000 x 100; ratio {growth:.2f} (goal: at most 1.5)")
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"build": build, "validate": validate, "identify": identify, "ratio": ratio,
+                       "per_cell_ns": {k: v * 1e9 for k, v in per_cell.items()}, "growth": growth}, f, indent=1)
+    missed = []
+    if ratio > 3:
+        missed.append(f"build and validate take {ratio:.2f} times identify's time, more than 3")
+    if growth > 1.5:
+        missed.append(f"identify --matrix per cell on 2,000 x 100 is {growth:.2f} times that on 463 x 23, more than 1.5")
+    for goal in missed:
+        print(f"missed goal: {goal}", file=sys.stderr)
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
