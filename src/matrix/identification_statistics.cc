@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,12 +30,19 @@ namespace {
 // 0, so the product of at most kLargestMatrixTests stays within double
 // precision.
 double likelihood(const PercentView& matrix, const TestResults& results, int species) {
+  // k / 100.0 for k = 0..100, the same doubles as the divisions give.
+  static const std::array<double, 101> kFractions = [] {
+    std::array<double, 101> fractions{};
+    for (int k = 0; k <= 100; ++k) fractions[static_cast<std::size_t>(k)] = k / 100.0;
+    return fractions;
+  }();
+  const int16_t* row = matrix.row(species);
   double product = 1.0;
   for (int test = 1; test <= matrix.testCount; ++test) {
     const char result = results.at(test);
     if (!isDone(result)) continue;
-    const int percent = matrix.at(species, test);
-    product *= (result == '+' ? percent : 100 - percent) / 100.0;
+    const int percent = row[test - 1];
+    product *= kFractions[static_cast<std::size_t>(result == '+' ? percent : 100 - percent)];
   }
   return product;
 }
@@ -54,33 +65,53 @@ double topCandidateMargin(int testCount) {
 // the limbs hold one factor more than there can be tests.
 class PercentProduct {
  public:
-  PercentProduct(const PercentView& matrix, const TestResults& results, int species) {
-    for (int test = 1; test <= matrix.testCount; ++test) {
-      const char result = results.at(test);
-      if (!isDone(result)) continue;
-      const int percent = matrix.at(species, test);
-      multiplyBy(static_cast<std::uint32_t>(result == '+' ? percent : 100 - percent));
-    }
+  // The product of the factors, each 0..100 (a species' factorsOf).
+  explicit PercentProduct(std::string_view factors) {
+    for (char factor : factors) multiplyBy(static_cast<unsigned char>(factor));
   }
 
   void multiplyBy(std::uint32_t factor) {
+    if (factor == 0) {
+      limbs_.fill(0);
+      used_ = 1;
+      return;
+    }
     std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs_) {
-      const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(product);
+    for (int limb = 0; limb < used_; ++limb) {
+      const std::uint64_t product = std::uint64_t{limbs_[limb]} * factor + carry;
+      limbs_[limb] = static_cast<std::uint32_t>(product);
       carry = product >> 32;
     }
+    if (carry != 0) limbs_[used_++] = static_cast<std::uint32_t>(carry);
   }
 
+  // The limbs above the used ones are 0, and the highest used one is not
+  // (but in the product 0).
   friend bool operator>=(const PercentProduct& a, const PercentProduct& b) {
-    return !std::lexicographical_compare(a.limbs_.rbegin(), a.limbs_.rend(), b.limbs_.rbegin(),
-                                         b.limbs_.rend());
+    if (a.used_ != b.used_) return a.used_ > b.used_;
+    return !std::lexicographical_compare(a.limbs_.rend() - a.used_, a.limbs_.rend(),
+                                         b.limbs_.rend() - b.used_, b.limbs_.rend());
   }
 
  private:
   static constexpr int kLimbs = ((kLargestMatrixTests + 1) * 7 + 31) / 32;
-  std::array<std::uint32_t, kLimbs> limbs_{};  // least significant first
+  std::array<std::uint32_t, kLimbs> limbs_{1};  // least significant first
+  int used_ = 1;
 };
+
+// A species' factors of its exact likelihood, P for "+" and 100 - P for "-"
+// in the tests done, one byte each: species with the same factors have the
+// same product, made once.
+void factorsOf(const PercentView& matrix, const TestResults& results, int species,
+               std::string& factors) {
+  factors.clear();
+  for (int test = 1; test <= matrix.testCount; ++test) {
+    const char result = results.at(test);
+    if (!isDone(result)) continue;
+    const int percent = matrix.at(species, test);
+    factors += static_cast<char>(result == '+' ? percent : 100 - percent);
+  }
+}
 
 // The likelihoods in double carry the rounding of each factor and each
 // product, well below this share of their value; likelihoods further apart
@@ -143,6 +174,11 @@ Verdict identificationVerdict(float bestScore, const Typicality& best,
 
 std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults& results,
                                     std::span<const float> speciesScores, int most) {
+  std::vector<NextTest> tests;
+  bool anyNotDone = false;
+  for (int test = 1; test <= matrix.testCount; ++test) anyNotDone |= !isDone(results.at(test));
+  if (!anyNotDone) return tests;  // every test done: none left, and nothing to weigh
+
   // The species whose score leaves them a chance of the top: the others'
   // likelihoods are never taken.
   const double bestScore = *std::max_element(speciesScores.begin(), speciesScores.end());
@@ -156,29 +192,41 @@ std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults
       shortlist.begin(), shortlist.end(), [](auto& a, auto& b) { return a.second < b.second; });
   const int bestSpecies = bestOfShortlist.first;
   const double best = bestOfShortlist.second;
-  std::vector<NextTest> tests;
 
   // The top: the species whose likelihood is at least 1/100 of the best
   // one's, exactly, so that a species at exactly 1/100 is in it. The best
   // one is the species of the largest exact product among those whose
   // double is that near the largest double.
+  // Species of equal factors (a group's species "not known" alike, say)
+  // are decided once.
+  std::string factors;
   std::optional<PercentProduct> bestProduct;
   auto exactBest = [&]() -> const PercentProduct& {
     if (bestProduct) return *bestProduct;
-    bestProduct.emplace(matrix, results, bestSpecies);
+    std::string nearBest;
+    factorsOf(matrix, results, bestSpecies, nearBest);
+    bestProduct.emplace(nearBest);
+    std::unordered_set<std::string> made{nearBest};
     for (const auto& [species, value] : shortlist) {
-      if (species == bestSpecies || !nearlyEqual(value, best)) continue;
-      PercentProduct product(matrix, results, species);
+      if (!nearlyEqual(value, best)) continue;
+      factorsOf(matrix, results, species, nearBest);
+      if (!made.insert(nearBest).second) continue;
+      PercentProduct product(nearBest);
       if (!(*bestProduct >= product)) bestProduct = product;
     }
     return *bestProduct;
   };
+  std::unordered_map<std::string, bool> decided;  // by factors
   auto inTop = [&](int species, double value) {
     const double hundredfold = value * 100.0;
     if (!nearlyEqual(hundredfold, best)) return hundredfold > best;
-    PercentProduct product(matrix, results, species);
+    factorsOf(matrix, results, species, factors);
+    if (auto known = decided.find(factors); known != decided.end()) return known->second;
+    PercentProduct product(factors);
     product.multiplyBy(100);
-    return product >= exactBest();
+    const bool inside = product >= exactBest();
+    decided.emplace(factors, inside);
+    return inside;
   };
   std::vector<std::pair<int, double>> top;
   double total = 0.0;
