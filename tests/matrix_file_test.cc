@@ -8,6 +8,7 @@
 
 #include "database/group_table.h"
 #include "database/percent_view.h"
+#include "matrix/database_text.h"
 #include "matrix_fixture.h"
 
 namespace korvid {
@@ -199,6 +200,43 @@ TEST(MatrixFileTest, AFileThatCannotServeIsRefusedWithEachFaultAndNothingWritten
   EXPECT_EQ(both.status, kToolCannotRun);
   EXPECT_NE(both.err.find("--matrix FILE.csv stands in place of GROUP [DIR]"), std::string::npos)
       << both.err;
+}
+
+TEST(MatrixFileTest, AFileWithoutEndOrLargerThanAnyMatrixIsRefusedUnread) {
+  // A matrix of the largest size with the longest names takes a few
+  // megabytes; a device or a file far larger is not read into memory whole.
+  TempDir dir;
+  const std::filesystem::path large = dir.path() / "large.csv";
+  dir.write("large.csv", "");
+  std::filesystem::resize_file(large, kLargestMatrixFileBytes + 1);
+  struct Case {
+    std::string file;
+    std::vector<std::string> command;
+  } cases[] = {
+      {"/dev/zero", {"identify", "--matrix", "/dev/zero"}},
+      {"/dev/zero", {"evaluate", "--matrix", "/dev/zero"}},
+      {"/dev/zero", {"plot", "--matrix", "/dev/zero"}},
+      {"/dev/zero", {"import", "4", "/dev/zero", dir.path().string()}},
+      {large.string(), {"evaluate", "--matrix", large.string()}},
+      {large.string(), {"import", "4", large.string(), dir.path().string()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.front() + " " + c.file);
+    ToolRun run = runTool(c.command, "I1,++\n");
+    EXPECT_EQ(run.status, kToolCannotRun);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "korvid-matrix: cannot read " + c.file + ": it holds more than " +
+                           std::to_string(kLargestMatrixFileBytes) +
+                           " bytes, more than any matrix file\n");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  // A file of the largest size is read, and judged by what it holds.
+  std::filesystem::resize_file(large, kLargestMatrixFileBytes);
+  ToolRun run = runTool({"evaluate", "--matrix", large.string()});
+  EXPECT_EQ(run.status, kToolCannotRun);
+  EXPECT_EQ(run.err.find("bytes, more than any matrix file"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(large.string() + " refused"), std::string::npos) << run.err;
 }
 
 }  // namespace

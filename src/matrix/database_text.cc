@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "platform/cp437.h"
 
@@ -130,7 +131,12 @@ std::string matrixFileText(const std::vector<std::vector<int16_t>>& percent) {
   return text;
 }
 
-std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::string& text) {
+namespace {
+
+// The file's bytes into `text`, or why they cannot be read: more than
+// `mostBytes` of them among the reasons, the fault naming the `fileKind`.
+std::optional<std::string> readBytesUpTo(const std::filesystem::path& path, std::string& text,
+                                         std::size_t mostBytes, std::string_view fileKind) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
   char buffer[65536];
@@ -143,9 +149,27 @@ std::optional<std::string> readFileBytes(const std::filesystem::path& path, std:
       return fault;
     }
     text.append(buffer, static_cast<std::size_t>(count));
+    if (text.size() > mostBytes) {
+      ::close(fd);
+      text.clear();
+      text.shrink_to_fit();
+      return "it holds more than " + std::to_string(mostBytes) + " bytes, more than any " +
+             std::string(fileKind);
+    }
   }
   ::close(fd);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::string& text) {
+  return readBytesUpTo(path, text, std::numeric_limits<std::size_t>::max(), "file");
+}
+
+std::optional<std::string> readMatrixFileBytes(const std::filesystem::path& path,
+                                               std::string& text) {
+  return readBytesUpTo(path, text, kLargestMatrixFileBytes, "matrix file");
 }
 
 }  // namespace korvid

@@ -64,6 +64,17 @@ std::string matrixFileText(const std::vector<std::vector<int16_t>>& percent);
 // The file's bytes into `text`, or why they cannot be read.
 std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::string& text);
 
+// The most bytes a matrix file is read to. The largest matrix (5000
+// species, 150 tests), every name of the longest length quoted and its
+// quotes doubled, takes under 6 MB; a device or a file without end (a FIFO
+// fed for ever, /dev/zero) must not take the memory.
+inline constexpr std::size_t kLargestMatrixFileBytes = 64 * 1024 * 1024;
+// readFileBytes of a matrix file (import's and --matrix's): a file of more
+// than kLargestMatrixFileBytes cannot be read, and what was read of it is
+// not kept.
+std::optional<std::string> readMatrixFileBytes(const std::filesystem::path& path,
+                                               std::string& text);
+
 }  // namespace korvid
 
 #endif  // KORVID_MATRIX_DATABASE_TEXT_H_

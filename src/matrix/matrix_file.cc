@@ -20,7 +20,7 @@ std::unique_ptr<MatrixFile> readMatrixFileOrReport(const std::filesystem::path& 
                                                    std::ostream& err) {
   std::string csv;
   const std::string name = file.string();
-  if (std::optional<std::string> fault = readFileBytes(file, csv)) {
+  if (std::optional<std::string> fault = readMatrixFileBytes(file, csv)) {
     reportFailure(err, "cannot read " + name + ": " + *fault);
     return nullptr;
   }

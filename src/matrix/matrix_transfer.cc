@@ -262,7 +262,7 @@ std::string matrixCsv(const GroupMatrix& matrix, const std::vector<std::vector<b
 int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile,
                 const DataDirectory& directory, ToolStreams streams) {
   std::string csv;
-  if (std::optional<std::string> fault = readFileBytes(csvFile, csv))
+  if (std::optional<std::string> fault = readMatrixFileBytes(csvFile, csv))
     return cannotRun(streams.err, "cannot read " + csvFile.string() + ": " + *fault);
   const GroupRow& row = group.row;
   std::string file = csvFile.string();

@@ -1,10 +1,11 @@
 # korvid-matrix's output lost as a user loses it: to /dev/full, with standard
 # output closed, on a file that may grow no further (as on a full disk): every
 # command ends with status 2 and says so on standard error. Out of memory
-# (import reading /dev/zero, a file it reads whole, under a memory limit)
-# ends the same way, with a message instead of an abort; identify, which
-# keeps no more of a line than a cell may hold, reads 300 MB of one line
-# under that limit and skips the row.
+# (import reading /dev/zero, a file it reads whole up to its bound, under a memory limit)
+# ends the same way, with a message instead of an abort (the limit, 100 MB,
+# is below what import's largest matrix file needs while it is read);
+# identify, which keeps no more of a line than a cell may hold, reads 300 MB
+# of one line under that limit and skips the row.
 . "$(dirname "$0")/lib.sh"
 
 MATRIX=$(dirname "$KORVID")/korvid-matrix
@@ -61,11 +62,11 @@ cmp -s <(head -c 8192 "$WORK/whole.csv") "$WORK/limited.csv" || fail "the limite
 if nm -C "$MATRIX" 2>/dev/null | grep -q __asan_init || ldd "$MATRIX" 2>/dev/null | grep -q libasan; then
   echo "note: out of memory checked in process only (a sanitizer build)"
 else
-  (cd "$data" && ulimit -v 400000 && timeout 60 "$MATRIX" import 2 /dev/zero . >/dev/null 2>"$WORK/err")
+  (cd "$data" && ulimit -v 100000 && timeout 60 "$MATRIX" import 2 /dev/zero . >/dev/null 2>"$WORK/err")
   status=$?
   expect_status 2 "import of /dev/zero under a memory limit"
   grep -qxF "korvid-matrix: out of memory" "$WORK/err" || fail "out of memory: $(head -c 300 "$WORK/err")"
-  (cd "$data" && ulimit -v 400000 && head -c 300000000 /dev/zero | timeout 60 "$MATRIX" identify 2 >/dev/null 2>"$WORK/err")
+  (cd "$data" && ulimit -v 100000 && head -c 300000000 /dev/zero | timeout 60 "$MATRIX" identify 2 >/dev/null 2>"$WORK/err")
   status=$?
   expect_status 1 "identify of one line of 300 MB under a memory limit"
   grep -qxF "korvid-matrix: line 1: column 1 holds 300000000 characters, more than the 32767 a cell may hold; row skipped" "$WORK/err" ||
