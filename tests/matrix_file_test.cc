@@ -80,10 +80,17 @@ TEST(MatrixFileTest, GivesTheFiguresOfTheGroupsDataBaseHoldingTheSameMatrix) {
               file + byGroup.out.substr(byGroup.out.find(':'), groupBody - byGroup.out.find(':')));
     EXPECT_EQ(byFile.out.substr(fileBody), byGroup.out.substr(groupBody));
 
+    // The picture draws a file's 50 as a value measured, variable, and only
+    // its "?" as not known; a data base without its evidence file holds
+    // every value not known as 50, and draws every 50 so.
+    const std::string unknowns = (bundled.path() / "unknowns.csv").string();
+    bundled.write("unknowns.csv",
+                  std::regex_replace(exported.out, std::regex(",50(?=[,\r])"), ",?"));
     byGroup = runTool({"plot", number, imported.path().string()});
-    byFile = runTool({"plot", "--matrix", file});
+    byFile = runTool({"plot", "--matrix", unknowns});
     ASSERT_EQ(byFile.status, kToolSuccess) << byFile.err;
-    EXPECT_EQ(withoutTitle(byFile.out, file), withoutTitle(byGroup.out, builtInGroup(group).label));
+    EXPECT_EQ(withoutTitle(byFile.out, unknowns),
+              withoutTitle(byGroup.out, builtInGroup(group).label));
   }
 }
 

@@ -25,11 +25,15 @@ TEST(PercentColourTest, ASequentialScaleThatDarkensInGreyToo) {
   struct Case {
     int percent;
     std::string colour;
-  } cases[] = {{0, "#f7fbff"},   {25, "#c6dbef"}, {75, "#2171b5"},
-               {100, "#08306b"}, {-5, "#f7fbff"}, {101, "#08306b"}};
+  } cases[] = {{0, "#d4e4f4"},   {25, "#78b5d9"}, {75, "#2171b5"},
+               {100, "#08306b"}, {-5, "#d4e4f4"}, {101, "#08306b"}};
   for (const Case& c : cases) EXPECT_EQ(percentColour(c.percent), c.colour) << c.percent;
   for (int percent = 0; percent < 100; ++percent)
     EXPECT_GT(grey(percentColour(percent)), grey(percentColour(percent + 1))) << percent;
+  // The values most matrices hold stand apart: 1 from the white ground, and
+  // 1 from 10, by more than a faint tint (they were 2 and 13 grey levels).
+  EXPECT_GT(grey("#ffffff") - grey(percentColour(1)), 25.0);
+  EXPECT_GT(grey(percentColour(1)) - grey(percentColour(10)), 25.0);
   // In colour the unknown stands apart from its neighbours on the scale.
   EXPECT_NE(std::string(kUnknownColour), percentColour(50));
 }
@@ -99,6 +103,37 @@ TEST(MatrixPlotSvgTest, CellsInTheOrderOfSimilarityNamesEscaped) {
        at = svg.find(">?</text>", at + 1))
     ++marks;
   EXPECT_EQ(marks, 3u);
+}
+
+// A matrix file tells a value not known ("?") from a 50 that strains
+// measured: only the first is marked, the second is drawn on the scale.
+// Every square of the legend has a border, the 50 among them.
+TEST(MatrixPlotSvgTest, NotKnownApartFromVariableAndTheLegendBordered) {
+  auto database = makeDatabase({{50, 50}, {1, 99}});
+  GroupMatrix matrix{{"Alpha", "Beta"}, {"T1", "T2"}, {}};
+  const std::vector<std::vector<bool>> notKnown{{true, false}, {false, false}};
+  std::string svg = matrixPlotSvg(database->percentView(), matrix, "M", &notKnown);
+  EXPECT_NE(svg.find("fill=\"" + std::string(kUnknownColour) + "\"><title>1 Alpha, T1: not known"),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("fill=\"" + percentColour(50) + "\"><title>1 Alpha, T2: 50</title>"),
+            std::string::npos)
+      << svg;
+  std::size_t marks = 0;
+  for (std::size_t at = svg.find(">?</text>"); at != std::string::npos;
+       at = svg.find(">?</text>", at + 1))
+    ++marks;
+  EXPECT_EQ(marks, 2u);  // the cell not known and the legend's square
+  const std::size_t legend = svg.find("Percentage of strains positive");
+  ASSERT_NE(legend, std::string::npos);
+  std::size_t squares = 0;
+  for (std::size_t at = svg.find("<rect x=", legend); at != std::string::npos;
+       at = svg.find("<rect x=", at + 1)) {
+    ++squares;
+    const std::string square = svg.substr(at, svg.find('>', at) - at);
+    EXPECT_NE(square.find("stroke=\""), std::string::npos) << square;
+  }
+  EXPECT_EQ(squares, 12u);  // 0, 10, ..., 100 and the not known
 }
 
 // Names as long as a text can be are cut in the picture, which stays the

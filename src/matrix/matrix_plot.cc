@@ -22,17 +22,24 @@
 namespace korvid {
 namespace {
 
-// The nine steps of a sequential blue scale, light to dark (ColorBrewer's
-// "Blues"); each step darker than the one before in grey as in colour.
-constexpr std::array<std::array<int, 3>, 9> kScale{{{0xf7, 0xfb, 0xff},
-                                                    {0xde, 0xeb, 0xf7},
-                                                    {0xc6, 0xdb, 0xef},
-                                                    {0x9e, 0xca, 0xe1},
-                                                    {0x6b, 0xae, 0xd6},
-                                                    {0x42, 0x92, 0xc6},
-                                                    {0x21, 0x71, 0xb5},
-                                                    {0x08, 0x51, 0x9c},
-                                                    {0x08, 0x30, 0x6b}}};
+// The stops of a sequential blue scale, light to dark (after ColorBrewer's
+// "Blues"), at their percentages; each darker than the one before in grey
+// as in colour. The lightest is a blue well off the white ground, and the
+// first stop is reached at 10, so that the 1 and the 10 that most matrices
+// hold stand apart from the ground and from each other.
+struct ScaleStop {
+  int percent;
+  std::array<int, 3> colour;
+};
+constexpr std::array<ScaleStop, 6> kScale{{{0, {0xd4, 0xe4, 0xf4}},
+                                           {10, {0x9e, 0xca, 0xe1}},
+                                           {30, {0x6b, 0xae, 0xd6}},
+                                           {50, {0x42, 0x92, 0xc6}},
+                                           {75, {0x21, 0x71, 0xb5}},
+                                           {100, {0x08, 0x30, 0x6b}}}};
+
+// The border of the legend's squares, which stand on the white ground.
+constexpr std::string_view kSwatchBorder = "#636363";
 
 // Sizes in pixels. The names are set in a monospaced face of 11 pixels,
 // whose characters are at most 7 pixels wide.
@@ -66,14 +73,17 @@ int labelWidth(const std::vector<std::string>& texts) {
   return static_cast<int>(std::min(widest, kLongestPlotLabel)) * kCharWidth;
 }
 
-void putCell(std::ostream& svg, int x, int y, int percent, std::string_view id,
+// A cell, or with no id a square of the legend, bordered; a value not known
+// has a colour of its own and the mark "?".
+void putCell(std::ostream& svg, int x, int y, int percent, bool unknown, std::string_view id,
              std::string_view tooltip) {
-  bool unknown = percent == kUnknownPercent;
   svg << "<rect";
   if (!id.empty()) svg << " id=\"" << id << "\"";
   svg << " x=\"" << x << "\" y=\"" << y << "\" width=\"" << kPlotCell - 1 << "\" height=\""
       << kPlotCell - 1 << "\" fill=\""
-      << (unknown ? std::string(kUnknownColour) : percentColour(percent)) << "\">";
+      << (unknown ? std::string(kUnknownColour) : percentColour(percent)) << "\"";
+  if (id.empty()) svg << " stroke=\"" << kSwatchBorder << "\"";
+  svg << ">";
   if (!tooltip.empty()) svg << "<title>" << tooltip << "</title>";
   svg << "</rect>\n";
   if (unknown)
@@ -81,21 +91,21 @@ void putCell(std::ostream& svg, int x, int y, int percent, std::string_view id,
         << "\" text-anchor=\"middle\">?</text>\n";
 }
 
-// The scale under the picture: a square per 10 points, 50 as not known.
+// The scale under the picture: a square per 10 points (50 among them, a
+// value that strains measured, variable), then the not known.
 void putLegend(std::ostream& svg, int left, int top) {
   svg << "<text x=\"" << left << "\" y=\"" << top + 11
       << "\">Percentage of strains positive</text>\n";
   int x = left;
   for (int percent = 0; percent <= 100; percent += 10) {
-    if (percent == kUnknownPercent) continue;
-    putCell(svg, x, top + 18, percent, "", "");
+    putCell(svg, x, top + 18, percent, false, "", "");
     svg << "<text x=\"" << x + kPlotCell / 2 << "\" y=\"" << top + 18 + kPlotCell + 12
         << "\" text-anchor=\"middle\">" << percent << "</text>\n";
     x += kPlotCell + 16;
   }
-  putCell(svg, x + 8, top + 18, kUnknownPercent, "", "");
+  putCell(svg, x + 8, top + 18, kUnknownPercent, true, "", "");
   svg << "<text x=\"" << x + 8 + kPlotCell + 6 << "\" y=\"" << top + 18 + 12
-      << "\">50, not known</text>\n";
+      << "\">not known (50)</text>\n";
 }
 
 }  // namespace
@@ -116,14 +126,17 @@ std::string xmlText(std::string_view cp437) {
 }
 
 std::string percentColour(int percent) {
-  double position = std::clamp(percent, 0, 100) * (kScale.size() - 1) / 100.0;
-  std::size_t step = std::min(static_cast<std::size_t>(position), kScale.size() - 2);
-  double fraction = position - static_cast<double>(step);
+  percent = std::clamp(percent, 0, 100);
+  std::size_t step = 0;
+  while (step + 2 < kScale.size() && percent > kScale[step + 1].percent) ++step;
+  const ScaleStop& from = kScale[step];
+  const ScaleStop& to = kScale[step + 1];
+  const double fraction = static_cast<double>(percent - from.percent) / (to.percent - from.percent);
   char colour[8];
   int channels[3];
   for (std::size_t c = 0; c < 3; ++c)
-    channels[c] = static_cast<int>(
-        std::lround(kScale[step][c] + (kScale[step + 1][c] - kScale[step][c]) * fraction));
+    channels[c] =
+        static_cast<int>(std::lround(from.colour[c] + (to.colour[c] - from.colour[c]) * fraction));
   std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channels[0], channels[1], channels[2]);
   return colour;
 }
@@ -179,7 +192,7 @@ std::vector<int> seriateSpecies(const PercentView& matrix) {
 }
 
 std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
-                          std::string_view title) {
+                          std::string_view title, const std::vector<std::vector<bool>>* notKnown) {
   int speciesCount = percent.speciesCount;
   int testCount = percent.testCount;
   std::vector<std::string> labels;
@@ -188,7 +201,7 @@ std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
   int gridTop = kTitleHeight + labelWidth(matrix.testNames) + 10;
   int gridRight = gridLeft + testCount * kPlotCell;
   int legendTop = gridTop + speciesCount * kPlotCell + kLegendGap;
-  constexpr int kLegendWidth = 10 * (kPlotCell + 16) + 8 + kPlotCell + 6 + 13 * kCharWidth;
+  constexpr int kLegendWidth = 11 * (kPlotCell + 16) + 8 + kPlotCell + 6 + 14 * kCharWidth;
   std::string heading = std::string(title) + ": " + std::to_string(speciesCount) + " species by " +
                         std::to_string(testCount) + " tests, similar species together";
   int headingWidth = static_cast<int>(heading.size()) * kTitleCharWidth;
@@ -223,9 +236,14 @@ std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
         << "\" text-anchor=\"end\">" << labelText(label) << "</text>\n";
     for (int t = 1; t <= testCount; ++t) {
       int value = percent.at(species, t);
-      putCell(svg, gridLeft + (t - 1) * kPlotCell, y, value,
+      const bool unknown =
+          notKnown
+              ? (*notKnown)[static_cast<std::size_t>(species - 1)][static_cast<std::size_t>(t - 1)]
+              : value == kUnknownPercent;
+      putCell(svg, gridLeft + (t - 1) * kPlotCell, y, value, unknown,
               "cell-" + std::to_string(species) + "-" + std::to_string(t),
-              name + ", " + xmlText(numbered(matrix.testNames, t)) + ": " + std::to_string(value));
+              name + ", " + xmlText(numbered(matrix.testNames, t)) + ": " +
+                  (unknown ? "not known" : std::to_string(value)));
     }
   }
   putLegend(svg, kMargin, legendTop);
@@ -273,8 +291,8 @@ int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolSt
   if (!outputFile.empty() && std::filesystem::equivalent(outputFile, file.label, error))
     return cannotRun(streams.err, "cannot write " + outputFile + ": it is the matrix file " +
                                       file.label + "; nothing written");
-  return writePlot(matrixPlotSvg(file.percent.view(), file.matrix, file.label), outputFile,
-                   streams);
+  return writePlot(matrixPlotSvg(file.percent.view(), file.matrix, file.label, &file.notKnown),
+                   outputFile, streams);
 }
 
 }  // namespace korvid

@@ -12,10 +12,10 @@
 
 namespace korvid {
 
-// The fill of a cell: "#rrggbb". A sequential scale from near white (0)
-// to dark blue (100) whose lightness falls all the way, so that it reads
-// in grey print too; 50, "not known", has a colour of its own and the
-// picture marks it with "?" besides.
+// The fill of a cell: "#rrggbb". A sequential scale from a light blue well
+// off the white ground (0) to dark blue (100) whose lightness falls all the
+// way, so that it reads in grey print too; a value not known has a colour
+// of its own and the picture marks it with "?" besides.
 std::string percentColour(int percent);
 
 // Code page 437 text as XML character data or an attribute's value: UTF-8,
@@ -38,8 +38,12 @@ std::vector<int> seriateSpecies(const PercentView& matrix);
 // and test whole.
 inline constexpr int kPlotCell = 16;
 inline constexpr std::size_t kLongestPlotLabel = 60;
+// `notKnown` ([s - 1][t - 1]) tells the values not known from the 50s that
+// strains measured (variable), drawn on the scale; without it every 50 is
+// taken as not known.
 std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
-                          std::string_view title);
+                          std::string_view title,
+                          const std::vector<std::vector<bool>>* notKnown = nullptr);
 
 }  // namespace korvid
 

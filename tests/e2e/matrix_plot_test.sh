@@ -78,7 +78,7 @@ def corner(cell, dx, dy):
     r = cells[cell]
     return pixel(int(float(r.get("x"))) + dx, int(float(r.get("y"))) + dy)
 
-for cell, colour in [("cell-1-1", (0xf7, 0xfb, 0xff)), ("cell-2-2", (0xc6, 0xdb, 0xef)),
+for cell, colour in [("cell-1-1", (0xd4, 0xe4, 0xf4)), ("cell-2-2", (0x78, 0xb5, 0xd9)),
                      ("cell-3-3", (0x08, 0x30, 0x6b)), ("cell-4-4", (0xfd, 0xb8, 0x63))]:
     seen = corner(cell, 2, 2)
     if any(abs(s - e) > 2 for s, e in zip(seen, colour)):
