@@ -11,9 +11,11 @@
 #include "console/program_lines.h"
 #include "identify/candidate_ranking.h"
 #include "identify/exponentials.h"
+#include "identify/identification_rules.h"
 #include "identify/packed_kernels.h"
 #include "identify/score_window.h"
 #include "identify/term_columns.h"
+#include "platform/numbering.h"
 #include "platform/run_time_error.h"
 
 namespace korvid {
@@ -30,7 +32,7 @@ float logLikelihood(const PercentView& matrix, std::string_view results, int spe
   const int16_t* row = matrix.row(species);
   for (int test = 1; test <= matrix.testCount; ++test) {
     int percent = row[test - 1];
-    switch (results[static_cast<std::size_t>(test - 1)]) {
+    switch (results[indexOf(test)]) {
       case '-': score = stored(naturalLog(100 - percent, line::negativeLogarithm) + score); break;
       case '+': score = stored(naturalLog(percent, line::positiveLogarithm) + score); break;
       default: break;  // a test not done adds no term
@@ -42,9 +44,8 @@ float logLikelihood(const PercentView& matrix, std::string_view results, int spe
 // Whether every term of the results' tests has a logarithm in the row.
 bool everyTermHasLogarithm(const int16_t* row, std::string_view results, int testCount) {
   for (int test = 1; test <= testCount; ++test) {
-    const char code = results[static_cast<std::size_t>(test - 1)];
-    if ((code == '+' || code == '-') && (code == '+' ? row[test - 1] : 100 - row[test - 1]) <= 0)
-      return false;
+    const char code = results[indexOf(test)];
+    if (isDone(code) && (code == '+' ? row[test - 1] : 100 - row[test - 1]) <= 0) return false;
   }
   return true;
 }

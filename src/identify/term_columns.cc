@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "database/kept_for_matrix.h"
+#include "identify/identification_rules.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 
@@ -19,7 +21,7 @@ void makeTermColumns(const PercentView& matrix, TermColumns& columns) {
         const std::size_t column = TermColumns::index(test, result);
         const int argument = arguments[result];
         if (argument > 0) {
-          columns.terms[column * columns.paddedSpecies + static_cast<std::size_t>(species - 1)] =
+          columns.terms[column * columns.paddedSpecies + indexOf(species)] =
               std::log(static_cast<double>(argument));
         } else {
           columns.everyTermHasLogarithm[column] = false;
@@ -38,8 +40,8 @@ bool selectDoneColumns(const TermColumns& columns, std::string_view results, int
   done.clear();
   bool everyTermHasLogarithm = true;
   for (int test = 1; test <= testCount; ++test) {
-    const char code = results[static_cast<std::size_t>(test - 1)];
-    if (code != '+' && code != '-') continue;
+    const char code = results[indexOf(test)];
+    if (!isDone(code)) continue;
     const ResultColumn result = code == '+' ? kPositive : kNegative;
     everyTermHasLogarithm =
         everyTermHasLogarithm && columns.everyTermHasLogarithm[TermColumns::index(test, result)];

@@ -12,6 +12,7 @@
 
 #include "database/percent_view.h"
 #include "identify/packed_variants.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 
@@ -24,9 +25,7 @@ struct TermColumns {
   PackedColumn<double> terms;
   std::vector<bool> everyTermHasLogarithm;  // by column
 
-  static std::size_t index(int test, ResultColumn result) {
-    return static_cast<std::size_t>(test - 1) * 2 + result;
-  }
+  static std::size_t index(int test, ResultColumn result) { return indexOf(test) * 2 + result; }
   const double* column(int test, ResultColumn result) const {
     return terms.data() + index(test, result) * paddedSpecies;
   }
