@@ -70,22 +70,24 @@ TEST(MatrixFileTest, GivesTheFiguresOfTheGroupsDataBaseHoldingTheSameMatrix) {
     EXPECT_EQ(byFile.err, byGroup.err);
     EXPECT_EQ(byFile.out, byGroup.out);
 
-    // The report's first line names what was read; every other line is the same.
-    byGroup = runTool({"evaluate", number, imported.path().string()});
-    byFile = runTool({"evaluate", "--matrix", file});
-    EXPECT_EQ(byGroup.status, byFile.status);
-    const std::size_t groupBody = byGroup.out.find('\n');
-    const std::size_t fileBody = byFile.out.find('\n');
-    EXPECT_EQ(byFile.out.substr(0, fileBody),
-              file + byGroup.out.substr(byGroup.out.find(':'), groupBody - byGroup.out.find(':')));
-    EXPECT_EQ(byFile.out.substr(fileBody), byGroup.out.substr(groupBody));
-
-    // The picture draws a file's 50 as a value measured, variable, and only
-    // its "?" as not known; a data base without its evidence file holds
-    // every value not known as 50, and draws every 50 so.
+    // A file's 50 is a value measured, variable, and only its "?" is not
+    // known; a data base without its evidence file holds every value not
+    // known as 50, and evaluate and plot count and draw every 50 so.
     const std::string unknowns = (bundled.path() / "unknowns.csv").string();
     bundled.write("unknowns.csv",
                   std::regex_replace(exported.out, std::regex(",50(?=[,\r])"), ",?"));
+
+    // The report's first line names what was read; every other line is the same.
+    byGroup = runTool({"evaluate", number, imported.path().string()});
+    byFile = runTool({"evaluate", "--matrix", unknowns});
+    EXPECT_EQ(byGroup.status, byFile.status);
+    const std::size_t groupBody = byGroup.out.find('\n');
+    const std::size_t fileBody = byFile.out.find('\n');
+    EXPECT_EQ(
+        byFile.out.substr(0, fileBody),
+        unknowns + byGroup.out.substr(byGroup.out.find(':'), groupBody - byGroup.out.find(':')));
+    EXPECT_EQ(byFile.out.substr(fileBody), byGroup.out.substr(groupBody));
+
     byGroup = runTool({"plot", number, imported.path().string()});
     byFile = runTool({"plot", "--matrix", unknowns});
     ASSERT_EQ(byFile.status, kToolSuccess) << byFile.err;

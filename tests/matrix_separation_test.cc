@@ -70,6 +70,16 @@ TEST(SpeciesSeparationsTest, EachSpeciesAgainstItsNearestNeighbour) {
     EXPECT_EQ(table[s].diagnosticTests, expected[s].tests);
   }
   EXPECT_EQ(speciesSeparations(makeDatabase({{50, 50}})->percentView()).front().nearest, 0);
+
+  // Where the values not known are given (a matrix file's "?"), a 50 that
+  // strains measured is not counted among them.
+  const std::vector<std::vector<bool>> notKnown{{true, false, false}};
+  EXPECT_EQ(speciesSeparations(makeDatabase({{50, 50, 1}})->percentView(), &notKnown)
+                .front()
+                .unknownValues,
+            1);
+  EXPECT_EQ(speciesSeparations(makeDatabase({{50, 50, 1}})->percentView()).front().unknownValues,
+            2);
 }
 
 }  // namespace

@@ -188,8 +188,8 @@ namespace {
 // The report of evaluate on a matrix under its title; `evidence`, when not
 // empty, is the line that says what the values rest on.
 int reportEvaluation(const std::string& title, const PercentView& percent,
-                     const GroupMatrix& matrix, const std::string& evidence,
-                     const VerdictLimits& limits, std::ostream& out) {
+                     const GroupMatrix& matrix, const std::vector<std::vector<bool>>* notKnown,
+                     const std::string& evidence, const VerdictLimits& limits, std::ostream& out) {
   MatrixEvaluation evaluation = evaluateMatrix(percent, limits);
   out << title << ": " << matrix.speciesNames.size() << " species, " << matrix.testNames.size()
       << " tests\n";
@@ -197,7 +197,7 @@ int reportEvaluation(const std::string& title, const PercentView& percent,
   printPatterns(evaluation, matrix, out);
   bool everyAcceptable = printMisidentified(evaluation, matrix, limits, out);
   printPairs(evaluation, matrix, out);
-  printSeparationReport(percent, matrix, out);
+  printSeparationReport(percent, matrix, notKnown, out);
   return everyAcceptable && evaluation.pairs.empty() ? kToolSuccess : kToolFindings;
 }
 
@@ -214,12 +214,13 @@ int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolSt
   if (std::optional<EvidenceSummary> summary = summarizeEvidence(
           directory, group.row, matrix.speciesNames, matrix.testNames, loaded->database.percent))
     evidence = evidenceSentence(*summary);
-  return reportEvaluation(group.label, loaded->database.percentView(), matrix, evidence, limits,
-                          streams.out);
+  return reportEvaluation(group.label, loaded->database.percentView(), matrix, nullptr, evidence,
+                          limits, streams.out);
 }
 
 int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams, const VerdictLimits& limits) {
-  return reportEvaluation(file.label, file.percent.view(), file.matrix, "", limits, streams.out);
+  return reportEvaluation(file.label, file.percent.view(), file.matrix, &file.notKnown, "", limits,
+                          streams.out);
 }
 
 }  // namespace korvid

@@ -65,13 +65,17 @@ double speciesDistance(const PercentView& matrix, int first, int second) {
   return std::sqrt(static_cast<double>(squares) / matrix.testCount) / 100.0;
 }
 
-std::vector<SpeciesSeparation> speciesSeparations(const PercentView& matrix) {
+std::vector<SpeciesSeparation> speciesSeparations(const PercentView& matrix,
+                                                  const std::vector<std::vector<bool>>* notKnown) {
   std::vector<SpeciesSeparation> table;
   for (int species = 1; species <= matrix.speciesCount; ++species) {
     SpeciesSeparation& entry = table.emplace_back();
     entry.species = species;
     for (int test = 1; test <= matrix.testCount; ++test)
-      if (matrix.at(species, test) == kUnknownPercent) ++entry.unknownValues;
+      if (notKnown ? (*notKnown)[static_cast<std::size_t>(species - 1)]
+                                [static_cast<std::size_t>(test - 1)]
+                   : matrix.at(species, test) == kUnknownPercent)
+        ++entry.unknownValues;
     for (int other = 1; other <= matrix.speciesCount; ++other) {
       if (other == species) continue;
       double distance = speciesDistance(matrix, species, other);
@@ -92,7 +96,7 @@ std::vector<SpeciesSeparation> speciesSeparations(const PercentView& matrix) {
 }
 
 void printSeparationReport(const PercentView& percent, const GroupMatrix& matrix,
-                           std::ostream& out) {
+                           const std::vector<std::vector<bool>>* notKnown, std::ostream& out) {
   int speciesCount = percent.speciesCount;
   out << "\nTests by separation value, best first: the mean difference over all "
       << speciesCount * (speciesCount - 1) / 2
@@ -108,7 +112,7 @@ void printSeparationReport(const PercentView& percent, const GroupMatrix& matrix
          "alike, to 1) and the "
          "tests that separate the two by more than "
       << kSeparatingDifference << " points:\n";
-  for (const SpeciesSeparation& entry : speciesSeparations(percent)) {
+  for (const SpeciesSeparation& entry : speciesSeparations(percent, notKnown)) {
     int tests = percent.testCount;
     out << "  " << entry.species << " " << name(matrix.speciesNames, entry.species) << ": "
         << entry.unknownValues << " of " << tests << " not known ("

@@ -40,11 +40,15 @@ struct SpeciesSeparation {
   double distance = 0.0;
   std::vector<int> diagnosticTests;
 };
-std::vector<SpeciesSeparation> speciesSeparations(const PercentView& matrix);
+// `notKnown` ([s - 1][t - 1]), when given, says which values are not known
+// (a matrix file's "?"); otherwise every 50 is taken as not known, as a
+// group's data base holds them.
+std::vector<SpeciesSeparation> speciesSeparations(
+    const PercentView& matrix, const std::vector<std::vector<bool>>* notKnown = nullptr);
 
 // The two tables of the separation report, under their headings.
 void printSeparationReport(const PercentView& percent, const GroupMatrix& matrix,
-                           std::ostream& out);
+                           const std::vector<std::vector<bool>>* notKnown, std::ostream& out);
 
 }  // namespace korvid
 
