@@ -6,9 +6,7 @@
 #ifndef KORVID_CONSOLE_FATAL_ERROR_H_
 #define KORVID_CONSOLE_FATAL_ERROR_H_
 
-#include <cstdint>
 #include <exception>
-#include <string>
 
 #include "platform/run_time_error.h"
 
@@ -27,18 +25,6 @@ class OutputLost : public std::exception {
  public:
   const char* what() const noexcept override { return "output cannot be written"; }
 };
-
-// Where a statement sits in memory, as the report names it: fixed for each
-// line number.
-struct StatementAddress {
-  uint16_t segment;
-  uint16_t offset;
-};
-StatementAddress statementAddress(int lineNumber);
-
-// The report's line without its line breaks, e.g. "File not found in line
-// 470 of module KORVID2  at address 0F3A:1E6C".
-std::string errorReport(const RunTimeError& error);
 
 // Exit statuses of the program.
 inline constexpr int kExitNormal = 0;

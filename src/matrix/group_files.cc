@@ -5,10 +5,10 @@
 #include <functional>
 #include <ostream>
 
-#include "console/fatal_error.h"
 #include "database/field_reader.h"
 #include "matrix/matrix_commands.h"
 #include "platform/cp437.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 std::optional<OrganismGroup> parseGroup(std::string_view text) {

@@ -3,13 +3,13 @@
 #include <map>
 #include <set>
 
-#include "console/fatal_error.h"
 #include "identify/report_layout.h"
 #include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
 #include "platform/numbering.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

@@ -7,7 +7,6 @@
 #include <iomanip>
 #include <iostream>
 
-#include "console/fatal_error.h"
 #include "identify/identification_rules.h"
 #include "identify/scoring.h"
 #include "matrix/evidence_shares.h"
@@ -19,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/number_field.h"
 #include "platform/numbering.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

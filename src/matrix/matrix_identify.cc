@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "console/fatal_error.h"
 #include "database/field_reader.h"
 #include "identify/identification_rules.h"
 #include "identify/scoring.h"
@@ -21,6 +20,7 @@
 #include "platform/cp437.h"
 #include "platform/number_field.h"
 #include "platform/numbering.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

@@ -7,7 +7,6 @@
 #include <ostream>
 #include <sstream>
 
-#include "console/fatal_error.h"
 #include "database/numbering.h"
 #include "identify/scoring.h"
 #include "matrix/csv.h"
@@ -19,6 +18,7 @@
 #include "matrix/matrix_plot.h"
 #include "matrix/strain_records.h"
 #include "platform/cp437.h"
+#include "platform/run_time_error.h"
 
 namespace korvid {
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/run_time_error.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace korvid {
@@ -8,6 +9,10 @@ namespace {
 // The line reported when no statement scope is open.
 constexpr int kProgramStartLine = 10;
 int currentLine = kProgramStartLine;
+
+constexpr std::string_view kModuleName = "KORVID2 ";
+// Where the program's code sits: one segment, statements in line order.
+constexpr uint16_t kCodeSegment = 0x1A3F;
 
 }  // namespace
 
@@ -46,5 +51,22 @@ RunTimeError RunTimeError::ofDevice(ErrorCode code, std::string path) {
   return error;
 }
 const char* RunTimeError::what() const noexcept { return errorMessage(code_).data(); }
+
+StatementAddress statementAddress(int lineNumber) {
+  // Statements lie in line order, a few dozen bytes apart.
+  return StatementAddress{kCodeSegment, static_cast<uint16_t>(0x0042 + lineNumber * 23)};
+}
+
+std::string errorReport(const RunTimeError& error) {
+  StatementAddress address = statementAddress(error.lineNumber());
+  char hex[10];
+  std::snprintf(hex, sizeof hex, "%04X:%04X", address.segment, address.offset);
+  std::string report(errorMessage(error.code()));
+  report += " in line " + std::to_string(error.lineNumber()) + " of module ";
+  report += kModuleName;
+  report += " at address ";
+  report += hex;
+  return report;
+}
 
 }  // namespace korvid

@@ -1,9 +1,11 @@
 // The program's run-time errors: a code with its message and the program
-// line of the statement that failed. Every layer throws them, from the
-// platform up; the console reports them (console/fatal_error.h).
+// line of the statement that failed, and the line that reports one. Every
+// layer throws them, from the platform up; the console reports them
+// (console/fatal_error.h), the tool describes them with the same line.
 #ifndef KORVID_PLATFORM_RUN_TIME_ERROR_H_
 #define KORVID_PLATFORM_RUN_TIME_ERROR_H_
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -84,6 +86,18 @@ class RunTimeError : public std::exception {
   std::string file_;
   std::string device_;
 };
+
+// Where a statement sits in memory, as the report names it: fixed for each
+// line number.
+struct StatementAddress {
+  uint16_t segment;
+  uint16_t offset;
+};
+StatementAddress statementAddress(int lineNumber);
+
+// The report's line without its line breaks, e.g. "File not found in line
+// 470 of module KORVID2  at address 0F3A:1E6C".
+std::string errorReport(const RunTimeError& error);
 
 }  // namespace korvid
 
