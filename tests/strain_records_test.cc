@@ -142,6 +142,15 @@ TEST(BuildTest, EveryBadInputIsNamedByRowAndColumnAndNothingIsWritten) {
     EXPECT_EQ(validate.status, kToolFindings);
     EXPECT_EQ(validate.out, "");
   }
+  // A file that cannot be read, or never ends, is no refusal: status 2.
+  for (std::string unreadable : {(dir.path() / "none.csv").string(), std::string("/dev/zero")}) {
+    for (std::string command : {"build", "validate"}) {
+      ToolRun run = runTool({command, unreadable});
+      EXPECT_EQ(run.status, kToolCannotRun) << command << " " << unreadable;
+      EXPECT_NE(run.err.find("cannot read " + unreadable), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+  }
 }
 
 TEST(BuildTest, ARowBuiltWithoutOneStrainIsTheRowOfTheOthers) {

@@ -16,20 +16,28 @@ PercentTable percentTableOf(const std::vector<std::vector<int16_t>>& percent) {
   return table;
 }
 
-std::unique_ptr<MatrixFile> readMatrixFileOrReport(const std::filesystem::path& file,
-                                                   std::ostream& err) {
+std::optional<std::string> readCsvFileOrReport(const std::filesystem::path& file,
+                                               std::ostream& err) {
   std::string csv;
   const std::string name = file.string();
   if (std::optional<std::string> fault = readMatrixFileBytes(file, csv)) {
     reportFailure(err, "cannot read " + name + ": " + *fault);
-    return nullptr;
+    return std::nullopt;
   }
   if (std::optional<std::string_view> encoding = wideEncoding(csv)) {
     reportFailure(err,
                   name + " is " + std::string(*encoding) + ", not UTF-8: save it as CSV UTF-8");
-    return nullptr;
+    return std::nullopt;
   }
-  ImportedMatrix imported = parseMatrixCsv(csv);
+  return csv;
+}
+
+std::unique_ptr<MatrixFile> readMatrixFileOrReport(const std::filesystem::path& file,
+                                                   std::ostream& err) {
+  const std::string name = file.string();
+  std::optional<std::string> csv = readCsvFileOrReport(file, err);
+  if (!csv) return nullptr;
+  ImportedMatrix imported = parseMatrixCsv(*csv);
   if (!reportCsvFindings(name, imported, err)) {
     reportFailure(err, name + " refused");
     return nullptr;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct MatrixFile {
 // refusal were written to `err`.
 std::unique_ptr<MatrixFile> readMatrixFileOrReport(const std::filesystem::path& file,
                                                    std::ostream& err);
+
+// The text of a CSV file (a matrix's or strain records'), read as a matrix
+// file is, or nothing after saying on `err` why not: it cannot be read, is
+// larger than any matrix file, or is UTF-16 or UTF-32, not UTF-8.
+std::optional<std::string> readCsvFileOrReport(const std::filesystem::path& file,
+                                               std::ostream& err);
 
 // The table of a matrix's percentages, [s - 1][t - 1].
 PercentTable percentTableOf(const std::vector<std::vector<int16_t>>& percent);

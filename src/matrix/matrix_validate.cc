@@ -294,7 +294,10 @@ std::string confusionSvg(const Validation& validation) {
 
 int buildMatrixFromStrains(const std::filesystem::path& strainFile, const std::string& countsFile,
                            ToolStreams streams) {
-  std::unique_ptr<StrainRecords> records = readStrainRecordsOrReport(strainFile, streams.err);
+  std::optional<std::string> csv = readCsvFileOrReport(strainFile, streams.err);
+  if (!csv) return kToolCannotRun;
+  std::unique_ptr<StrainRecords> records =
+      strainRecordsOrReport(strainFile.string(), *csv, streams.err);
   if (!records) return kToolFindings;
   const StrainCounts counts(*records);
   const BuiltMatrix built = buildMatrix(counts);
@@ -313,7 +316,10 @@ int buildMatrixFromStrains(const std::filesystem::path& strainFile, const std::s
 int validateStrains(const std::filesystem::path& strainFile, const std::string& matrixFile,
                     const ValidationOutput& output, const VerdictLimits& limits,
                     ToolStreams streams) {
-  std::unique_ptr<StrainRecords> records = readStrainRecordsOrReport(strainFile, streams.err);
+  std::optional<std::string> csv = readCsvFileOrReport(strainFile, streams.err);
+  if (!csv) return kToolCannotRun;
+  std::unique_ptr<StrainRecords> records =
+      strainRecordsOrReport(strainFile.string(), *csv, streams.err);
   if (!records) return kToolFindings;
   const StrainCounts counts(*records);
   Validation validation;

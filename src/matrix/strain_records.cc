@@ -149,22 +149,11 @@ ReadStrainRecords parseStrainRecords(std::string_view csv) {
   return read;
 }
 
-std::unique_ptr<StrainRecords> readStrainRecordsOrReport(const std::filesystem::path& file,
-                                                         std::ostream& err) {
-  std::string csv;
-  const std::string name = file.string();
-  if (std::optional<std::string> fault = readFileBytes(file, csv)) {
-    reportFailure(err, "cannot read " + name + ": " + *fault);
-    return nullptr;
-  }
-  if (std::optional<std::string_view> encoding = wideEncoding(csv)) {
-    reportFailure(err,
-                  name + " is " + std::string(*encoding) + ", not UTF-8: save it as CSV UTF-8");
-    return nullptr;
-  }
+std::unique_ptr<StrainRecords> strainRecordsOrReport(const std::string& file, std::string_view csv,
+                                                     std::ostream& err) {
   ReadStrainRecords read = parseStrainRecords(csv);
-  if (!reportCsvFindings(name, {}, read.errors, err)) {
-    reportFailure(err, name + " refused; nothing written");
+  if (!reportCsvFindings(file, {}, read.errors, err)) {
+    reportFailure(err, file + " refused; nothing written");
     return nullptr;
   }
   return std::make_unique<StrainRecords>(std::move(read.records));

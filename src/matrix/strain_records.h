@@ -45,10 +45,10 @@ struct ReadStrainRecords {
 };
 ReadStrainRecords parseStrainRecords(std::string_view csv);
 
-// The file read and checked, or nothing after its faults and its refusal
-// were written to `err`.
-std::unique_ptr<StrainRecords> readStrainRecordsOrReport(const std::filesystem::path& file,
-                                                         std::ostream& err);
+// The records of `csv` (the text of `file`), or nothing after its faults
+// and its refusal were written to `err`.
+std::unique_ptr<StrainRecords> strainRecordsOrReport(const std::string& file, std::string_view csv,
+                                                     std::ostream& err);
 
 // How many strains of each species were tested in each test, and how many
 // of those were positive.
