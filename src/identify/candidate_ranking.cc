@@ -1,6 +1,6 @@
 #include "identify/candidate_ranking.h"
 
-#include "database/numbering.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "database/numbering.h"
 #include "identify/identification_rules.h"
 #include "identify/score_window.h"
 #include "matrix/decimal_text.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 namespace {

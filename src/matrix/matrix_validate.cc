@@ -7,7 +7,6 @@
 #include <ostream>
 #include <sstream>
 
-#include "database/numbering.h"
 #include "identify/scoring.h"
 #include "matrix/csv.h"
 #include "matrix/group_files.h"
@@ -18,6 +17,7 @@
 #include "matrix/matrix_plot.h"
 #include "matrix/strain_records.h"
 #include "platform/cp437.h"
+#include "platform/numbering.h"
 #include "platform/run_time_error.h"
 
 namespace korvid {

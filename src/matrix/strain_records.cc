@@ -3,10 +3,10 @@
 #include <map>
 #include <ostream>
 
-#include "database/numbering.h"
 #include "matrix/csv.h"
 #include "matrix/database_text.h"
 #include "matrix/group_files.h"
+#include "platform/numbering.h"
 
 namespace korvid {
 namespace {
