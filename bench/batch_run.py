@@ -10,10 +10,13 @@ writes the same bytes, and, in a run before the timed ones, the NumPy
 peer's rows against the tool's and how many of the tool's rows (first six
 columns) the C++ peer writes alike. The tool also
 runs on the first tenth of the isolates, to show whether its memory grows
-with the number of rows.
+with the number of rows. All of these run the tool on one thread (--jobs
+1). For the batch named by --jobs-curve, each round also runs the tool with
+--jobs 1, 2, 4 and 8 (those the process has cores for), each run checked to
+write the bytes of --jobs 1.
 
 usage: batch_run.py TOOL BENCH CPP_PEER WORK_DIR ROUNDS --matrix NAME MATRIX DATA_DIR ISOLATES ...
-                    --blas NAME ENV ... [--json OUT]
+                    --blas NAME ENV ... [--jobs-curve NAME] [--json OUT]
   MATRIX: the benchmarks' name of the batch's matrix (bundled, laboratory).
   ENV: assignments (A=1 B=2) and unsets (-A) for the peer's environment.
 """
@@ -26,6 +29,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+JOBS_CURVE = (1, 2, 4, 8)
 GNU_TIME = "/usr/bin/time"  # Debian's package time
 WORK = "."
 
@@ -89,6 +93,7 @@ def main():
     parser.add_argument("--matrix", nargs=4, action="append", metavar=("NAME", "MATRIX", "DATA_DIR", "ISOLATES"),
                         required=True)
     parser.add_argument("--blas", nargs=2, action="append", metavar=("NAME", "ENV"), required=True)
+    parser.add_argument("--jobs-curve", metavar="NAME")
     parser.add_argument("--json")
     args = parser.parse_args()
     os.makedirs(args.work_dir, exist_ok=True)
@@ -101,9 +106,15 @@ def main():
     results = {}
     for name, bench_matrix, data_dir, isolates in args.matrix:
         tool_out = os.path.join(args.work_dir, f"tool-{name}.csv")
-        command = [args.tool, "identify", "1", data_dir]
+        command = [args.tool, "identify", "1", data_dir, "--jobs", "1"]
         entry = results[name] = {"tool_seconds": [], "scoring_seconds": [], "cpp_peer_seconds": [],
                                  "peer_seconds": {b: [] for b, _ in args.blas}}
+        curve = []
+        if name == args.jobs_curve:
+            cores = len(os.sched_getaffinity(0))
+            curve = [jobs for jobs in JOBS_CURVE if jobs <= cores]
+            entry["cores"] = cores
+            entry["jobs_seconds"] = {str(jobs): [] for jobs in curve}
         with open(isolates, "rb") as f:
             rows = sum(1 for _ in f)
         entry["isolates"] = rows
@@ -136,6 +147,12 @@ def main():
             entry["tool_memory"] = max(entry.get("tool_memory", 0), memory)
             if digest(tool_out) != first:
                 raise RuntimeError(f"korvid-matrix identify wrote other bytes in round {round_number + 1}")
+            for jobs in curve:
+                jobs_out = os.path.join(args.work_dir, f"tool-{name}-jobs.csv")
+                jobs_command = [args.tool, "identify", "1", data_dir, "--jobs", str(jobs)]
+                entry["jobs_seconds"][str(jobs)].append(timed(jobs_command, isolates, jobs_out)[0])
+                if digest(jobs_out) != first:
+                    raise RuntimeError(f"korvid-matrix identify --jobs {jobs} wrote other bytes than --jobs 1")
             scoring = subprocess.run([args.bench, "--score-isolates", bench_matrix, isolates], check=True,
                                      capture_output=True, text=True)
             entry["scoring_seconds"].append(json.loads(scoring.stdout)["seconds"])
@@ -151,6 +168,9 @@ def main():
               f"C++ peer {min(entry['cpp_peer_seconds']):.2f} s), "
               f"{entry['tool_memory'] / 2**20:.1f} MB ({entry['tool_memory_tenth'] / 2**20:.1f} MB for a tenth); "
               + "; ".join(f"peer on {b} {min(s):.2f} s at best" for b, s in entry["peer_seconds"].items() if s))
+        if curve:
+            print(f"batch {name}, jobs: " + "; ".join(f"--jobs {j} {min(entry['jobs_seconds'][str(j)]):.2f} s at best"
+                                                     for j in curve) + f" ({entry['cores']} cores)")
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, indent=2)

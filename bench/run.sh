@@ -83,7 +83,7 @@ for i in "${!blas_names[@]}"; do blas_arguments+=(--blas "${blas_names[$i]}" "${
   --matrix bundled bundled data "$out/isolates-bundled.csv" \
   --matrix laboratory laboratory "$laboratory" "$out/isolates-laboratory.csv" \
   --matrix laboratory-tenth-not-done laboratory "$laboratory" "$out/isolates-laboratory-tenth-not-done.csv" \
-  "${blas_arguments[@]}" --json "$out/batch.json"
+  "${blas_arguments[@]}" --jobs-curve laboratory-tenth-not-done --json "$out/batch.json"
 
 echo "== end to end"
 "$python" bench/stream_run.py "$build/korvid" data "$out/stream-bundled" --json "$out/stream-bundled.json"

@@ -21,6 +21,16 @@ ISOLATES = ("everyTestDone", "halfNotDone")
 # before it waits again: the loading message, shown before the data base
 # files are read, and the next question.
 LOADING_ANSWER = "1"
+# identify --jobs N, each beside --jobs 1 in the same round.
+JOBS_CURVE = (1, 2, 4, 8)
+
+
+def jobs_goal(jobs):
+    """The goal of identify --jobs JOBS: a median speed-up over --jobs 1 of at
+    least 0.85 x JOBS; none for --jobs 1 itself."""
+    if jobs == 1:
+        return None
+    return (lambda s: s[1] >= 0.85 * jobs, f"median speed-up at least {0.85 * jobs:.2f} x (0.85 x {jobs} threads)")
 
 
 def load(path):
@@ -86,6 +96,7 @@ def main(results_dir, rounds, *blas_names):
         figure("  report / 100 whole-file lookups", [r / w for r, w in zip(report, whole)], "x",
                (lambda s: s[1] <= 3.0, "median within 3 x of one whole-file read per lookup"))
 
+    goals = []
     batch = load(os.path.join(results_dir, "batch.json"))
     for matrix, entry in batch.items():
         tool = entry["tool_seconds"]
@@ -101,6 +112,15 @@ def main(results_dir, rounds, *blas_names):
             figure(f"  NumPy batch peer ({blas} BLAS) / korvid-matrix", [p / t for p, t in zip(entry["peer_seconds"][blas], tool)],
                    "x", (lambda s: s[1] >= 2.0, "median at least 2 x faster than the batch peer")
                    if matrix.startswith("laboratory") else None)
+        jobs_seconds = entry.get("jobs_seconds", {})
+        for jobs, seconds in jobs_seconds.items():
+            figure(f"  --jobs {jobs}: speed-up over --jobs 1", [o / s for o, s in zip(jobs_seconds["1"], seconds)], "x",
+                   jobs_goal(int(jobs)))
+        if jobs_seconds:
+            for jobs in JOBS_CURVE:
+                if str(jobs) not in jobs_seconds:
+                    goals.append((f"--jobs {jobs} measured ({matrix})", False,
+                                  f"the process may use {entry['cores']} cores only"))
         full, tenth = entry["tool_memory"] / 2**20, entry["tool_memory_tenth"] / 2**20
         figure(f"  peak memory, a tenth of the rows", [tenth], "MB")
         figure(f"  peak memory, all rows", [full], "MB",
@@ -120,7 +140,6 @@ def main(results_dir, rounds, *blas_names):
               f"in either order), {agreement['within_single_precision']} within single precision's error, "
               f"{agreement['exactly']} exactly")
 
-    goals = []
     for matrix in MATRICES:
         stream = load(os.path.join(results_dir, f"stream-{matrix}.json"))
         print(f"stream run, {matrix}: {stream['seconds_per_isolate'] * 1e3:.3f} ms per isolate end to end "

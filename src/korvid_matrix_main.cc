@@ -9,6 +9,7 @@
 #include "matrix/matrix_commands.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_display.h"
+#include "platform/usable_cores.h"
 
 int main(int argc, char** argv) {
   // Output to a closed standard output must fail, to be reported as lost.
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
   bool showsProgress = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 0;
   korvid::ProgressWidth width = [] { return korvid::terminalSize(STDERR_FILENO).columns; };
   return korvid::runMatrixTool(arguments, {std::cin, std::cout, std::cerr, showsProgress,
-                                           std::chrono::steady_clock::now, width});
+                                           std::chrono::steady_clock::now, width,
+                                           korvid::usableCores()});
 }

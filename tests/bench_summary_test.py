@@ -33,5 +33,24 @@ class ReportGoalsTest(unittest.TestCase):
                 self.assertEqual(named, [f"MISSED goal: {goal}" for goal in missed])
 
 
+class JobsGoalTest(unittest.TestCase):
+    def test_each_thread_count_is_held_to_085_of_it(self):
+        cases = [
+            # jobs, (min, median, max) speed-up, met
+            (2, (1.6, 1.70, 1.8), True),
+            (2, (1.6, 1.69, 1.9), False),
+            (4, (3.0, 3.40, 3.5), True),
+            (4, (3.3, 3.39, 3.5), False),
+            (8, (6.0, 6.80, 7.0), True),
+            (8, (6.5, 6.79, 7.5), False),
+        ]
+        for jobs, speed_up, met in cases:
+            with self.subTest(jobs=jobs, speed_up=speed_up):
+                check, text = summarize.jobs_goal(jobs)
+                self.assertEqual(check(speed_up), met)
+                self.assertIn(f"0.85 x {jobs} threads", text)
+        self.assertIsNone(summarize.jobs_goal(1))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -40,7 +40,7 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
        "Usage: korvid-matrix plot GROUP [DIR] | --matrix FILE.csv [-o FILE]\n"},
       {{"identify", "--help", "too", "many", "operands"},
        "Usage: korvid-matrix identify GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] "
-       "[--max-deviate VALUE] < isolates.csv\n"},
+       "[--max-deviate VALUE] [--jobs N] < isolates.csv\n"},
   };
   for (const Case& c : cases) {
     ToolRun run = runTool(c.arguments);
@@ -91,6 +91,16 @@ TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {
        "--max-deviate: 'nan' is not a number of 0 or more\n"},
       {{"identify", "2", "--max-deviate", "1e999"},
        "--max-deviate: '1e999' is not a number of 0 or more\n"},
+      {{"identify", "2", "--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 256\n"},
+      {{"identify", "2", "--jobs=257"}, "--jobs: '257' is not a whole number from 1 to 256\n"},
+      {{"identify", "2", "--jobs", "-4"}, "--jobs: '-4' is not a whole number from 1 to 256\n"},
+      {{"identify", "2", "--jobs", "4.0"}, "--jobs: '4.0' is not a whole number from 1 to 256\n"},
+      {{"identify", "2", "--jobs", " 4"}, "--jobs: ' 4' is not a whole number from 1 to 256\n"},
+      {{"identify", "2", "--jobs="}, "--jobs: '' is not a whole number from 1 to 256\n"},
+      {{"identify", "2", "--jobs", "99999999999"},
+       "--jobs: '99999999999' is not a whole number from 1 to 256\n"},
+      {{"identify", "2", "--jobs"}, "korvid-matrix: option '--jobs' needs a value\n"},
+      {{"evaluate", "2", "--jobs", "2"}, "korvid-matrix: unknown option '--jobs'\n"},
       {{"evaluate", "2", (dir.path() / "file.txt").string()}, "is not a directory\n"},
       {{"check", (dir.path() / "none").string()}, "is not a directory\n"},
   };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 namespace korvid {
 
@@ -60,7 +61,8 @@ std::optional<std::string_view> wideEncoding(std::string_view text) {
 
 CsvReader::CsvReader(std::string_view text) : text_(text) { skipByteOrderMark(); }
 
-CsvReader::CsvReader(std::istream& in, std::ostream* answers) : source_(&in), answers_(answers) {
+CsvReader::CsvReader(std::istream& in, std::function<void()> beforeWaiting)
+    : source_(&in), beforeWaiting_(std::move(beforeWaiting)) {
   skipByteOrderMark();
 }
 
@@ -73,7 +75,7 @@ bool CsvReader::buffered(std::size_t count) {
   while (text_.size() - position_ < count) {
     if (source_ == nullptr) return false;
     std::streambuf& input = *source_->rdbuf();
-    if (answers_ != nullptr && input.in_avail() <= 0) answers_->flush();
+    if (beforeWaiting_ && input.in_avail() <= 0) beforeWaiting_();
     // Waits for one byte, then takes every byte the stream holds already:
     // a row is answered as soon as it has arrived.
     if (std::char_traits<char>::eq_int_type(input.sgetc(), std::char_traits<char>::eof()))

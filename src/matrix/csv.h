@@ -6,6 +6,7 @@
 #ifndef KORVID_MATRIX_CSV_H_
 #define KORVID_MATRIX_CSV_H_
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -37,11 +38,11 @@ class CsvReader {
   explicit CsvReader(std::string_view text);
   // The text read from the stream as the records are, so that memory does not
   // grow with the number of records. A stream that fails ends the text.
-  // `answers`, when given, is flushed whenever the reader is about to wait
-  // for input (the stream holds no byte ready): what was written for the
-  // records so far reaches a reader on a pipe, without a write per record
-  // while the input keeps up.
-  explicit CsvReader(std::istream& in, std::ostream* answers = nullptr);
+  // `beforeWaiting`, when given, is called whenever the reader is about to
+  // wait for input (the stream holds no byte ready): there the answers to
+  // the records so far can be finished and flushed to a reader on a pipe,
+  // without a write per record while the input keeps up.
+  explicit CsvReader(std::istream& in, std::function<void()> beforeWaiting = {});
 
   // The next record, or nothing at the end of the text. A line end at the
   // very end of the text does not start another record. After a malformed
@@ -70,7 +71,7 @@ class CsvReader {
   void skipByteOrderMark();
 
   std::istream* source_ = nullptr;
-  std::ostream* answers_ = nullptr;
+  std::function<void()> beforeWaiting_;
   std::string chunk_;      // what has been read from the stream and not yet consumed
   std::string_view text_;  // the whole text, or chunk_
   std::size_t position_ = 0;

@@ -187,7 +187,8 @@ constexpr Command kCommands[] = {
      "values outside 0..100.\n",
      {"--matrix", "--accept", "--max-deviate"}},
     {"identify",
-     "GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] [--max-deviate VALUE] < isolates.csv",
+     "GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] [--max-deviate VALUE] [--jobs N]"
+     " < isolates.csv",
      1,
      2,
      "Identifies a batch of isolates read as CSV from standard input. Each row\n"
@@ -217,16 +218,20 @@ constexpr Command kCommands[] = {
      "                       and at most 1 (default 0.999)\n"
      "  --max-deviate VALUE  the largest standard deviate of an acceptable\n"
      "                       identification, 0 or more (default 3)\n"
+     "  --jobs N             identify blocks of rows on N threads at once, 1 to\n"
+     "                       256 (default the cores the tool may use); the\n"
+     "                       output is that of --jobs 1, in input order\n"
      "\n"
      "A malformed row, or one whose identification ends in a run-time error, is\n"
-     "reported on standard error with its line number and skipped. Each row is\n"
-     "answered before the next is read. When standard error is a terminal (and\n"
-     "standard output is not) and the run has taken longer than a second, the\n"
-     "terminal shows the rows done and the rows per second on one line.\n"
+     "reported on standard error with its line number and skipped, in input\n"
+     "order. The rows read are answered before the tool waits for more input.\n"
+     "When standard error is a terminal (and standard output is not) and the run\n"
+     "has taken longer than a second, the terminal shows the rows done and the\n"
+     "rows per second on one line.\n"
      "\n"
      "Exit status: 0 every row identified; 1 a row was skipped; 2 the data base\n"
      "could not be read or holds values outside 0..100.\n",
-     {"--accept", "--max-deviate", "--matrix"}},
+     {"--accept", "--max-deviate", "--matrix", "--jobs"}},
     {"validate",
      "STRAINS.csv [--matrix FILE.csv] [--csv] [--svg FILE] [--accept LEVEL] [--max-deviate VALUE]",
      1,
@@ -313,6 +318,19 @@ std::optional<double> parseNumber(const std::string& text) {
   return value;
 }
 
+// The most threads --jobs gives identify: far more than a laboratory's
+// machine has cores, few enough that a mistyped count cannot exhaust it.
+constexpr int kMostJobs = 256;
+
+// A count of threads, digits alone, 1..kMostJobs; nothing for anything else.
+std::optional<int> parseJobs(const std::string& text) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  int value = std::stoi(text);
+  if (value < 1 || value > kMostJobs) return std::nullopt;
+  return value;
+}
+
 int usageError(std::ostream& err, const std::string& message, std::string_view command = {}) {
   reportFailure(err, message);
   err << "Try 'korvid-matrix " << (command.empty() ? "" : std::string(command) + " ")
@@ -393,6 +411,16 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
                         command->name);
     limits.maxDeviate = *value;
   }
+  int jobs = std::clamp(streams.usableCores, 1, kMostJobs);
+  if (auto given = options.find("--jobs"); given != options.end()) {
+    std::optional<int> value = parseJobs(given->second);
+    if (!value)
+      return usageError(streams.err,
+                        "--jobs: '" + given->second + "' is not a whole number from 1 to " +
+                            std::to_string(kMostJobs),
+                        command->name);
+    jobs = *value;
+  }
   if (command->name == "build" || command->name == "validate") {
     if (operands.size() != 1)
       return usageError(streams.err,
@@ -412,7 +440,7 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     if (!file) return kToolCannotRun;
     if (command->name == "evaluate") return evaluateMatrixFile(*file, streams, limits);
     if (command->name == "plot") return plotMatrixFile(*file, options["-o"], streams);
-    return identifyAgainstMatrixFile(*file, streams, limits);
+    return identifyAgainstMatrixFile(*file, streams, limits, jobs);
   }
   if (operands.size() < command->fewest || operands.size() > command->most)
     return usageError(streams.err,
@@ -447,7 +475,7 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
   if (command->name == "check") return checkDatabase(directory, streams);
   if (command->name == "evaluate") return evaluateGroup(*group, directory, streams, limits);
   if (command->name == "plot") return plotGroup(*group, directory, options["-o"], streams);
-  return identifyIsolates(*group, directory, streams, limits);
+  return identifyIsolates(*group, directory, streams, limits, jobs);
 }
 
 }  // namespace

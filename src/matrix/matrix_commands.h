@@ -49,6 +49,8 @@ struct ToolStreams {
   bool showsProgress = false;
   ProgressClock clock = std::chrono::steady_clock::now;
   ProgressWidth progressWidth = {};
+  // The cores the process may use: identify's threads unless --jobs says.
+  int usableCores = 1;
 };
 
 // Runs the tool on its arguments (the program name left out) and returns
@@ -74,16 +76,17 @@ int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolSt
 // empty, to the output stream.
 int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std::string& outputFile,
               ToolStreams streams);
-// The verdict of each isolate against `limits`.
+// The verdict of each isolate against `limits`, on `jobs` threads
+// (IsolateIdentifier::identifyAll).
 int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
-                     const VerdictLimits& limits = {});
+                     const VerdictLimits& limits = {}, int jobs = 1);
 // evaluate, plot and identify on a matrix read with --matrix in place of a
 // group's data base.
 int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams,
                        const VerdictLimits& limits = {});
 int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolStreams streams);
 int identifyAgainstMatrixFile(const MatrixFile& file, ToolStreams streams,
-                              const VerdictLimits& limits = {});
+                              const VerdictLimits& limits = {}, int jobs = 1);
 
 // The matrix built from a laboratory's strain records (strain_records.h),
 // as a matrix CSV on the output stream; with `countsFile`, the positives
@@ -217,8 +220,10 @@ class IsolateIdentifier {
   // What identify reports of a run-time error that ended writeRows.
   std::string describe(const RunTimeError& error) const;
   // identify's whole batch: the isolates of the input, their rows on the
-  // output. Returns identify's status.
-  int identifyAll(ToolStreams streams);
+  // output, blocks of isolates identified on `jobs` threads at once (1: on
+  // the calling thread alone) and written in input order, as one thread
+  // writes them. Returns identify's status.
+  int identifyAll(ToolStreams streams, int jobs = 1);
 
  private:
   std::unique_ptr<IdentificationBatch> batch_;

@@ -1,6 +1,7 @@
 // Batch identification: the isolates of a CSV file scored as the program
 // scores one isolate, the candidates written as CSV.
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "matrix/identification_statistics.h"
 #include "matrix/matrix_commands.h"
 #include "matrix/matrix_file.h"
+#include "matrix/ordered_jobs.h"
 #include "matrix/progress_meter.h"
 #include "platform/cp437.h"
 #include "platform/number_field.h"
@@ -183,8 +185,17 @@ class BatchNames {
 
 }  // namespace
 
-// What every isolate of a batch is identified against, and what the rows
-// are made in, kept from isolate to isolate.
+// What one thread identifies isolates in, kept from isolate to isolate.
+struct IsolateWorkspace {
+  CandidateList candidates;
+  SpeciesScores scores;
+  StatisticsCells statistics;
+  std::string cell;
+};
+
+// What every isolate of a batch is identified against, read only while the
+// isolates are, by any number of threads; and the working space of the one
+// thread that writeRows uses.
 struct IdentificationBatch {
   explicit IdentificationBatch(const VerdictLimits& verdictLimits) : limits(verdictLimits) {}
 
@@ -195,10 +206,7 @@ struct IdentificationBatch {
   std::unique_ptr<ReferenceDatabase> database;
   std::vector<std::string> utf8Tests;
   BatchNames names;
-  CandidateList candidates;
-  SpeciesScores scores;
-  StatisticsCells statistics;
-  std::string cell;
+  IsolateWorkspace workspace;
   // The report of a run-time error that ends a row's identification.
   std::function<std::string(const RunTimeError&)> describeFailure;
 };
@@ -208,21 +216,22 @@ namespace {
 // Appends the CSV rows of one isolate: one per candidate, best first, or
 // one with its designation alone, each with its statistics. Throws
 // RunTimeError, having appended nothing.
-void writeIsolateRows(IdentificationBatch& batch, const IsolateRow& isolate, std::string& rows) {
+void writeIsolateRows(const IdentificationBatch& batch, IsolateWorkspace& work,
+                      const IsolateRow& isolate, std::string& rows) {
   const PercentView& matrix = batch.matrix;
-  CandidateList& candidates = batch.candidates;
+  CandidateList& candidates = work.candidates;
   const std::size_t start = rows.size();
   auto endRow = [&](int rank) {
-    fillStatisticsCells(matrix, isolate.results, candidates, batch.scores.normalised(), rank,
-                        batch.limits, batch.utf8Tests, batch.statistics);
+    fillStatisticsCells(matrix, isolate.results, candidates, work.scores.normalised(), rank,
+                        batch.limits, batch.utf8Tests, work.statistics);
     for (const StatisticsColumn& column : kStatisticsColumns) {
       rows += ',';
-      appendCsvCell(rows, batch.statistics.*column.cell);
+      appendCsvCell(rows, work.statistics.*column.cell);
     }
     rows += "\r\n";
   };
   try {
-    scoreSpecies(matrix, isolate.results.codes(), candidates, batch.scores);
+    scoreSpecies(matrix, isolate.results.codes(), candidates, work.scores);
     if (candidates.count == 0) {
       appendCsvCell(rows, isolate.designation);
       rows += ",,,,,";
@@ -246,8 +255,8 @@ void writeIsolateRows(IdentificationBatch& batch, const IsolateRow& isolate, std
       rows += ',';
       if (rank == 1) {
         writeConflicts(conflictingTests(matrix, isolate.results, species), batch.utf8Tests,
-                       batch.cell);
-        appendCsvCell(rows, batch.cell);
+                       work.cell);
+        appendCsvCell(rows, work.cell);
       }
       endRow(rank);
     }
@@ -257,13 +266,60 @@ void writeIsolateRows(IdentificationBatch& batch, const IsolateRow& isolate, std
   }
 }
 
+// The rows read one after another that one thread identifies, and what
+// it made of each: the rows' answers in input order.
+struct RowBlock {
+  struct Entry {
+    CsvRecord record;
+    std::string malformed;                // why the row cannot be read as an isolate
+    std::optional<RunTimeError> failure;  // what ended the isolate's identification
+    std::size_t rowsEnd = 0;              // where its rows end in `rows`
+  };
+  std::vector<Entry> entries;
+  std::string rows;
+};
+
+// The most rows a block holds: enough that a thread's block outweighs the
+// handing over, few enough that the blocks in flight take little memory.
+constexpr std::size_t kRowsPerBlock = 256;
+
+// Reads and identifies each row of the block, as the threads do: the
+// reading thread only splits the input into records.
+void identifyBlock(const IdentificationBatch& batch, std::span<const std::size_t> columnOfTest,
+                   IsolateWorkspace& work, RowBlock& block) {
+  block.rows.clear();
+  for (RowBlock::Entry& entry : block.entries) {
+    const CsvRecord& record = entry.record;
+    if (!record.error.empty()) {
+      entry.malformed = record.error;
+    } else if (record.fields.size() != 1 || !record.fields.front().empty()) {  // not empty
+      IsolateRow isolate = parseIsolateRow(record.fields, batch.matrix.testCount, columnOfTest);
+      if (!isolate.error.empty()) {
+        entry.malformed = isolate.error;
+      } else {
+        try {
+          writeIsolateRows(batch, work, isolate, block.rows);
+        } catch (const RunTimeError& error) {
+          entry.failure = error;
+        }
+      }
+    }
+    entry.rowsEnd = block.rows.size();
+  }
+}
+
 // The batch of isolates on standard input identified against the batch's
-// matrix.
-int identifyBatch(IdentificationBatch& batch, ToolStreams streams) {
+// matrix, blocks of rows on `jobs` threads at once.
+int identifyBatch(IdentificationBatch& batch, ToolStreams streams, int jobs) {
   const int testCount = batch.matrix.testCount;
+  // What the reader does before it waits for input, once rows are being
+  // answered.
+  std::function<void()> answerRowsRead;
   // The input is looked at before anything is written: a batch that cannot
   // be read as the group's rows gets no output at all.
-  CsvReader reader(streams.in, &streams.out);
+  CsvReader reader(streams.in, [&] {
+    if (answerRowsRead) answerRowsRead();
+  });
   if (std::optional<std::string_view> encoding = reader.wideEncoding())
     return cannotRun(streams.err, "the input is " + std::string(*encoding) +
                                       ", not UTF-8: save it as CSV UTF-8");
@@ -291,30 +347,74 @@ int identifyBatch(IdentificationBatch& batch, ToolStreams streams) {
     reportFailure(streams.err, skippedRow(line, why));
     skipped = true;
   };
-  std::string rows;  // one isolate's, written as they are made
-  auto answer = [&](const CsvRecord& record) {
-    if (!record.error.empty()) return skip(record.line, record.error);
-    if (record.fields.size() == 1 && record.fields.front().empty()) return;  // an empty line
-    IsolateRow isolate = parseIsolateRow(record.fields, testCount, columnOfTest);
-    if (!isolate.error.empty()) return skip(record.line, isolate.error);
-    try {
-      rows.clear();
-      writeIsolateRows(batch, isolate, rows);
-      streams.out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
-    } catch (const RunTimeError& error) {
-      skip(record.line, batch.describeFailure(error));
+  // A block's answers, in input order: the rows of each isolate, or the
+  // report of a row skipped.
+  auto writeAnswers = [&](const RowBlock& block) {
+    std::size_t rowsStart = 0;
+    for (const RowBlock::Entry& entry : block.entries) {
+      if (!entry.malformed.empty()) {
+        skip(entry.record.line, entry.malformed);
+      } else if (entry.failure) {
+        skip(entry.record.line, batch.describeFailure(*entry.failure));
+      } else {
+        streams.out.write(block.rows.data() + rowsStart,
+                          static_cast<std::streamsize>(entry.rowsEnd - rowsStart));
+      }
+      rowsStart = entry.rowsEnd;
+      progress.rowDone();
     }
   };
-  // Each row is answered before the next is read, and the answers are
-  // flushed before the reader waits for more rows.
+
+  // The blocks given to the threads, oldest first, and the one being
+  // filled; each thread's working space. They outlive the threads, which
+  // may still be identifying a block when the batch ends in an exception.
+  std::deque<std::unique_ptr<RowBlock>> inFlight;
+  std::vector<std::unique_ptr<RowBlock>> spare;  // kept for their rows' memory
+  auto filling = std::make_unique<RowBlock>();
+  std::vector<IsolateWorkspace> workspaces(static_cast<std::size_t>(jobs));
+  // One job scores on the reading thread; more, each on a thread of its own.
+  OrderedJobs threads(jobs == 1 ? 0 : jobs);
+  auto answerOldest = [&] {
+    threads.collectOldest();
+    writeAnswers(*inFlight.front());
+    spare.push_back(std::move(inFlight.front()));
+    inFlight.pop_front();
+  };
+  auto closeBlock = [&] {
+    if (filling->entries.empty()) return;
+    RowBlock& block = *filling;
+    inFlight.push_back(std::move(filling));
+    if (spare.empty()) {
+      filling = std::make_unique<RowBlock>();
+    } else {
+      filling = std::move(spare.back());
+      spare.pop_back();
+      filling->entries.clear();
+    }
+    threads.submit([&batch, &columnOfTest, &workspaces, &block](int worker) {
+      identifyBlock(batch, columnOfTest, workspaces[static_cast<std::size_t>(worker)], block);
+    });
+    // Two blocks a thread: one it identifies, one waiting for it while the
+    // oldest is written. Memory stays bounded by the jobs, not the input.
+    while (inFlight.size() > 2 * static_cast<std::size_t>(jobs)) answerOldest();
+  };
+  // Input that pauses ends a block: every row read so far is answered and
+  // the answers flushed before the reader waits for more.
+  answerRowsRead = [&] {
+    closeBlock();
+    while (!inFlight.empty()) answerOldest();
+    streams.out.flush();
+  };
   if (header) {
     progress.rowDone();
     record = reader.next();
   }
   for (; record; record = reader.next()) {
-    answer(*record);
-    progress.rowDone();
+    filling->entries.emplace_back().record = std::move(*record);
+    if (filling->entries.size() == kRowsPerBlock) closeBlock();
   }
+  answerRowsRead();
+  answerRowsRead = nullptr;
   progress.finish();
   streams.out.flush();
   return skipped ? kToolFindings : kToolSuccess;
@@ -353,7 +453,7 @@ std::optional<std::string> IsolateIdentifier::load(const ToolGroup& group,
 int IsolateIdentifier::testCount() const { return batch_->matrix.testCount; }
 
 void IsolateIdentifier::writeRows(const IsolateRow& isolate, std::string& rows) {
-  writeIsolateRows(*batch_, isolate, rows);
+  writeIsolateRows(*batch_, batch_->workspace, isolate, rows);
 }
 
 std::string IsolateIdentifier::describe(const RunTimeError& error) const {
@@ -373,21 +473,23 @@ void IsolateIdentifier::take(const MatrixFile& file) {
   batch.describeFailure = [](const RunTimeError& error) { return errorReport(error); };
 }
 
-int IsolateIdentifier::identifyAll(ToolStreams streams) { return identifyBatch(*batch_, streams); }
+int IsolateIdentifier::identifyAll(ToolStreams streams, int jobs) {
+  return identifyBatch(*batch_, streams, jobs);
+}
 
 int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
-                     const VerdictLimits& limits) {
+                     const VerdictLimits& limits, int jobs) {
   IsolateIdentifier identifier(limits);
   if (std::optional<std::string> why = identifier.load(group, directory))
     return cannotRun(streams.err, *why);
-  return identifier.identifyAll(streams);
+  return identifier.identifyAll(streams, jobs);
 }
 
 int identifyAgainstMatrixFile(const MatrixFile& file, ToolStreams streams,
-                              const VerdictLimits& limits) {
+                              const VerdictLimits& limits, int jobs) {
   IsolateIdentifier identifier(limits);
   identifier.take(file);
-  return identifier.identifyAll(streams);
+  return identifier.identifyAll(streams, jobs);
 }
 
 }  // namespace korvid

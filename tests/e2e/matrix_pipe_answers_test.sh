@@ -1,6 +1,7 @@
-# korvid-matrix identify on pipes answers each row as it arrives: the feed
-# sends row 1, waits for its answer on the output pipe (failing after a
-# generous 20 s), and only then sends row 2 and ends the input.
+# korvid-matrix identify on pipes answers each row as it arrives, on one
+# thread and on several: the feed sends row 1, waits for its answer on the
+# output pipe (failing after a generous 20 s), and only then sends row 2
+# and ends the input.
 . "$(dirname "$0")/lib.sh"
 
 command -v python3 >/dev/null || { echo "FAIL: python3 is needed (apt-get install python3)" >&2; exit 1; }
@@ -8,10 +9,12 @@ MATRIX=$(dirname "$KORVID")/korvid-matrix
 [ -x "$MATRIX" ] || { echo "FAIL: no korvid-matrix beside $KORVID" >&2; exit 1; }
 data=$(data_copy pipe)
 
-python3 - "$MATRIX" "$data" <<'PYTHON' || fail "identify on pipes"
+for jobs in 1 4; do
+python3 - "$MATRIX" "$data" "$jobs" <<'PYTHON' || fail "identify --jobs $jobs on pipes"
 import select, subprocess, sys
-matrix, data = sys.argv[1:3]
-process = subprocess.Popen([matrix, "identify", "2", data], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+matrix, data, jobs = sys.argv[1:4]
+process = subprocess.Popen([matrix, "identify", "2", data, "--jobs", jobs], stdin=subprocess.PIPE,
+                           stdout=subprocess.PIPE)
 process.stdin.write(b"a," + b"+" * 17 + b"\n")
 process.stdin.flush()
 answer = b""
@@ -30,5 +33,6 @@ rest = process.stdout.read()
 if process.wait() != 0 or b"\nb," not in answer + rest:
     sys.exit("FAIL: status %d, row 2 unanswered: %r" % (process.returncode, answer + rest))
 PYTHON
+done
 
 finish
