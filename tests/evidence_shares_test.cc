@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "matrix/csv.h"
+
 #include "matrix_fixture.h"
 
 namespace korvid {
@@ -67,6 +71,27 @@ TEST(EvidenceSharesTest, ShowsNothingWithoutAnEvidenceFile) {
                                  smallMatrix()));
 }
 
+TEST(EvidenceSharesTest, TellsTheValuesNotKnownFromTheFiftiesCodedVariable) {
+  const GroupMatrix names{kSpecies, kTests, {}};
+  TempDir dir;
+  // A's T2 has no row, not known; C's T1 is 50 too, but coded v: variable.
+  dir.write("TSTEVID.TSV", kHeader + kRows);
+  EXPECT_EQ(notKnownByEvidence(DataDirectory(dir.path()), smallGroup().row, names, smallMatrix()),
+            (std::vector<std::vector<bool>>{{false, true}, {false, false}, {false, false}}));
+
+  // Without a file, or with one that does not describe the matrix, nothing
+  // tells them apart.
+  TempDir none;
+  EXPECT_FALSE(
+      notKnownByEvidence(DataDirectory(none.path()), smallGroup().row, names, smallMatrix()));
+  TempDir stale;
+  std::string text = kHeader + kRows;
+  text.replace(text.find("-\trecalled"), 1, "+");  // B's T1: 99 coded, the matrix holds 1
+  stale.write("TSTEVID.TSV", text);
+  EXPECT_FALSE(
+      notKnownByEvidence(DataDirectory(stale.path()), smallGroup().row, names, smallMatrix()));
+}
+
 TEST(EvidenceSharesTest, AFileThatDoesNotDescribeTheMatrixShowsNoShares) {
   struct Case {
     const char* what;
@@ -112,17 +137,6 @@ TEST(EvidenceSharesTest, AFileThatDoesNotDescribeTheMatrixShowsNoShares) {
   }
 }
 
-// The bundled data base with its evidence files, which the tests of the
-// matrix tool otherwise leave out.
-void copyBundledDataWithEvidence(const TempDir& dir) {
-  copyBundledData(dir);
-  for (std::string_view code : {"SMY", "MYC", "CRA", "CRP"}) {
-    std::string name = std::string(code) + "EVID.TSV";
-    std::filesystem::copy_file(std::filesystem::path(KORVID_SOURCE_DIR) / "data" / name,
-                               dir.path() / name);
-  }
-}
-
 TEST(EvidenceSharesTest, EvaluateAndCheckShowTheSharesOfEachGroupWithAnEvidenceFile) {
   TempDir dir;
   copyBundledDataWithEvidence(dir);
@@ -143,6 +157,21 @@ TEST(EvidenceSharesTest, EvaluateAndCheckShowTheSharesOfEachGroupWithAnEvidenceF
         << checked.out;
   EXPECT_EQ(checked.out.find("MYCEVID.TSV"), std::string::npos) << checked.out;
   EXPECT_EQ(checked.status, kToolSuccess) << checked.out;
+}
+
+TEST(EvidenceSharesTest, ExportWritesNotKnownOnlyWhereTheEvidenceFileSaysSo) {
+  // Of group 2's 45 fifties, 22 are coded v, variable, and stay 50.
+  TempDir dir;
+  copyBundledDataWithEvidence(dir);
+  ToolRun exported = runCommand(
+      [&](ToolStreams s) { return exportGroup(builtInGroup(2), DataDirectory(dir.path()), s); });
+  ASSERT_EQ(exported.status, kToolSuccess) << exported.err;
+  std::map<std::string, int> cells;
+  for (const CsvRecord& record : readCsv(exported.out))
+    for (std::size_t field = 1; field < record.fields.size(); ++field)
+      ++cells[record.fields[field]];
+  EXPECT_EQ(cells["?"], 23);
+  EXPECT_EQ(cells["50"], 22);
 }
 
 TEST(EvidenceSharesTest, CheckWarnsOfAnEvidenceFileTheMatrixNoLongerFits) {

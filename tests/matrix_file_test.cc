@@ -49,19 +49,53 @@ std::string withoutTitle(const std::string& svg, const std::string& title) {
   return std::regex_replace(text, std::regex(R"((width|viewBox)="[^"]*")"), "$1=\"\"");
 }
 
+// evaluate's report on a group's data base and on a matrix file holding the
+// same matrix: the first line names what was read, a group's evidence file
+// adds its line, and the heading names the values not known as each tells
+// them; every other line is the same.
+void expectTheSameEvaluation(const ToolRun& byGroup, const ToolRun& byFile, const std::string& file,
+                             const std::string& notKnownByGroup) {
+  EXPECT_EQ(byGroup.status, byFile.status);
+  const std::size_t fileBody = byFile.out.find('\n');
+  std::string groupOut = byGroup.out;
+  groupOut.replace(0, groupOut.find(':'), file);
+  const std::size_t evidence = groupOut.find("EVID.TSV: values ");
+  if (evidence != std::string::npos) {
+    const std::size_t line = groupOut.rfind('\n', evidence);
+    groupOut.erase(line, groupOut.find('\n', evidence) - line);
+  }
+  const std::size_t heading = groupOut.find(notKnownByGroup);
+  ASSERT_NE(heading, std::string::npos) << byGroup.out;
+  groupOut.replace(heading, notKnownByGroup.size(), "values not known (\"?\")");
+  EXPECT_EQ(byFile.out.substr(0, fileBody), groupOut.substr(0, groupOut.find('\n')));
+  EXPECT_EQ(byFile.out.substr(fileBody), groupOut.substr(groupOut.find('\n')));
+}
+
 TEST(MatrixFileTest, GivesTheFiguresOfTheGroupsDataBaseHoldingTheSameMatrix) {
   for (OrganismGroup group = 1; group <= kGroupCount; ++group) {
     SCOPED_TRACE("group " + std::to_string(group));
     TempDir bundled, imported;
-    copyBundledData(bundled);
-    copyBundledData(imported);
+    copyBundledDataWithEvidence(bundled);
+    copyBundledDataWithEvidence(imported);
     const std::string number = std::to_string(group);
+    const std::optional<std::string> evidenceFile = evidenceFileName(selectGroupRow(group));
+    ASSERT_TRUE(evidenceFile);
+    ASSERT_TRUE(std::filesystem::exists(bundled.path() / *evidenceFile));
+
+    // The export writes "?" where the evidence file says the value is not
+    // known, and imports to the same data base files byte for byte.
     ToolRun exported = runTool({"export", number, bundled.path().string()});
     ASSERT_EQ(exported.status, kToolSuccess) << exported.err;
     const std::string file = (bundled.path() / "matrix.csv").string();
     bundled.write("matrix.csv", exported.out);
     ToolRun import = runTool({"import", number, file, imported.path().string()});
     ASSERT_EQ(import.status, kToolSuccess) << import.err;
+    for (const auto& entry : std::filesystem::directory_iterator(bundled.path())) {
+      if (entry.path().extension() == ".DAT") {
+        EXPECT_EQ(fileBytes(imported.path() / entry.path().filename()), fileBytes(entry.path()))
+            << entry.path().filename();
+      }
+    }
 
     const std::string isolates = isolatesCsv(selectGroupRow(group).testCount, 400, group);
     ToolRun byGroup = runTool({"identify", number, imported.path().string()}, isolates);
@@ -70,24 +104,30 @@ TEST(MatrixFileTest, GivesTheFiguresOfTheGroupsDataBaseHoldingTheSameMatrix) {
     EXPECT_EQ(byFile.err, byGroup.err);
     EXPECT_EQ(byFile.out, byGroup.out);
 
-    // A file's 50 is a value measured, variable, and only its "?" is not
-    // known; a data base without its evidence file holds every value not
-    // known as 50, and evaluate and plot count and draw every 50 so.
+    // The export as written: its "?" are the values the evidence file
+    // leaves without a row, and a 50 in it is variable, as the group's
+    // evaluate and plot count and draw them with the evidence file.
+    expectTheSameEvaluation(runTool({"evaluate", number, imported.path().string()}),
+                            runTool({"evaluate", "--matrix", file}), file,
+                            "values not known (without a row in " + *evidenceFile + ")");
+    byGroup = runTool({"plot", number, imported.path().string()});
+    byFile = runTool({"plot", "--matrix", file});
+    ASSERT_EQ(byFile.status, kToolSuccess) << byFile.err;
+    EXPECT_EQ(withoutTitle(byFile.out, file), withoutTitle(byGroup.out, builtInGroup(group).label));
+
+    // Without its evidence file a data base holds every value not known as
+    // 50, and export writes 50, and evaluate and plot count and draw every
+    // 50 so: as a file whose every 50 is "?".
+    std::filesystem::remove(imported.path() / *evidenceFile);
+    ToolRun plain = runTool({"export", number, imported.path().string()});
+    ASSERT_EQ(plain.status, kToolSuccess) << plain.err;
+    const std::regex notKnownCell(",\\?(?=[,\r])");
+    EXPECT_EQ(plain.out, std::regex_replace(exported.out, notKnownCell, ",50"));
     const std::string unknowns = (bundled.path() / "unknowns.csv").string();
-    bundled.write("unknowns.csv",
-                  std::regex_replace(exported.out, std::regex(",50(?=[,\r])"), ",?"));
-
-    // The report's first line names what was read; every other line is the same.
-    byGroup = runTool({"evaluate", number, imported.path().string()});
-    byFile = runTool({"evaluate", "--matrix", unknowns});
-    EXPECT_EQ(byGroup.status, byFile.status);
-    const std::size_t groupBody = byGroup.out.find('\n');
-    const std::size_t fileBody = byFile.out.find('\n');
-    EXPECT_EQ(
-        byFile.out.substr(0, fileBody),
-        unknowns + byGroup.out.substr(byGroup.out.find(':'), groupBody - byGroup.out.find(':')));
-    EXPECT_EQ(byFile.out.substr(fileBody), byGroup.out.substr(groupBody));
-
+    bundled.write("unknowns.csv", std::regex_replace(plain.out, std::regex(",50(?=[,\r])"), ",?"));
+    expectTheSameEvaluation(runTool({"evaluate", number, imported.path().string()}),
+                            runTool({"evaluate", "--matrix", unknowns}), unknowns,
+                            "values 50 (\"not known\")");
     byGroup = runTool({"plot", number, imported.path().string()});
     byFile = runTool({"plot", "--matrix", unknowns});
     ASSERT_EQ(byFile.status, kToolSuccess) << byFile.err;

@@ -57,6 +57,16 @@ inline void copyBundledData(const TempDir& dir) {
       std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
 }
 
+// The bundled data base with its evidence files, which the tests of the
+// matrix tool otherwise leave out.
+inline void copyBundledDataWithEvidence(const TempDir& dir) {
+  copyBundledData(dir);
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(KORVID_SOURCE_DIR) / "data"))
+    if (entry.path().extension() == ".TSV")
+      std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+}
+
 }  // namespace korvid
 
 #endif  // KORVID_TESTS_MATRIX_FIXTURE_H_

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "matrix/database_text.h"
 
@@ -73,6 +74,18 @@ class EvidenceReader {
     return shares();
   }
 
+  // After read: [s - 1][t - 1], the value has no row.
+  std::vector<std::vector<bool>> notKnown() const {
+    std::vector<std::vector<bool>> cells(
+        static_cast<std::size_t>(group_.speciesCount),
+        std::vector<bool>(static_cast<std::size_t>(group_.testCount)));
+    for (int s = 1; s <= group_.speciesCount; ++s)
+      for (int t = 1; t <= group_.testCount; ++t)
+        cells[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(t - 1)] =
+            !cells_.count({s, t});
+    return cells;
+  }
+
  private:
   void readRow(int number, const std::vector<std::string>& fields) {
     std::string where = "line " + std::to_string(number) + ": ";
@@ -130,19 +143,31 @@ std::optional<EvidenceSummary> summarizeEvidence(const DataDirectory& directory,
   if (!fileName) return std::nullopt;
   std::optional<std::filesystem::path> path = directory.find(*fileName);
   if (!path) return std::nullopt;
-  EvidenceSummary summary{*fileName, false, ""};
+  EvidenceSummary summary{*fileName, false, "", {}};
   std::ifstream in(*path, std::ios::binary);
   if (!in) {
     summary.text = "cannot be read";
     return summary;
   }
   try {
-    summary.text = EvidenceReader(group, speciesNames, testNames, percent).read(in);
+    EvidenceReader reader(group, speciesNames, testNames, percent);
+    summary.text = reader.read(in);
+    summary.notKnown = reader.notKnown();
     summary.matches = true;
   } catch (const std::runtime_error& disagreement) {
     summary.text = disagreement.what();
   }
   return summary;
+}
+
+std::optional<std::vector<std::vector<bool>>> notKnownByEvidence(const DataDirectory& directory,
+                                                                 const GroupRow& group,
+                                                                 const GroupMatrix& matrix,
+                                                                 const PercentMatrix& percent) {
+  std::optional<EvidenceSummary> summary =
+      summarizeEvidence(directory, group, matrix.speciesNames, matrix.testNames, percent);
+  if (!summary || !summary->matches) return std::nullopt;
+  return std::move(summary->notKnown);
 }
 
 std::string evidenceSentence(const EvidenceSummary& summary) {

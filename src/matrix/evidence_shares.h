@@ -14,6 +14,7 @@
 #include "database/data_directory.h"
 #include "database/group_table.h"
 #include "database/reference_database.h"
+#include "matrix/database_text.h"
 
 namespace korvid {
 
@@ -28,6 +29,9 @@ struct EvidenceSummary {
   // bundled groups are stated in data/SOURCES.md); otherwise the first
   // disagreement found.
   std::string text;
+  // When it matches, [s - 1][t - 1]: the value has no row, not known (a 50
+  // with a row, coded "v", is variable).
+  std::vector<std::vector<bool>> notKnown;
 };
 
 // The shares of the group's values that are sourced, recalled and unknown,
@@ -38,6 +42,14 @@ std::optional<EvidenceSummary> summarizeEvidence(const DataDirectory& directory,
                                                  const std::vector<std::string>& speciesNames,
                                                  const std::vector<std::string>& testNames,
                                                  const PercentMatrix& percent);
+
+// Which of the group's values are not known: of the evidence file beside
+// its data base files, when that describes them, the values without a row;
+// otherwise nothing, every 50 being taken as not known.
+std::optional<std::vector<std::vector<bool>>> notKnownByEvidence(const DataDirectory& directory,
+                                                                 const GroupRow& group,
+                                                                 const GroupMatrix& matrix,
+                                                                 const PercentMatrix& percent);
 
 // The file's name and its shares ("SMYEVID.TSV: values P % sourced (N), ..."),
 // or what keeps the shares from being shown.

@@ -189,7 +189,8 @@ namespace {
 // empty, is the line that says what the values rest on.
 int reportEvaluation(const std::string& title, const PercentView& percent,
                      const GroupMatrix& matrix, const std::vector<std::vector<bool>>* notKnown,
-                     const std::string& evidence, const VerdictLimits& limits, std::ostream& out) {
+                     std::string_view notKnownValues, const std::string& evidence,
+                     const VerdictLimits& limits, std::ostream& out) {
   MatrixEvaluation evaluation = evaluateMatrix(percent, limits);
   out << title << ": " << matrix.speciesNames.size() << " species, " << matrix.testNames.size()
       << " tests\n";
@@ -197,7 +198,7 @@ int reportEvaluation(const std::string& title, const PercentView& percent,
   printPatterns(evaluation, matrix, out);
   bool everyAcceptable = printMisidentified(evaluation, matrix, limits, out);
   printPairs(evaluation, matrix, out);
-  printSeparationReport(percent, matrix, notKnown, out);
+  printSeparationReport(percent, matrix, notKnown, notKnownValues, out);
   return everyAcceptable && evaluation.pairs.empty() ? kToolSuccess : kToolFindings;
 }
 
@@ -210,17 +211,21 @@ int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolSt
   if (std::optional<std::string> why = unscorableMatrix(group, loaded->database))
     return cannotRun(streams.err, *why);
   const GroupMatrix& matrix = loaded->matrix;
-  std::string evidence;
-  if (std::optional<EvidenceSummary> summary = summarizeEvidence(
-          directory, group.row, matrix.speciesNames, matrix.testNames, loaded->database.percent))
-    evidence = evidenceSentence(*summary);
-  return reportEvaluation(group.label, loaded->database.percentView(), matrix, nullptr, evidence,
-                          limits, streams.out);
+  std::optional<EvidenceSummary> summary = summarizeEvidence(
+      directory, group.row, matrix.speciesNames, matrix.testNames, loaded->database.percent);
+  if (!summary || !summary->matches)
+    return reportEvaluation(group.label, loaded->database.percentView(), matrix, nullptr,
+                            kFiftiesNotKnown, summary ? evidenceSentence(*summary) : "", limits,
+                            streams.out);
+  // The evidence file tells the values not known from the 50s it codes v.
+  return reportEvaluation(group.label, loaded->database.percentView(), matrix, &summary->notKnown,
+                          "values not known (without a row in " + summary->fileName + ")",
+                          evidenceSentence(*summary), limits, streams.out);
 }
 
 int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams, const VerdictLimits& limits) {
-  return reportEvaluation(file.label, file.percent.view(), file.matrix, &file.notKnown, "", limits,
-                          streams.out);
+  return reportEvaluation(file.label, file.percent.view(), file.matrix, &file.notKnown,
+                          "values not known (\"?\")", "", limits, streams.out);
 }
 
 }  // namespace korvid

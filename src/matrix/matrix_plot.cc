@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "matrix/database_text.h"
+#include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
@@ -281,7 +282,10 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
     return cannotRun(streams.err, "cannot write " + outputFile +
                                       ": it is a file of the data base in " +
                                       directory.path().string() + "; nothing written");
-  return writePlot(matrixPlotSvg(loaded->database.percentView(), loaded->matrix, group.label),
+  std::optional<std::vector<std::vector<bool>>> notKnown =
+      notKnownByEvidence(directory, group.row, loaded->matrix, loaded->database.percent);
+  return writePlot(matrixPlotSvg(loaded->database.percentView(), loaded->matrix, group.label,
+                                 notKnown ? &*notKnown : nullptr),
                    outputFile, streams);
 }
 

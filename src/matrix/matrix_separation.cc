@@ -96,7 +96,8 @@ std::vector<SpeciesSeparation> speciesSeparations(const PercentView& matrix,
 }
 
 void printSeparationReport(const PercentView& percent, const GroupMatrix& matrix,
-                           const std::vector<std::vector<bool>>* notKnown, std::ostream& out) {
+                           const std::vector<std::vector<bool>>* notKnown,
+                           std::string_view notKnownValues, std::ostream& out) {
   int speciesCount = percent.speciesCount;
   out << "\nTests by separation value, best first: the mean difference over all "
       << speciesCount * (speciesCount - 1) / 2
@@ -108,8 +109,8 @@ void printSeparationReport(const PercentView& percent, const GroupMatrix& matrix
         << std::setw(7) << separation.separatedPairs << "  "
         << name(matrix.testNames, separation.test) << "\n";
 
-  out << "\nEach species' values 50 (\"not known\"), its nearest neighbour (distance from 0, "
-         "alike, to 1) and the "
+  out << "\nEach species' " << notKnownValues
+      << ", its nearest neighbour (distance from 0, alike, to 1) and the "
          "tests that separate the two by more than "
       << kSeparatingDifference << " points:\n";
   for (const SpeciesSeparation& entry : speciesSeparations(percent, notKnown)) {

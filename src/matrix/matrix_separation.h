@@ -5,6 +5,7 @@
 #define KORVID_MATRIX_MATRIX_SEPARATION_H_
 
 #include <iosfwd>
+#include <string_view>
 #include <vector>
 
 #include "database/reference_database.h"
@@ -46,9 +47,16 @@ struct SpeciesSeparation {
 std::vector<SpeciesSeparation> speciesSeparations(
     const PercentView& matrix, const std::vector<std::vector<bool>>* notKnown = nullptr);
 
-// The two tables of the separation report, under their headings.
+// The two tables of the separation report, under their headings; the
+// second counts the values `notKnown` gives (or every 50), which
+// `notKnownValues` names in its heading, e.g. "values \"?\" (not known)".
 void printSeparationReport(const PercentView& percent, const GroupMatrix& matrix,
-                           const std::vector<std::vector<bool>>* notKnown, std::ostream& out);
+                           const std::vector<std::vector<bool>>* notKnown,
+                           std::string_view notKnownValues, std::ostream& out);
+
+// The heading's name of the values counted when every 50 is taken as not
+// known.
+inline constexpr std::string_view kFiftiesNotKnown = "values 50 (\"not known\")";
 
 }  // namespace korvid
 

@@ -7,6 +7,7 @@
 #include "identify/report_layout.h"
 #include "matrix/csv.h"
 #include "matrix/database_text.h"
+#include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
@@ -241,7 +242,11 @@ bool reportCsvFindings(const std::string& file, const ImportedMatrix& imported, 
 int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams) {
   std::unique_ptr<LoadedGroup> loaded = readGroupOrReport(directory, group.row, streams.err);
   if (!loaded) return kToolCannotRun;
-  streams.out << matrixCsv(loaded->matrix);
+  // "?" where the evidence file says the value is not known; a 50 it codes
+  // otherwise was measured, variable, and stays 50. Both import as 50.
+  std::optional<std::vector<std::vector<bool>>> notKnown =
+      notKnownByEvidence(directory, group.row, loaded->matrix, loaded->database.percent);
+  streams.out << matrixCsv(loaded->matrix, notKnown ? &*notKnown : nullptr);
   streams.out.flush();
   return kToolSuccess;
 }
