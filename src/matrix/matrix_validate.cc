@@ -290,15 +290,27 @@ std::string confusionSvg(const Validation& validation) {
   return svg.str();
 }
 
+// The strain records of `strainFile`, or none and the status the command
+// ends with, its reading or its faults reported on `err`.
+struct StrainFile {
+  std::unique_ptr<StrainRecords> records;
+  int status = kToolSuccess;
+};
+StrainFile readStrainFile(const std::filesystem::path& strainFile, std::ostream& err) {
+  std::optional<std::string> csv = readCsvFileOrReport(strainFile, err);
+  if (!csv) return {nullptr, kToolCannotRun};
+  std::unique_ptr<StrainRecords> records = strainRecordsOrReport(strainFile.string(), *csv, err);
+  if (!records) return {nullptr, kToolFindings};
+  return {std::move(records), kToolSuccess};
+}
+
 }  // namespace
 
 int buildMatrixFromStrains(const std::filesystem::path& strainFile, const std::string& countsFile,
                            ToolStreams streams) {
-  std::optional<std::string> csv = readCsvFileOrReport(strainFile, streams.err);
-  if (!csv) return kToolCannotRun;
-  std::unique_ptr<StrainRecords> records =
-      strainRecordsOrReport(strainFile.string(), *csv, streams.err);
-  if (!records) return kToolFindings;
+  StrainFile strains = readStrainFile(strainFile, streams.err);
+  if (!strains.records) return strains.status;
+  const std::unique_ptr<StrainRecords> records = std::move(strains.records);
   const StrainCounts counts(*records);
   const BuiltMatrix built = buildMatrix(counts);
   if (!countsFile.empty()) {
@@ -316,11 +328,9 @@ int buildMatrixFromStrains(const std::filesystem::path& strainFile, const std::s
 int validateStrains(const std::filesystem::path& strainFile, const std::string& matrixFile,
                     const ValidationOutput& output, const VerdictLimits& limits,
                     ToolStreams streams) {
-  std::optional<std::string> csv = readCsvFileOrReport(strainFile, streams.err);
-  if (!csv) return kToolCannotRun;
-  std::unique_ptr<StrainRecords> records =
-      strainRecordsOrReport(strainFile.string(), *csv, streams.err);
-  if (!records) return kToolFindings;
+  StrainFile strains = readStrainFile(strainFile, streams.err);
+  if (!strains.records) return strains.status;
+  const std::unique_ptr<StrainRecords> records = std::move(strains.records);
   const StrainCounts counts(*records);
   Validation validation;
   validation.records = records.get();
