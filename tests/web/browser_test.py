@@ -217,7 +217,9 @@ def seeded_isolates(group, matrix):
     the edges: no test done, every test positive, every test negative."""
     rng = random.Random(2900 + group)
     tests = len(matrix[0]) - 1
-    percents = [[int(p) for p in row[1:]] for row in matrix[1:]]
+    # export writes ? for a value the group's evidence says is not known,
+    # which the program scores as 50
+    percents = [[50 if p == "?" else int(p) for p in row[1:]] for row in matrix[1:]]
     isolates = ["0" * tests, "+" * tests, "-" * tests]
     while len(isolates) < ISOLATES_PER_GROUP:
         if len(isolates) % 3 == 2:
