@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <regex>
 #include <streambuf>
 
+#include "identify/identification_rules.h"
 #include "matrix_fixture.h"
 
 namespace korvid {
@@ -47,6 +50,28 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
     EXPECT_EQ(run.status, kToolSuccess);
     EXPECT_EQ(run.out.rfind(c.usage, 0), 0u) << run.out;
   }
+}
+
+// The help's texts are constant, so the difference that separates two
+// species is written out in them: it must be the one that evaluate and the
+// report use.
+TEST(MatrixToolTest, HelpGivesTheDifferenceThatSeparatesTwoSpeciesAsEvaluateUsesIt) {
+  const std::regex separation("more than ([0-9]+) points");
+  int stated = 0;
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"--help"}, {"help", "export"}, {"help", "import"},
+        {"help", "build"}, {"help", "check"}, {"help", "evaluate"}, {"help", "identify"},
+        {"help", "validate"}, {"help", "plot"}}) {
+    ToolRun run = runTool(arguments);
+    ASSERT_EQ(run.status, kToolSuccess) << arguments.back() << ": " << run.err;
+    std::string text = run.out;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), separation);
+         match != std::sregex_iterator(); ++match, ++stated)
+      EXPECT_EQ(std::stoi((*match)[1]), kSeparatingDifference)
+          << arguments.back() << ": \"" << match->str() << "\"";
+  }
+  EXPECT_GT(stated, 0) << "evaluate's help no longer says which pairs no test separates";
 }
 
 TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {

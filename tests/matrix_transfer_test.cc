@@ -147,6 +147,26 @@ TEST(ParseMatrixCsvTest, WarnsOfValuesThatEndAnIdentificationAndOfNamesThatPushT
                   .warnings.empty());
 }
 
+// A group's import warns of what the value does to the group's
+// identifications; a matrix file read on its own is no group, and its
+// warning speaks of the matrix.
+TEST(ParseMatrixCsvTest, TheWarningOfA0OrA100NamesTheGroupOnlyOfAGroupsFile) {
+  const std::string csv = "species,T1,T2\r\nS1,0,90\r\nS2,50,100\r\nS3,1,99\r\n";
+  struct Case {
+    bool ofGroup;
+    std::string whose;
+  } cases[] = {{true, "of the group"}, {false, "against the matrix"}};
+  for (const Case& c : cases) {
+    ImportedMatrix imported =
+        c.ofGroup ? parseMatrixCsv(csv, smallGroup().row) : parseMatrixCsv(csv);
+    ASSERT_EQ(imported.warnings.size(), 2u) << c.whose;
+    const std::string ends = " result in this test ends every identification " + c.whose +
+                             " with \"Illegal function call\"";
+    EXPECT_EQ(imported.warnings[0].message, "0: a \"+\"" + ends);
+    EXPECT_EQ(imported.warnings[1].message, "100: a \"-\"" + ends);
+  }
+}
+
 struct ImportFixture {
   TempDir dir;
   std::filesystem::path csv = dir.path() / "in.csv";

@@ -45,9 +45,11 @@ void scoreSpecies(const PercentView& matrix, std::string_view results, Candidate
 // The same, in scores kept for the calling thread.
 void scoreSpecies(const PercentView& matrix, std::string_view results, CandidateList& candidates);
 
-// The loaded group. One group is scored from one thread at a time: its
-// first scoring gives it its content stamp (PercentMatrix::contentStamp),
-// which is not guarded for threads.
+// The loaded group. One group is scored from one thread at a time: the
+// view taken here gives its matrix a content stamp when it has none (the
+// first view after the load or a change, whatever takes it;
+// PercentMatrix::contentStamp), which is not guarded for threads. Threads
+// that score one group at once share a view taken before they start.
 inline void scoreSpecies(const ReferenceDatabase& database, const TestResults& results,
                          CandidateList& candidates) {
   scoreSpecies(database.percentView(), results.codes(), candidates);

@@ -163,7 +163,7 @@ struct SelfIdentification {
   bool acceptable() const { return firstAlone() && verdict == Verdict::acceptable; }
 };
 
-// Two species that no test separates by more than 60 points.
+// Two species that no test separates by more than kSeparatingDifference points.
 struct InseparablePair {
   int first = 0;
   int second = 0;

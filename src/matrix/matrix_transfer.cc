@@ -186,7 +186,8 @@ class MatrixCsvParser {
       if (*value == 0 || *value == 100)
         warn(row, at,
              std::to_string(*value) + ": a \"" + (*value == 0 ? "+" : "-") +
-                 "\" result in this test ends every identification of the group with \"" +
+                 "\" result in this test ends every identification " +
+                 (group_ ? "of the group" : "against the matrix") + " with \"" +
                  std::string(errorMessage(ErrorCode::illegalFunctionCall)) + "\"");
     }
   }
