@@ -109,6 +109,45 @@ TEST(DecimalTextTest, SeededValuesOfTheToolsRangesAsPrintfWritesThem) {
   }
 }
 
+TEST(DecimalTextTest, ValuesBesideTheHalvesOfEveryDecimalAsPrintfWritesThem) {
+  // The doubles nearest a half of the last decimal and those a little off
+  // it either way, of each count of decimals and of whole parts up to and
+  // past 2^30 in the last decimal's units, where the digits are worked out
+  // in whole numbers.
+  std::mt19937_64 random(1990);
+  std::uniform_int_distribution<long long> units(0, 3LL << 30);
+  for (int draw = 0; draw < 20000; ++draw) {
+    const int decimals = draw % 10;
+    const double scale = std::pow(10.0, decimals);
+    const double half = (static_cast<double>(units(random)) + 0.5) / scale;
+    for (double off : {0.0, 1e-7, -1e-7, 1e-6, -1e-6, 2e-6, -2e-6}) {
+      for (double value : {half + off / scale, std::nextafter(half, 0.0), -half}) {
+        ASSERT_EQ(fixed(value, decimals), printed("%.*f", decimals, value))
+            << value << " to " << decimals;
+      }
+    }
+  }
+}
+
+TEST(DecimalTextTest, SeededValuesOfEveryCountOfDigitsAsPrintfWritesThem) {
+  // Values about each power of ten from 10^-5 to 10^7, and those that
+  // round up to the next power.
+  std::mt19937_64 random(1991);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-5, 7);
+  for (int draw = 0; draw < 60000; ++draw) {
+    const int digits = 1 + draw % 6;
+    const double power = std::pow(10.0, exponent(random));
+    const double drawn = mantissa(random) * power;
+    const double belowPower = power * (1.0 - 0.4 * std::pow(10.0, -digits));
+    for (double value : {drawn, -drawn, belowPower, std::nextafter(power, 0.0), power}) {
+      if (roundsUpToAPowerOfTen(value, digits)) continue;  // as above
+      ASSERT_EQ(significant(value, digits), printed("%#.*g", digits, value))
+          << value << " to " << digits;
+    }
+  }
+}
+
 TEST(DecimalTextTest, WholeNumbers) {
   const struct {
     long long value;

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "console_fixture.h"
@@ -189,6 +195,55 @@ TEST(NumberFieldTest, HalfUpRoundingOfTheDecimalExpansion) {
       {4.0f / 85.0f, "0.047"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatNumberField(c.value, 1, 3), c.text) << c.value;
+}
+
+// The field's digits as the rule gives them: the value's 16-digit expansion
+// (printf's "%.15e", exact) cut after the last decimal and rounded half up
+// at the first digit dropped; the value at least 0.
+std::uint64_t expansionDigits(float value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15e", static_cast<double>(value));
+  std::string mantissa;
+  for (const char* p = text; *p != 'e'; ++p)
+    if (*p != '.') mantissa += *p;
+  const int kept = std::atoi(std::strchr(text, 'e') + 1) + 1 + decimals;
+  std::uint64_t digits = 0;
+  for (int i = 0; i < kept; ++i)
+    digits = digits * 10 +
+             static_cast<std::uint64_t>(i < 16 ? mantissa[static_cast<std::size_t>(i)] - '0' : 0);
+  if (kept >= 0 && kept < 16 && mantissa[static_cast<std::size_t>(kept)] >= '5') ++digits;
+  return digits;
+}
+
+std::string fieldOf(std::uint64_t digits, int decimals) {
+  std::string fraction;
+  for (int place = 0; place < decimals; ++place, digits /= 10)
+    fraction.insert(fraction.begin(), static_cast<char>('0' + digits % 10));
+  std::string whole = std::to_string(digits);
+  return (digits == 0 ? "0" : whole) + (decimals > 0 ? "." + fraction : "");
+}
+
+TEST(NumberFieldTest, SeededValuesAndTheFloatsBesideHalvesAsTheExpansionRoundsThem) {
+  std::mt19937 random(1987);
+  std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
+  for (int draw = 0; draw < 20000; ++draw) {
+    const int decimals = draw % 7;
+    // Up to where the digits fill 64 bits, past the expansion's 16.
+    std::uniform_int_distribution<int> exponent(-30, 62 - 4 * decimals);
+    const float drawn = std::ldexp(mantissa(random), exponent(random));
+    // The value, and the floats nearest the half above its last decimal.
+    const double scale = std::pow(10.0, decimals);
+    const auto half = static_cast<float>((std::floor(drawn * scale) + 0.5) / scale);
+    for (float value : {drawn, half, std::nextafter(half, 0.0f), std::nextafter(half, 1e30f)}) {
+      std::string expected = fieldOf(expansionDigits(value, decimals), decimals);
+      const std::size_t fraction = decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0;
+      if (expected.size() - fraction > 12)
+        expected = "%" + expected;  // more places than the field's twelve
+      else
+        expected.insert(0, 12 + fraction - expected.size(), ' ');
+      ASSERT_EQ(formatNumberField(value, 12, decimals), expected) << value << " " << decimals;
+    }
+  }
 }
 
 TEST(PrintUsingTest, PatternsOfTheReports) {

@@ -123,6 +123,31 @@ bool nearlyEqual(double a, double b) {
   return std::abs(a - b) <= kLikelihoodRounding * std::max(a, b);
 }
 
+// What a percentage k adds to the typicality's product and sums, for "-"
+// (index 0) and "+" (index 1): the factor (100 - k) or k over the larger
+// of k and 100 - k, the same double as that division gives, and the whole
+// numbers (y - k)^2, k(100 - k) and k(100 - k)(100 - 2k)^2.
+struct PercentTerms {
+  double modalFactor[2];
+  std::int64_t squares[2];
+  std::int64_t spread;
+  std::int64_t spreadVariance;
+};
+const std::array<PercentTerms, 101> kPercentTerms = [] {
+  std::array<PercentTerms, 101> terms{};
+  for (std::int64_t k = 0; k <= 100; ++k) {
+    PercentTerms& term = terms[static_cast<std::size_t>(k)];
+    const std::int64_t modal = std::max(k, 100 - k);
+    term.modalFactor[0] = static_cast<double>(100 - k) / static_cast<double>(modal);
+    term.modalFactor[1] = static_cast<double>(k) / static_cast<double>(modal);
+    term.squares[0] = k * k;
+    term.squares[1] = (100 - k) * (100 - k);
+    term.spread = k * (100 - k);
+    term.spreadVariance = k * (100 - k) * (100 - 2 * k) * (100 - 2 * k);
+  }
+  return terms;
+}();
+
 }  // namespace
 
 Typicality typicality(const PercentView& matrix, const TestResults& results, int species) {
@@ -134,17 +159,18 @@ Typicality typicality(const PercentView& matrix, const TestResults& results, int
   std::int64_t squares = 0;
   std::int64_t spread = 0;
   std::int64_t spreadVariance = 0;
-  for (int test = 1; test <= matrix.testCount; ++test) {
-    char result = results.at(test);
+  const int16_t* row = matrix.row(species);
+  const std::string_view codes = results.codes();
+  for (std::size_t test = 0; test < static_cast<std::size_t>(matrix.testCount); ++test) {
+    const char result = codes[test];
     if (!isDone(result)) continue;
-    std::int64_t k = matrix.at(species, test);
-    std::int64_t y = result == '+' ? 100 : 0;
+    const PercentTerms& terms = kPercentTerms[static_cast<std::size_t>(row[test])];
+    const bool positive = result == '+';
     ++typical.testsDone;
-    typical.modalLikelihoodFraction *=
-        static_cast<double>(y == 100 ? k : 100 - k) / std::max(k, 100 - k);
-    squares += (y - k) * (y - k);
-    spread += k * (100 - k);
-    spreadVariance += k * (100 - k) * (100 - 2 * k) * (100 - 2 * k);
+    typical.modalLikelihoodFraction *= terms.modalFactor[positive];
+    squares += terms.squares[positive];
+    spread += terms.spread;
+    spreadVariance += terms.spreadVariance;
   }
   if (typical.testsDone == 0) return typical;
   typical.distance = std::sqrt(static_cast<double>(squares) / typical.testsDone) / 100.0;
@@ -172,21 +198,27 @@ Verdict identificationVerdict(float bestScore, const Typicality& best,
   return *best.standardDeviate <= limits.maxDeviate ? Verdict::acceptable : Verdict::atypical;
 }
 
-std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults& results,
-                                    std::span<const float> speciesScores, int most) {
+namespace {
+
+// testsToDoNext, given the largest of the species' scores.
+std::vector<NextTest> testsToDoNextGivenBest(const PercentView& matrix, const TestResults& results,
+                                             std::span<const float> speciesScores, float bestScore,
+                                             int most) {
   std::vector<NextTest> tests;
-  bool anyNotDone = false;
-  for (int test = 1; test <= matrix.testCount; ++test) anyNotDone |= !isDone(results.at(test));
-  if (!anyNotDone) return tests;  // every test done: none left, and nothing to weigh
+  const std::string_view codes =
+      results.codes().substr(0, static_cast<std::size_t>(matrix.testCount));
+  if (std::all_of(codes.begin(), codes.end(), isDone))
+    return tests;  // every test done: none left, and nothing to weigh
 
   // The species whose score leaves them a chance of the top: the others'
   // likelihoods are never taken.
-  const double bestScore = *std::max_element(speciesScores.begin(), speciesScores.end());
   const double shortlistScore = bestScore / 100.0 * topCandidateMargin(matrix.testCount);
   std::vector<std::pair<int, double>> shortlist;  // species, likelihood
-  for (int species = 1; species <= matrix.speciesCount; ++species) {
-    if (numbered(speciesScores, species) >= shortlistScore)
+  for (std::size_t index = 0; index < speciesScores.size(); ++index) {
+    if (speciesScores[index] >= shortlistScore) {
+      const int species = static_cast<int>(index) + 1;
       shortlist.emplace_back(species, likelihood(matrix, results, species));
+    }
   }
   const std::pair<int, double> bestOfShortlist = *std::max_element(
       shortlist.begin(), shortlist.end(), [](auto& a, auto& b) { return a.second < b.second; });
@@ -236,24 +268,36 @@ std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults
       total += value;
     }
   }
-  for (int test = 1; test <= matrix.testCount; ++test) {
-    if (isDone(results.at(test))) continue;
+  // Each top species' row and weight, taken once for every test not done.
+  std::vector<std::pair<const int16_t*, double>> weighted;
+  for (const auto& [species, value] : top)
+    weighted.emplace_back(matrix.row(species), value / total);
+  for (std::size_t test = 0; test < codes.size(); ++test) {
+    if (isDone(codes[test])) continue;
     double positive = 0.0;  // q
-    for (const auto& [species, value] : top)
-      positive += value / total * matrix.at(species, test) / 100.0;
+    for (const auto& [row, weight] : weighted) positive += weight * row[test] / 100.0;
     double change = 0.0;
-    for (const auto& [species, value] : top)
-      change += value / total * std::abs(matrix.at(species, test) / 100.0 - positive);
+    for (const auto& [row, weight] : weighted)
+      change += weight * std::abs(row[test] / 100.0 - positive);
     // Rounded to 12 decimals, so that equal percentages give exactly equal
     // changes (0 where all are equal) whatever the order of the additions.
     change = std::round(change * 2.0 * 1e12) / 1e12;
-    if (change > 0.0) tests.push_back({test, change});
+    if (change > 0.0) tests.push_back({static_cast<int>(test) + 1, change});
   }
   std::stable_sort(tests.begin(), tests.end(), [](const NextTest& a, const NextTest& b) {
     return a.expectedChange > b.expectedChange;
   });
   if (tests.size() > static_cast<std::size_t>(most)) tests.resize(static_cast<std::size_t>(most));
   return tests;
+}
+
+}  // namespace
+
+std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults& results,
+                                    std::span<const float> speciesScores, int most) {
+  return testsToDoNextGivenBest(matrix, results, speciesScores,
+                                *std::max_element(speciesScores.begin(), speciesScores.end()),
+                                most);
 }
 
 void fillStatisticsCells(const PercentView& matrix, const TestResults& results,
@@ -274,7 +318,13 @@ void fillStatisticsCells(const PercentView& matrix, const TestResults& results,
   }
   cells.verdict = verdictText(verdict);
   if (verdict != Verdict::notIdentified) return;
-  for (const NextTest& next : testsToDoNext(matrix, results, speciesScores)) {
+  // The best candidate's score is the largest of all; without candidates
+  // every score is looked at.
+  const float bestScore = candidates.count > 0
+                              ? candidates.score(1)
+                              : *std::max_element(speciesScores.begin(), speciesScores.end());
+  for (const NextTest& next :
+       testsToDoNextGivenBest(matrix, results, speciesScores, bestScore, kMostTestsToDoNext)) {
     if (!cells.testsToDoNext.empty()) cells.testsToDoNext += "; ";
     cells.testsToDoNext += numbered(utf8Tests, next.test);
     cells.testsToDoNext += ' ';

@@ -70,13 +70,16 @@ struct NextTest {
   int test = 0;
   double expectedChange = 0.0;
 };
+// The most tests to do next that a row names.
+inline constexpr int kMostTestsToDoNext = 5;
 // The tests not done whose expected change is above 0, largest first (tests
 // in their order where equal), at most `most` of them. `speciesScores` are
 // every species' scores as scoreSpecies left them for these results
 // (SpeciesScores::normalised): only the species whose score comes near
 // 1/100 of the best one's have their likelihoods taken.
 std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults& results,
-                                    std::span<const float> speciesScores, int most = 5);
+                                    std::span<const float> speciesScores,
+                                    int most = kMostTestsToDoNext);
 
 // --- The figures as columns of identify's output -----------------------------
 

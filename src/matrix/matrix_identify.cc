@@ -82,7 +82,7 @@ void writeConflicts(const std::vector<ConflictingTest>& conflicts,
     // Name, value, sign: the order of the report's conflicting-result lines.
     text += numbered(utf8Tests, conflict.test);
     text += ' ';
-    text += formatNumberField(conflict.value, 1, 3);
+    appendNumberField(text, conflict.value, 1, 3);
     text += ' ';
     text += conflict.result;
   }
@@ -251,7 +251,7 @@ void writeIsolateRows(const IdentificationBatch& batch, IsolateWorkspace& work,
       rows += ',';
       rows += batch.names.cellOf(species);
       rows += ',';
-      rows += formatNumberField(candidates.score(rank), 1, 3);
+      appendNumberField(rows, candidates.score(rank), 1, 3);
       rows += ',';
       if (rank == 1) {
         writeConflicts(conflictingTests(matrix, isolate.results, species), batch.utf8Tests,

@@ -13,6 +13,8 @@ namespace korvid {
 // negative value (which the program never prints). "Overflow" for an
 // infinity or NaN.
 std::string formatNumberField(float value, int integerPlaces, int decimals);
+// The same text appended to `text`, which an "Overflow" leaves as it was.
+void appendNumberField(std::string& text, float value, int integerPlaces, int decimals);
 
 }  // namespace korvid
 
