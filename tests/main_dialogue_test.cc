@@ -293,6 +293,30 @@ TEST(FailureCauseTest, NamesTheFileOrPrinterThatCausedTheError) {
   }
 }
 
+// A path holding control characters (a line break, an escape sequence)
+// cannot break the line or drive the terminal: they are written by their
+// codes.
+TEST(FailureCauseTest, NamesAPathWithItsControlCharactersVisible) {
+  TempDir parent;
+  const std::filesystem::path data = parent.path() / "da\nta\x1b[2J";
+  std::filesystem::create_directory(data);
+  std::ofstream(data / "MYCTES.DAT") << "TEST\r\n";
+  const std::string shown = parent.path().string() + "/da<U+000A>ta<U+001B>[2J";
+  struct Case {
+    RunTimeError error;
+    std::string cause;
+  } cases[] = {
+      {RunTimeError(ErrorCode::fileNotFound, 470, "MYCORG.DAT"),
+       "korvid: File not found: no MYCORG.DAT, in any case, in " + shown},
+      {RunTimeError(ErrorCode::overflow, 480, "MYCTES.DAT"),
+       "korvid: Overflow: " + shown + "/MYCTES.DAT"},
+      {RunTimeError::ofDevice(ErrorCode::deviceFault, "/tmp/lp\r\x1b]0;x\x07"),
+       "korvid: Device fault: printer /tmp/lp<U+000D><U+001B>]0;x<U+0007>"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(failureCause(c.error, DataDirectory(data)), c.cause) << errorMessage(c.error.code());
+}
+
 // A current directory that was removed while korvid started in it has no
 // path; the files were looked for there all the same.
 TEST(FailureCauseTest, NamesTheCurrentDirectoryThatHasNoPath) {

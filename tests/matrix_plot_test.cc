@@ -168,6 +168,30 @@ TEST(MatrixPlotSvgTest, LongNamesAreCutInThePictureAndWholeInTheirTooltips) {
   EXPECT_NE(svg.find("<title>2 " + longName + ", " + longTest + ": 25</title>"), std::string::npos);
 }
 
+// The title names a matrix file as given: the picture is UTF-8, so its
+// letters beyond ASCII stay as they are, and its control characters are
+// written by their codes.
+TEST(PlotCommandTest, TheTitleNamesTheMatrixFileAsGiven) {
+  TempDir dir;
+  const std::string matrix = "species,T1,T2,T3\r\nAlpha,90,50,20\r\nBeta,10,50,10\r\n";
+  struct Case {
+    std::string file;
+    std::string title;
+  } cases[] = {
+      {"M\xC3\xA4trix.csv", "M\xC3\xA4trix.csv"},
+      {"m\x1b[2J\n.csv", "m&lt;U+001B&gt;[2J&lt;U+000A&gt;.csv"},
+  };
+  for (const Case& c : cases) {
+    dir.write(c.file, matrix);
+    ToolRun run = runTool({"plot", "--matrix", (dir.path() / c.file).string()});
+    EXPECT_EQ(run.status, kToolSuccess) << run.err;
+    EXPECT_NE(run.out.find("font-weight=\"bold\">" + dir.path().string() + "/" + c.title +
+                           ": 2 species by 3 tests, similar species together</text>"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
 TEST(PlotCommandTest, WritesTheSvgToStandardOutputOrAFile) {
   TempDir dir;
   copyBundledData(dir);

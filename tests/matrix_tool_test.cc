@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <new>
 #include <regex>
 #include <streambuf>
@@ -72,6 +73,52 @@ TEST(MatrixToolTest, HelpGivesTheDifferenceThatSeparatesTwoSpeciesAsEvaluateUses
           << arguments.back() << ": \"" << match->str() << "\"";
   }
   EXPECT_GT(stated, 0) << "evaluate's help no longer says which pairs no test separates";
+}
+
+// A path holding control characters (a line break, an escape sequence)
+// cannot break a message's line or drive the terminal: every message that
+// names it writes them by their codes.
+TEST(MatrixToolTest, MessagesNameAPathWithItsControlCharactersVisible) {
+  TempDir root;
+  const std::filesystem::path dir = root.path() / "da\nta\x1b[31m";
+  const std::string shown = root.path().string() + "/da<U+000A>ta<U+001B>[31m";
+  std::filesystem::create_directory(dir);
+  const std::filesystem::path pending = root.path() / "pen\rding";
+  std::filesystem::create_directory(pending);
+  std::ofstream(pending / ".korvid-import") << "korvid-matrix import\n";
+  std::ofstream(dir / "bad.csv") << "species,T1\r\nS1,x\r\n";
+  std::ofstream(dir / "good.csv") << "species,T1\r\nS1,10\r\nS2,90\r\n";
+  std::ofstream(dir / "strains.csv") << "strain,species,T1\r\nA1,Alpha,x\r\n";
+  std::ofstream(dir / "file") << "";
+  auto at = [&](std::string_view name) { return (dir / name).string(); };
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"check", dir.string()}, "Data base files in " + shown + "\n"},
+      {{"check", dir.string()}, "error: " + shown + "/SMYORG.DAT is missing"},
+      {{"export", "2", dir.string()}, shown + "/MYCORG.DAT: File not found in line"},
+      {{"export", "2", pending.string()},
+       root.path().string() + "/pen<U+000D>ding/.korvid-import: an import"},
+      {{"evaluate", "--matrix", at("none.csv")}, "cannot read " + shown + "/none.csv: "},
+      {{"evaluate", "--matrix", at("bad.csv")}, shown + "/bad.csv: row 2, column 2: "},
+      {{"import", "2", at("bad.csv"), dir.string()}, shown + "/bad.csv refused; nothing written"},
+      {{"import", "2", at("none.csv"), dir.string()}, "cannot read " + shown + "/none.csv: "},
+      {{"build", at("strains.csv")}, shown + "/strains.csv: row 2: "},
+      {{"validate", at("none.csv")}, "cannot read " + shown + "/none.csv: "},
+      {{"plot", "--matrix", at("good.csv"), "-o", at("no/x.svg")},
+       "cannot write " + shown + "/no/x.svg: "},
+      {{"plot", "--matrix", at("good.csv"), "-o", at("good.csv")},
+       "cannot write " + shown + "/good.csv: it is the matrix file " + shown + "/good.csv;"},
+      {{"export", "2", at("file")}, "'" + shown + "/file' is not a directory"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = runTool(c.arguments);
+    const std::string all = run.out + run.err;
+    EXPECT_NE(all.find(c.message), std::string::npos) << c.arguments.front() << ": " << all;
+    EXPECT_EQ(all.find('\x1b'), std::string::npos) << c.arguments.front() << ": " << all;
+    EXPECT_EQ(all.find('\r'), std::string::npos) << c.arguments.front() << ": " << all;
+  }
 }
 
 TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <random>
+#include <regex>
 
+#include "matrix/matrix_plot.h"
 #include "matrix/strain_records.h"
 #include "matrix_fixture.h"
 
@@ -295,6 +297,65 @@ TEST(ValidateTest, AStrainIdentifiedAcceptablyAsAnotherSpeciesEndsWithStatus1) {
   const std::string picture = fileBytes(svg);
   EXPECT_EQ(picture.rfind("<?xml", 0), 0u);
   EXPECT_NE(picture.find(">Beta</text>"), std::string::npos);
+}
+
+// The title above the confusion picture names the files as given: the
+// picture is UTF-8, so letters beyond ASCII stay as they are; control
+// characters are written by their codes, a path longer than a label is cut
+// as a label is (the whole title its tooltip), and the picture is as wide
+// as its title.
+TEST(ValidateTest, TheConfusionPicturesTitleNamesTheFilesAsGivenAndFitsInThePicture) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  const std::string strains =
+      "strain,species,T1,T2,T3\r\nA1,Alpha,++-\r\nA2,Alpha,+++\r\nB1,Beta,---\r\n"
+      "B2,Beta,-+-\r\n";
+  dir.write("M\xC3\xA4trix.csv", "species,T1,T2,T3\r\nAlpha,90,50,20\r\nBeta,10,50,10\r\n");
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string longName(80, 'n');
+  const std::string built = ": 4 strains of 2 species, 3 tests, against the matrix built from them";
+  struct Case {
+    std::string file;
+    bool againstMatrix;
+    std::string title;    // as the text report writes it
+    std::string picture;  // the picture's, XML escaped
+  } cases[] = {
+      {"St\xC3\xA4mme.csv", false, "Validation of " + d + "/St\xC3\xA4mme.csv" + built,
+       "Validation of " + d + "/St\xC3\xA4mme.csv" + built + ": leave-one-out"},
+      {"St\xC3\xA4mme.csv", true,
+       "Validation of " + d + "/St\xC3\xA4mme.csv: 4 strains of 2 species against " + d +
+           "/M\xC3\xA4trix.csv",
+       "Validation of " + d + "/St\xC3\xA4mme.csv: 4 strains of 2 species against " + d +
+           "/M\xC3\xA4trix.csv: against the matrix"},
+      {"a&b\n\x1b[1m.csv", false, "Validation of " + d + "/a&b<U+000A><U+001B>[1m.csv" + built,
+       "Validation of " + d + "/a&amp;b&lt;U+000A&gt;&lt;U+001B&gt;[1m.csv" + built +
+           ": leave-one-out"},
+      {longName + ".csv", false, "Validation of " + d + "/" + longName + ".csv" + built,
+       "Validation of " + (d + "/" + longName).substr(0, kLongestPlotLabel - 1) + ellipsis + built +
+           ": leave-one-out<title>Validation of " + d + "/" + longName + ".csv" + built +
+           ": leave-one-out</title>"},
+  };
+  for (const Case& c : cases) {
+    dir.write(c.file, strains);
+    std::vector<std::string> arguments{"validate", (dir.path() / c.file).string(), "--svg",
+                                       (dir.path() / "confusion.svg").string()};
+    if (c.againstMatrix)
+      arguments.insert(arguments.end(), {"--matrix", (dir.path() / "M\xC3\xA4trix.csv").string()});
+    ToolRun run = runTool(arguments);
+    ASSERT_NE(run.status, kToolCannotRun) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.title);
+    const std::string svg = fileBytes(dir.path() / "confusion.svg");
+    const std::string element = "font-weight=\"bold\">" + c.picture + "</text>";
+    EXPECT_NE(svg.find(element), std::string::npos) << c.picture << "\n" << svg;
+    // A character of the title's bold 14-pixel monospaced face is over 8
+    // pixels wide.
+    const std::string shown = c.picture.substr(0, c.picture.find("<title>"));
+    std::size_t characters = 0;
+    for (char byte : shown) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    std::smatch width;
+    ASSERT_TRUE(std::regex_search(svg, width, std::regex("<svg [^>]*width=\"(\\d+)\"")));
+    EXPECT_GE(std::stoi(width[1]), 10 + 8 * static_cast<int>(characters)) << c.picture;
+  }
 }
 
 }  // namespace

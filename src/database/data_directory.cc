@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/group_table.h"
+#include "platform/visible_text.h"
 
 namespace korvid {
 namespace {
@@ -135,10 +136,10 @@ std::optional<std::string> DataDirectory::unfinishedImport() const {
   std::filesystem::path record = path_ / kImportRecordName;
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(record, error))) return std::nullopt;
-  return record.string() +
+  return visiblePath(record) +
          ": an import of data base files did not finish, and the files of a group may be "
          "partly old and partly new; 'korvid-matrix check " +
-         path_.string() + "' finishes it";
+         visiblePath(path_) + "' finishes it";
 }
 
 void DataDirectory::refuseUnfinishedImport() const {

@@ -17,6 +17,7 @@
 #include "identify/missing_tests.h"
 #include "identify/result_entry.h"
 #include "identify/scoring.h"
+#include "platform/visible_text.h"
 
 namespace korvid {
 namespace {
@@ -260,17 +261,20 @@ RunEnd runProgram(Machine& machine) {
 
 std::string failureCause(const RunTimeError& error, const DataDirectory& data) {
   std::string message(errorMessage(error.code()));
-  if (!error.device().empty()) return "korvid: " + message + ": printer " + error.device();
+  if (!error.device().empty())
+    return "korvid: " + message + ": printer " + visiblePath(error.device());
   if (error.file().empty()) return {};
   std::optional<std::filesystem::path> found = data.find(error.file());
   if (!found) {
     // A current directory removed under the program has no path to name.
-    std::string directory = data.path().empty() ? "the current directory" : data.path().string();
+    std::string directory =
+        data.path().empty() ? "the current directory" : visiblePath(data.path());
     return "korvid: " + message + ": no " + error.file() + ", in any case, in " + directory;
   }
   if (error.code() == ErrorCode::fileNotFound)
-    return "korvid: " + message + ": " + found->string() + " is not a regular file that can be read";
-  return "korvid: " + message + ": " + found->string();
+    return "korvid: " + message + ": " + visiblePath(*found) +
+           " is not a regular file that can be read";
+  return "korvid: " + message + ": " + visiblePath(*found);
 }
 
 }  // namespace korvid

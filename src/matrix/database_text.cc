@@ -9,37 +9,9 @@
 #include <limits>
 
 #include "platform/cp437.h"
+#include "platform/visible_text.h"
 
 namespace korvid {
-namespace {
-
-std::string codePointText(char32_t c) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
-  return buffer;
-}
-
-std::string byteText(char byte) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "0x%02X",
-                static_cast<unsigned>(static_cast<unsigned char>(byte)));
-  return buffer;
-}
-
-// Decodes one UTF-8 sequence at `position`; nothing for a malformed one
-// (a stray continuation byte, a truncated, overlong or surrogate sequence).
-std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& position) {
-  Utf8Decoder decoder;
-  std::size_t next = position;
-  if (!decoder.start(static_cast<uint8_t>(text[next++]))) return std::nullopt;
-  while (!decoder.complete())
-    if (next == text.size() || !decoder.add(static_cast<uint8_t>(text[next++])))
-      return std::nullopt;
-  position = next;
-  return decoder.character();
-}
-
-}  // namespace
 
 Cp437Text utf8ToCp437(std::string_view utf8) {
   Cp437Text result;
@@ -48,16 +20,16 @@ Cp437Text utf8ToCp437(std::string_view utf8) {
     std::size_t start = position;
     std::optional<char32_t> c = decodeUtf8(utf8, position);
     if (!c) {
-      result.error = "not UTF-8 text (byte " + byteText(utf8[start]) + " at byte " +
+      result.error = "not UTF-8 text (byte " + byteName(utf8[start]) + " at byte " +
                      std::to_string(start + 1) + ")";
       return result;
     }
     std::optional<uint8_t> code = *c < 0x20 || *c == 0x7F ? std::nullopt : unicodeToCp437(*c);
     if (!code) {
       result.error = *c < 0x20 || *c == 0x7F
-                         ? "a control character (" + codePointText(*c) + ")"
+                         ? "a control character (" + codePointName(*c) + ")"
                          : "the character " + std::string(utf8.substr(start, position - start)) +
-                               " (" + codePointText(*c) + ") has no code in code page 437";
+                               " (" + codePointName(*c) + ") has no code in code page 437";
       return result;
     }
     result.text += static_cast<char>(*code);
@@ -79,16 +51,7 @@ std::string quotedCell(std::string_view utf8) {
       }
       return quoted + "\"... (" + std::to_string(all) + " characters)";
     }
-    std::size_t start = position;
-    std::optional<char32_t> c = decodeUtf8(utf8, position);
-    if (!c) {
-      quoted += "<" + byteText(utf8[start]) + ">";
-      position = start + 1;
-    } else if (*c < 0x20 || (*c >= 0x7F && *c < 0xA0)) {
-      quoted += "<" + codePointText(*c) + ">";
-    } else {
-      quoted += utf8.substr(start, position - start);
-    }
+    position = appendVisibleCharacter(utf8, position, quoted);
   }
   return quoted + "\"";
 }

@@ -9,6 +9,7 @@
 #include "matrix/matrix_commands.h"
 #include "platform/cp437.h"
 #include "platform/run_time_error.h"
+#include "platform/visible_text.h"
 
 namespace korvid {
 std::optional<OrganismGroup> parseGroup(std::string_view text) {
@@ -35,7 +36,7 @@ std::filesystem::path databaseFilePath(const DataDirectory& directory, std::stri
 
 std::string describeFailure(const DataDirectory& directory, const RunTimeError& error) {
   if (error.file().empty()) return errorReport(error);
-  return databaseFilePath(directory, error.file()).string() + ": " + errorReport(error);
+  return visiblePath(databaseFilePath(directory, error.file())) + ": " + errorReport(error);
 }
 
 std::string quotedName(std::string_view cp437) { return "\"" + cp437ToUtf8(cp437) + "\""; }

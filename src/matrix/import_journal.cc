@@ -14,6 +14,7 @@
 #include "matrix/database_text.h"
 #include "matrix/group_files.h"
 #include "platform/fd_output.h"
+#include "platform/visible_text.h"
 
 namespace korvid {
 namespace {
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kRecordHeader = "korvid-matrix import\n";
 
 std::runtime_error fileError(const fs::path& path, std::string_view what) {
-  return std::runtime_error("cannot " + std::string(what) + " " + path.string() + ": " +
+  return std::runtime_error("cannot " + std::string(what) + " " + visiblePath(path) + ": " +
                             std::strerror(errno));
 }
 
@@ -147,7 +148,7 @@ constexpr std::size_t kLongestRecord = 4096;
 // it waits for ever, and a device could be read without end.
 std::string readRecord(const fs::path& path) {
   auto refused = [&](const std::string& why) {
-    return std::runtime_error(path.string() + " " + why +
+    return std::runtime_error(visiblePath(path) + " " + why +
                               ", not a record of korvid-matrix import; nothing done");
   };
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -195,7 +196,7 @@ std::string readRecord(const fs::path& path) {
 
 std::vector<RecordEntry> parseRecord(const fs::path& path, std::string_view text) {
   auto malformed = [&] {
-    return std::runtime_error(path.string() +
+    return std::runtime_error(visiblePath(path) +
                               " is not a record of korvid-matrix import; nothing done");
   };
   if (!text.starts_with(kRecordHeader)) throw malformed();
@@ -225,12 +226,13 @@ std::vector<fs::path> finish(const DataDirectory& directory,
     fs::path target = importTarget(directory, entry.name);
     if (entry.temporary.find('/') != std::string::npos ||
         !isImportTemporary(entry.temporary, temporaryPrefix(target)))
-      throw std::runtime_error(record.string() + " names " + entry.temporary +
-                               ", not a temporary file of " + target.string() + "; nothing done");
+      throw std::runtime_error(visiblePath(record) + " names " + visibleText(entry.temporary) +
+                               ", not a temporary file of " + visiblePath(target) +
+                               "; nothing done");
     fs::path temporary = target.parent_path() / entry.temporary;
     if (::rename(temporary.c_str(), target.c_str()) != 0 && errno != ENOENT)
       throw std::runtime_error(fileError(target, "replace").what() + std::string("; ") +
-                               record.string() + " keeps the import to finish");
+                               visiblePath(record) + " keeps the import to finish");
     targets.push_back(target);
     directories.insert(target.parent_path());
   }
@@ -260,15 +262,16 @@ fs::path importTarget(const DataDirectory& directory, std::string_view fileName)
   std::error_code error;
   fs::file_status entry = fs::symlink_status(path, error);
   if (entry.type() == fs::file_type::not_found) return path;
-  if (error) throw std::runtime_error("cannot examine " + path.string() + ": " + error.message());
+  if (error)
+    throw std::runtime_error("cannot examine " + visiblePath(path) + ": " + error.message());
   if (fs::is_regular_file(entry)) return path;
-  std::string refusal = path.string();
+  std::string refusal = visiblePath(path);
   fs::path target = path;
   if (fs::is_symlink(entry)) {
     target = fs::canonical(path, error);
     if (error) {
       std::error_code ignored;
-      std::string to = fs::read_symlink(path, ignored).string();
+      std::string to = visiblePath(fs::read_symlink(path, ignored));
       throw std::runtime_error(
           refusal + " is a symbolic link to " + to +
           (error == std::errc::too_many_symbolic_link_levels
@@ -277,7 +280,7 @@ fs::path importTarget(const DataDirectory& directory, std::string_view fileName)
     }
     fs::file_status status = fs::status(target, error);
     if (fs::is_regular_file(status)) return target;
-    refusal += " links to " + target.string() + ",";
+    refusal += " links to " + visiblePath(target) + ",";
     entry = status;
   } else {
     refusal += " is";
@@ -355,7 +358,7 @@ std::string recoveryReport(const ImportRecovery& recovery) {
   if (!recovery.completed.empty()) {
     report += "korvid-matrix: finished an import that had stopped after writing its files: ";
     for (std::size_t i = 0; i < recovery.completed.size(); ++i)
-      report += (i == 0 ? "" : ", ") + recovery.completed[i].string();
+      report += (i == 0 ? "" : ", ") + visiblePath(recovery.completed[i]);
     report += " hold what it wrote\n";
   }
   if (std::size_t removed = recovery.removedTemporaries; removed > 0)

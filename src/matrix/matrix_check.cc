@@ -10,6 +10,7 @@
 #include "matrix/matrix_commands.h"
 #include "platform/numbering.h"
 #include "platform/run_time_error.h"
+#include "platform/visible_text.h"
 
 namespace korvid {
 namespace {
@@ -32,7 +33,7 @@ class GroupCheck {
     bool allFound = true;
     for (std::string_view file : {row_.nameFile, row_.testFile, row_.matrixFile})
       if (!directory_.find(file)) {
-        error(databaseFilePath(directory_, file).string() + " is missing");
+        error(visiblePath(databaseFilePath(directory_, file)) + " is missing");
         allFound = false;
       }
     if (!allFound) return verdict();
@@ -111,14 +112,16 @@ class GroupCheck {
     }
     if (failure.file() == row_.nameFile && failure.code() == ErrorCode::outOfStringSpace) {
       std::filesystem::path file = databaseFilePath(directory_, row_.nameFile);
-      return file.string() + " line " + std::to_string(FileLines(file).lineAt(names_.endOffset)) +
-             ": species " + std::to_string(names_.fields.size() + 1) + ": longer than " +
+      return visiblePath(file) + " line " +
+             std::to_string(FileLines(file).lineAt(names_.endOffset)) + ": species " +
+             std::to_string(names_.fields.size() + 1) + ": longer than " +
              std::to_string(kLongestText) + " characters: ";
     }
     if (failure.file() == row_.testFile && failure.code() == ErrorCode::inputPastEndOfFile) {
       std::filesystem::path file = databaseFilePath(directory_, row_.testFile);
-      return file.string() + " line " + std::to_string(FileLines(file).lineAt(tests_.endOffset)) +
-             ": test " + std::to_string(tests_.fields.size() + 1) + ": the file ends: ";
+      return visiblePath(file) + " line " +
+             std::to_string(FileLines(file).lineAt(tests_.endOffset)) + ": test " +
+             std::to_string(tests_.fields.size() + 1) + ": the file ends: ";
     }
     // The load's Overflow of the names' width: the reading of the test
     // names stopped at the long name, the last it kept.
@@ -126,8 +129,9 @@ class GroupCheck {
         failure.lineNumber() == line::testNameWidth && !tests_.fields.empty() &&
         tests_.fields.back().size() > kLongestText) {
       std::filesystem::path file = databaseFilePath(directory_, row_.testFile);
-      return file.string() + " line " + std::to_string(FileLines(file).lineAt(tests_.endOffset)) +
-             ": test " + std::to_string(tests_.fields.size()) + ": longer than " +
+      return visiblePath(file) + " line " +
+             std::to_string(FileLines(file).lineAt(tests_.endOffset)) + ": test " +
+             std::to_string(tests_.fields.size()) + ": longer than " +
              std::to_string(kLongestText) + " characters: ";
     }
     return std::nullopt;
@@ -137,7 +141,7 @@ class GroupCheck {
   std::string matrixPlace(std::size_t offset) const {
     std::filesystem::path file = databaseFilePath(directory_, row_.matrixFile);
     if (!matrixLines_) matrixLines_.emplace(file);
-    return file.string() + " line " + std::to_string(matrixLines_->lineAt(offset)) + ": ";
+    return visiblePath(file) + " line " + std::to_string(matrixLines_->lineAt(offset)) + ": ";
   }
 
   // "species 4 "M. simiae", test 6 "45C growth"".
@@ -230,7 +234,7 @@ int checkDatabase(const DataDirectory& directory, ToolStreams streams) {
   } catch (const std::runtime_error& error) {
     return cannotRun(streams.err, error.what());
   }
-  streams.out << "Data base files in " << directory.path().string() << "\n";
+  streams.out << "Data base files in " << visiblePath(directory.path()) << "\n";
   std::string failing;
   for (OrganismGroup group = 1; group <= kGroupCount; ++group)
     if (!GroupCheck(directory, builtInGroup(group), streams.out).run())

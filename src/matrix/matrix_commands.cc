@@ -11,6 +11,7 @@
 
 #include "matrix/group_files.h"
 #include "matrix/matrix_file.h"
+#include "platform/visible_text.h"
 
 namespace korvid {
 namespace {
@@ -281,7 +282,8 @@ constexpr Command kCommands[] = {
      "grey print too, with 1 and 10 far apart; a value not known is orange and\n"
      "marked \"?\" (of a group's data base the values its evidence file says\n"
      "are not known, or without one every 50; of --matrix FILE.csv the cells\n"
-     "\"?\"), a 50 coded v or measured being variable, drawn on the scale. Every square of the legend has a border. Similar species stand\n"
+     "\"?\"), a 50 coded v or measured being variable, drawn on the scale. Every square of the "
+     "legend has a border. Similar species stand\n"
      "next to each other\n"
      "(average-linkage clustering of their distances); each row carries the\n"
      "species' number and name, each column its test name, each cell a tooltip.\n"
@@ -469,7 +471,7 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
       operands.size() > directoryArgument ? operands[directoryArgument] : ".";
   std::error_code error;
   if (!std::filesystem::is_directory(directoryPath, error))
-    return usageError(streams.err, "'" + directoryPath.string() + "' is not a directory",
+    return usageError(streams.err, "'" + visiblePath(directoryPath) + "' is not a directory",
                       command->name);
   DataDirectory directory(directoryPath);
   if (std::optional<std::string> unfinished = directory.unfinishedImport();

@@ -4,6 +4,7 @@
 
 #include "matrix/csv.h"
 #include "matrix/matrix_commands.h"
+#include "platform/visible_text.h"
 
 namespace korvid {
 
@@ -19,7 +20,7 @@ PercentTable percentTableOf(const std::vector<std::vector<int16_t>>& percent) {
 std::optional<std::string> readCsvFileOrReport(const std::filesystem::path& file,
                                                std::ostream& err) {
   std::string csv;
-  const std::string name = file.string();
+  const std::string name = visiblePath(file);
   if (std::optional<std::string> fault = readMatrixFileBytes(file, csv)) {
     reportFailure(err, "cannot read " + name + ": " + *fault);
     return std::nullopt;
@@ -34,7 +35,7 @@ std::optional<std::string> readCsvFileOrReport(const std::filesystem::path& file
 
 std::unique_ptr<MatrixFile> readMatrixFileOrReport(const std::filesystem::path& file,
                                                    std::ostream& err) {
-  const std::string name = file.string();
+  const std::string name = visiblePath(file);
   std::optional<std::string> csv = readCsvFileOrReport(file, err);
   if (!csv) return nullptr;
   ImportedMatrix imported = parseMatrixCsv(*csv);
@@ -43,6 +44,7 @@ std::unique_ptr<MatrixFile> readMatrixFileOrReport(const std::filesystem::path& 
     return nullptr;
   }
   auto read = std::make_unique<MatrixFile>();
+  read->path = file;
   read->label = name;
   read->matrix = std::move(imported.matrix);
   read->notKnown = std::move(imported.notKnown);

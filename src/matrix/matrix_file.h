@@ -18,8 +18,9 @@
 namespace korvid {
 
 struct MatrixFile {
-  std::string label;   // the file's name as given, for titles
-  GroupMatrix matrix;  // names in code page 437; percentages with "?" read as 50
+  std::filesystem::path path;  // as given
+  std::string label;           // its name for titles and messages (visiblePath)
+  GroupMatrix matrix;          // names in code page 437; percentages with "?" read as 50
   std::vector<std::vector<bool>> notKnown;  // [s - 1][t - 1]: the cell was "?"
   PercentTable percent;
 };

@@ -19,6 +19,7 @@
 #include "matrix/matrix_separation.h"
 #include "platform/cp437.h"
 #include "platform/numbering.h"
+#include "platform/visible_text.h"
 
 namespace korvid {
 namespace {
@@ -55,15 +56,34 @@ std::string speciesLabel(const GroupMatrix& matrix, int species) {
   return std::to_string(species) + " " + numbered(matrix.speciesNames, species);
 }
 
-// A label (code page 437) as the picture shows it: whole up to
-// kLongestPlotLabel characters, a longer one cut to one less and ended by
-// an ellipsis, with the whole label as its tooltip; so that names as long
+constexpr std::string_view kEllipsis = "\u2026";
+
+// The characters of UTF-8 text: its bytes that begin one.
+std::size_t characterCount(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  }));
+}
+
+// UTF-8 text whole up to kLongestPlotLabel characters; a longer one cut to
+// one less and ended by an ellipsis.
+std::string boundedText(std::string_view utf8) {
+  if (characterCount(utf8) <= kLongestPlotLabel) return std::string(utf8);
+  std::size_t end = 0;
+  for (std::size_t kept = 0; kept < kLongestPlotLabel - 1; ++kept) do
+      ++end;
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80);
+  return std::string(utf8.substr(0, end)) + std::string(kEllipsis);
+}
+
+// A label (code page 437) as the picture shows it: bounded (boundedText),
+// a label cut having the whole label as its tooltip; so that names as long
 // as a text can be keep the picture a size renderers draw.
 std::string labelText(std::string_view cp437) {
-  if (cp437.size() <= kLongestPlotLabel) return xmlText(cp437);
-  constexpr std::string_view kEllipsis = "\u2026";
-  return xmlText(cp437.substr(0, kLongestPlotLabel - 1)) + std::string(kEllipsis) + "<title>" +
-         xmlText(cp437) + "</title>";
+  const std::string utf8 = cp437ToUtf8(cp437);
+  const std::string shown = boundedText(utf8);
+  if (shown == utf8) return xmlEscaped(utf8);
+  return xmlEscaped(shown) + "<title>" + xmlEscaped(utf8) + "</title>";
 }
 
 // The widest of the texts as labels, in pixels: one character per code
@@ -111,9 +131,11 @@ void putLegend(std::ostream& svg, int left, int top) {
 
 }  // namespace
 
-std::string xmlText(std::string_view cp437) {
+std::string xmlText(std::string_view cp437) { return xmlEscaped(cp437ToUtf8(cp437)); }
+
+std::string xmlEscaped(std::string_view utf8) {
   std::string escaped;
-  for (char c : cp437ToUtf8(cp437)) {
+  for (char c : utf8) {
     switch (c) {
       case '&': escaped += "&amp;"; break;
       case '<': escaped += "&lt;"; break;
@@ -124,6 +146,32 @@ std::string xmlText(std::string_view cp437) {
     }
   }
   return escaped;
+}
+
+PictureTitle& PictureTitle::words(std::string_view utf8) {
+  shown_ += utf8;
+  whole_ += utf8;
+  return *this;
+}
+
+PictureTitle& PictureTitle::name(std::string_view outside) {
+  const std::string visible = visibleText(outside);
+  const std::string shown = boundedText(visible);
+  cut_ = cut_ || shown != visible;
+  shown_ += shown;
+  whole_ += visible;
+  return *this;
+}
+
+int PictureTitle::width() const {
+  return static_cast<int>(characterCount(shown_)) * kTitleCharWidth;
+}
+
+std::string PictureTitle::svg() const {
+  std::string element = "<text x=\"" + std::to_string(kMargin) +
+                        "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">" + xmlEscaped(shown_);
+  if (cut_) element += "<title>" + xmlEscaped(whole_) + "</title>";
+  return element + "</text>\n";
 }
 
 std::string percentColour(int percent) {
@@ -203,9 +251,10 @@ std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
   int gridRight = gridLeft + testCount * kPlotCell;
   int legendTop = gridTop + speciesCount * kPlotCell + kLegendGap;
   constexpr int kLegendWidth = 11 * (kPlotCell + 16) + 8 + kPlotCell + 6 + 14 * kCharWidth;
-  std::string heading = std::string(title) + ": " + std::to_string(speciesCount) + " species by " +
-                        std::to_string(testCount) + " tests, similar species together";
-  int headingWidth = static_cast<int>(heading.size()) * kTitleCharWidth;
+  PictureTitle heading;
+  heading.name(title).words(": " + std::to_string(speciesCount) + " species by " +
+                            std::to_string(testCount) + " tests, similar species together");
+  int headingWidth = heading.width();
   int width = std::max({gridRight, kMargin + kLegendWidth, kMargin + headingWidth}) + kMargin;
   int height = legendTop + kLegendHeight + kMargin;
 
@@ -216,8 +265,7 @@ std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
       << "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"11\" "
          "fill=\"#000000\">\n"
       << "<rect width=\"" << width << "\" height=\"" << height << "\" fill=\"#ffffff\"/>\n"
-      << "<text x=\"" << kMargin << "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">"
-      << xmlText(heading) << "</text>\n";
+      << heading.svg();
   // Grey lines between the cells: the grid's ground shows through their gaps.
   svg << "<rect x=\"" << gridLeft - 1 << "\" y=\"" << gridTop - 1 << "\" width=\""
       << testCount * kPlotCell + 1 << "\" height=\"" << speciesCount * kPlotCell + 1
@@ -279,9 +327,9 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
     return cannotRun(streams.err, *why);
   // The picture never takes the place of a file the data base needs.
   if (!outputFile.empty() && directory.ownsFile(outputFile))
-    return cannotRun(streams.err, "cannot write " + outputFile +
+    return cannotRun(streams.err, "cannot write " + visiblePath(outputFile) +
                                       ": it is a file of the data base in " +
-                                      directory.path().string() + "; nothing written");
+                                      visiblePath(directory.path()) + "; nothing written");
   std::optional<std::vector<std::vector<bool>>> notKnown =
       notKnownByEvidence(directory, group.row, loaded->matrix, loaded->database.percent);
   return writePlot(matrixPlotSvg(loaded->database.percentView(), loaded->matrix, group.label,
@@ -292,9 +340,10 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
 int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolStreams streams) {
   // Nor of the matrix it draws.
   std::error_code error;
-  if (!outputFile.empty() && std::filesystem::equivalent(outputFile, file.label, error))
-    return cannotRun(streams.err, "cannot write " + outputFile + ": it is the matrix file " +
-                                      file.label + "; nothing written");
+  if (!outputFile.empty() && std::filesystem::equivalent(outputFile, file.path, error))
+    return cannotRun(streams.err, "cannot write " + visiblePath(outputFile) +
+                                      ": it is the matrix file " + file.label +
+                                      "; nothing written");
   return writePlot(matrixPlotSvg(file.percent.view(), file.matrix, file.label, &file.notKnown),
                    outputFile, streams);
 }

@@ -18,9 +18,29 @@ namespace korvid {
 // of its own and the picture marks it with "?" besides.
 std::string percentColour(int percent);
 
-// Code page 437 text as XML character data or an attribute's value: UTF-8,
-// with &, <, >, " and ' escaped.
+// UTF-8 text as XML character data or an attribute's value, with &, <, >,
+// " and ' escaped.
+std::string xmlEscaped(std::string_view utf8);
+// Code page 437 text, the same way.
 std::string xmlText(std::string_view cp437);
+
+// A picture's title, in bold above it: the picture's own words and names
+// from outside (a file's path, as given), each name made visible
+// (visibleText) and, past kLongestPlotLabel characters, cut as a label is,
+// the whole title then its tooltip.
+class PictureTitle {
+ public:
+  PictureTitle& words(std::string_view utf8);
+  PictureTitle& name(std::string_view outside);
+  // The title's width in pixels, as the title's face sets it.
+  int width() const;
+  // The <text> element at the picture's top left.
+  std::string svg() const;
+
+ private:
+  std::string shown_, whole_;
+  bool cut_ = false;
+};
 inline constexpr std::string_view kUnknownColour = "#fdb863";
 
 // The species in the order of the picture: clusters of similar species
@@ -29,7 +49,8 @@ inline constexpr std::string_view kUnknownColour = "#fdb863";
 // species that meet are as close as they can be. Species numbers, 1-based.
 std::vector<int> seriateSpecies(const PercentView& matrix);
 
-// The SVG document: `title` above, the test names above their columns, each
+// The SVG document: `title` above (UTF-8, the group's label or the matrix
+// file's name, named as PictureTitle names it), the test names above their columns, each
 // species' number and name before its row (UTF-8, from the code page 437 of
 // `matrix`), each cell a square of kPlotCell pixels whose element has the
 // id "cell-S-T" for species S, test T, and a legend of the scale below. A

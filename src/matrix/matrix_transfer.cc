@@ -14,6 +14,7 @@
 #include "matrix/matrix_separation.h"
 #include "platform/cp437.h"
 #include "platform/run_time_error.h"
+#include "platform/visible_text.h"
 
 namespace korvid {
 namespace {
@@ -269,9 +270,9 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile,
                 const DataDirectory& directory, ToolStreams streams) {
   std::string csv;
   if (std::optional<std::string> fault = readMatrixFileBytes(csvFile, csv))
-    return cannotRun(streams.err, "cannot read " + csvFile.string() + ": " + *fault);
+    return cannotRun(streams.err, "cannot read " + visiblePath(csvFile) + ": " + *fault);
   const GroupRow& row = group.row;
-  std::string file = csvFile.string();
+  std::string file = visiblePath(csvFile);
   if (std::optional<std::string_view> encoding = wideEncoding(csv)) {
     reportFailure(streams.err,
                   file + " is " + std::string(*encoding) + ", not UTF-8: save it as CSV UTF-8");
@@ -302,9 +303,9 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile,
   } catch (const std::runtime_error& error) {
     return cannotRun(streams.err, error.what());
   }
-  streams.out << group.label << ": wrote " << written[0].string() << " ("
-              << matrix.speciesNames.size() << " species), " << written[1].string() << " ("
-              << matrix.testNames.size() << " tests), " << written[2].string() << " ("
+  streams.out << group.label << ": wrote " << visiblePath(written[0]) << " ("
+              << matrix.speciesNames.size() << " species), " << visiblePath(written[1]) << " ("
+              << matrix.testNames.size() << " tests), " << visiblePath(written[2]) << " ("
               << matrix.speciesNames.size() * matrix.testNames.size() << " percentages)\n";
   return kToolSuccess;
 }

@@ -19,6 +19,7 @@
 #include "platform/cp437.h"
 #include "platform/numbering.h"
 #include "platform/run_time_error.h"
+#include "platform/visible_text.h"
 
 namespace korvid {
 namespace {
@@ -132,15 +133,47 @@ std::string identifiedAsText(const Tally& tally, const std::vector<std::string>&
 }
 
 struct Validation {
-  std::string title;
+  std::filesystem::path strainFile;
+  std::filesystem::path matrixFile;  // empty: the matrix built from the strains
+  std::size_t strainCount = 0;
+  int speciesCount = 0;
+  int testCount = 0;
   const StrainRecords* records = nullptr;
   const std::vector<std::string>* matrixNames = nullptr;  // the species of the matrix
   std::vector<Method> methods;
 };
 
+// "Validation of STRAINS.csv: 35 strains of 5 species, ...", into a title
+// that has words(text) and name(path as given), PictureTitle's way.
+template <typename Title>
+Title& putTitle(const Validation& validation, Title& title) {
+  title.words("Validation of ")
+      .name(validation.strainFile.native())
+      .words(": " + std::to_string(validation.strainCount) + " strains of " +
+             std::to_string(validation.speciesCount) + " species");
+  if (validation.matrixFile.empty())
+    return title.words(", " + std::to_string(validation.testCount) +
+                       " tests, against the matrix built from them");
+  return title.words(" against ").name(validation.matrixFile.native());
+}
+
+// The title of the text report: the files' names whole, made visible.
+struct TextTitle {
+  std::string text;
+  TextTitle& words(std::string_view words) {
+    text += words;
+    return *this;
+  }
+  TextTitle& name(std::string_view outside) {
+    text += visibleText(outside);
+    return *this;
+  }
+};
+
 void printText(const Validation& validation, const VerdictLimits& limits, std::ostream& out) {
   const StrainRecords& records = *validation.records;
-  out << validation.title << "\n";
+  TextTitle title;
+  out << putTitle(validation, title).text << "\n";
   out << "An identification is acceptable with a score at least " << limits.acceptLevel
       << " and a standard deviate at most " << limits.maxDeviate
       << "; first: ranked first alone as its own species.\n";
@@ -237,7 +270,9 @@ std::string confusionSvg(const Validation& validation) {
   const int top = 40 + static_cast<int>(longest) * kChar + 8;
   const int across = static_cast<int>(columns.size()) + 1;
   const int down = static_cast<int>(records.speciesNames.size());
-  const int width = left + across * kCell + 10;
+  PictureTitle title;
+  putTitle(validation, title).words(": " + method.name);
+  const int width = std::max(left + across * kCell, 10 + title.width()) + 10;
   const int height = top + down * kCell + 10;
   auto label = [&](const std::string& cp437) {
     if (cp437.size() <= longest) return xmlText(cp437);
@@ -249,8 +284,7 @@ std::string confusionSvg(const Validation& validation) {
       << "\" viewBox=\"0 0 " << width << " " << height
       << "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"11\">\n"
       << "<rect width=\"" << width << "\" height=\"" << height << "\" fill=\"#ffffff\"/>\n"
-      << "<text x=\"10\" y=\"20\" font-size=\"14\" font-weight=\"bold\">"
-      << xmlText(validation.title + ": " + method.name) << "</text>\n";
+      << title.svg();
   for (int c = 1; c <= across; ++c) {
     const int x = left + (c - 1) * kCell + kCell / 2 + 4;
     const std::string name = c < across ? label(numbered(columns, c)) : "none";
@@ -299,7 +333,8 @@ struct StrainFile {
 StrainFile readStrainFile(const std::filesystem::path& strainFile, std::ostream& err) {
   std::optional<std::string> csv = readCsvFileOrReport(strainFile, err);
   if (!csv) return {nullptr, kToolCannotRun};
-  std::unique_ptr<StrainRecords> records = strainRecordsOrReport(strainFile.string(), *csv, err);
+  std::unique_ptr<StrainRecords> records =
+      strainRecordsOrReport(visiblePath(strainFile), *csv, err);
   if (!records) return {nullptr, kToolFindings};
   return {std::move(records), kToolSuccess};
 }
@@ -334,6 +369,11 @@ int validateStrains(const std::filesystem::path& strainFile, const std::string& 
   const StrainCounts counts(*records);
   Validation validation;
   validation.records = records.get();
+  validation.strainFile = strainFile;
+  validation.matrixFile = matrixFile;
+  validation.strainCount = records->strains.size();
+  validation.speciesCount = counts.speciesCount();
+  validation.testCount = counts.testCount();
   const int speciesCount = counts.speciesCount();
   CandidateList candidates;
   auto newMethod = [&](std::string name, std::string description) -> Method& {
@@ -352,21 +392,18 @@ int validateStrains(const std::filesystem::path& strainFile, const std::string& 
     if (!elsewhere) return kToolCannotRun;
     const GroupMatrix& matrix = elsewhere->matrix;
     if (matrix.testNames != records->testNames)
-      return cannotRun(streams.err, strainFile.string() + ": the tests of the header are not " +
-                                        matrixFile + "'s, in the same order");
+      return cannotRun(streams.err, visiblePath(strainFile) + ": the tests of the header are not " +
+                                        elsewhere->label + "'s, in the same order");
     std::vector<int> inMatrix;
     for (const std::string& name : records->speciesNames) {
       auto found = std::find(matrix.speciesNames.begin(), matrix.speciesNames.end(), name);
       if (found == matrix.speciesNames.end())
-        return cannotRun(streams.err, strainFile.string() + ": the species " + quotedName(name) +
-                                          " is not in " + matrixFile);
+        return cannotRun(streams.err, visiblePath(strainFile) + ": the species " +
+                                          quotedName(name) + " is not in " + elsewhere->label);
       inMatrix.push_back(static_cast<int>(found - matrix.speciesNames.begin()) + 1);
     }
-    validation.title = "Validation of " + strainFile.string() + ": " +
-                       std::to_string(records->strains.size()) + " strains of " +
-                       std::to_string(speciesCount) + " species against " + matrixFile;
     validation.matrixNames = &matrix.speciesNames;
-    Method& against = newMethod("against the matrix", "Each strain against " + matrixFile);
+    Method& against = newMethod("against the matrix", "Each strain against " + elsewhere->label);
     const PercentView view = elsewhere->percent.view();
     for (const StrainRecord& strain : records->strains) {
       const StrainOutcome outcome = identifyStrain(view, strain.results, limits, candidates);
@@ -376,10 +413,6 @@ int validateStrains(const std::filesystem::path& strainFile, const std::string& 
     }
   } else {
     built = buildMatrix(counts);
-    validation.title =
-        "Validation of " + strainFile.string() + ": " + std::to_string(records->strains.size()) +
-        " strains of " + std::to_string(speciesCount) + " species, " +
-        std::to_string(counts.testCount()) + " tests, against the matrix built from them";
     validation.matrixNames = &records->speciesNames;
     const PercentView view = built.percent.view();
     Method& leaveOneOut = newMethod("leave-one-out",

@@ -87,6 +87,17 @@ bool Utf8Decoder::add(uint8_t byte) {
   return true;
 }
 
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& position) {
+  Utf8Decoder decoder;
+  std::size_t next = position;
+  if (!decoder.start(static_cast<uint8_t>(text[next++]))) return std::nullopt;
+  while (!decoder.complete())
+    if (next == text.size() || !decoder.add(static_cast<uint8_t>(text[next++])))
+      return std::nullopt;
+  position = next;
+  return decoder.character();
+}
+
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

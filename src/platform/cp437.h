@@ -39,6 +39,11 @@ class Utf8Decoder {
   int remaining_ = 0;                       // continuation bytes still to come
   uint8_t lowest_ = 0x80, highest_ = 0xBF;  // the range of the next one
 };
+// The well-formed UTF-8 character at `position`, which is moved past it;
+// nothing, with `position` unmoved, where none starts there (a stray
+// continuation byte, a truncated, overlong or surrogate sequence).
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& position);
+
 // Every code as its glyph in UTF-8.
 std::string cp437ToUtf8(std::string_view text);
 // Text sent to a printer, for a file or a program to read: each code as its
