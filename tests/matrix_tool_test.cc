@@ -36,12 +36,12 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
       {{"help", "import"}, "Usage: korvid-matrix import GROUP FILE.csv [DIR]\n"},
       {{"help", "help"}, "Usage: korvid-matrix help [COMMAND]\n"},
       {{"help", "--help"}, "Usage: korvid-matrix help [COMMAND]\n"},
-      {{"check", "-h"}, "Usage: korvid-matrix check [DIR]\n"},
+      {{"check", "-h"}, "Usage: korvid-matrix check [DIR] | --matrix FILE.csv [--counts FILE]\n"},
       {{"evaluate", "2", "--help"},
-       "Usage: korvid-matrix evaluate GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] "
-       "[--max-deviate VALUE]\n"},
+       "Usage: korvid-matrix evaluate GROUP [DIR] | --matrix FILE.csv [--counts FILE] "
+       "[--accept LEVEL] [--max-deviate VALUE]\n"},
       {{"plot", "-o", "x.svg", "--help"},
-       "Usage: korvid-matrix plot GROUP [DIR] | --matrix FILE.csv [-o FILE]\n"},
+       "Usage: korvid-matrix plot GROUP [DIR] | --matrix FILE.csv [--counts FILE] [-o FILE]\n"},
       {{"identify", "--help", "too", "many", "operands"},
        "Usage: korvid-matrix identify GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] "
        "[--max-deviate VALUE] [--jobs N] < isolates.csv\n"},
@@ -135,7 +135,8 @@ TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {
        "korvid-matrix: usage: korvid-matrix export GROUP [DIR]\nTry 'korvid-matrix export "
        "--help'.\n"},
       {{"import", "2"}, "korvid-matrix: usage: korvid-matrix import GROUP FILE.csv [DIR]\n"},
-      {{"check", ".", "."}, "korvid-matrix: usage: korvid-matrix check [DIR]\n"},
+      {{"check", ".", "."},
+       "korvid-matrix: usage: korvid-matrix check [DIR] | --matrix FILE.csv [--counts FILE]\n"},
       {{"export", "5"}, "korvid-matrix: no organism group '5' (1 to 4, or SMY, MYC, CRA, CRP)\n"},
       {{"evaluate", "--verbose", "2"}, "korvid-matrix: unknown option '--verbose'\n"},
       {{"evaluate", "2", "-o", "x.svg"}, "korvid-matrix: unknown option '-o'\n"},
@@ -147,7 +148,8 @@ TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {
       {{"plot", "2", "-o="}, "korvid-matrix: -o: '' is no file name\n"},
       {{"plot", "2", "--accept", "0.9"}, "korvid-matrix: unknown option '--accept'\n"},
       {{"plot"},
-       "korvid-matrix: usage: korvid-matrix plot GROUP [DIR] | --matrix FILE.csv [-o FILE]\n"},
+       "korvid-matrix: usage: korvid-matrix plot GROUP [DIR] | --matrix FILE.csv [--counts FILE] "
+       "[-o FILE]\n"},
       {{"identify", "2", "--accept", "0"},
        "korvid-matrix: --accept: '0' is not a number above 0 and at most 1\n"},
       {{"identify", "2", "--accept=1.001"},

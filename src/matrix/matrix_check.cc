@@ -1,13 +1,18 @@
-// The check of all twelve data base files, read as the program reads them.
+// The check of all twelve data base files, read as the program reads them,
+// or of a laboratory's matrix file and the counts behind it.
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "identify/report_layout.h"
+#include "matrix/counts_file.h"
 #include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
 #include "matrix/import_journal.h"
 #include "matrix/matrix_commands.h"
+#include "matrix/matrix_file.h"
 #include "platform/numbering.h"
 #include "platform/run_time_error.h"
 #include "platform/visible_text.h"
@@ -225,7 +230,82 @@ class GroupCheck {
   mutable std::optional<FileLines> matrixLines_;
 };
 
+// The findings of a CSV file as reportCsvFindings writes them, each line
+// indented under the heading of its file; true when there is no fault.
+bool reportIndented(const std::string& file, const std::vector<CsvFinding>& warnings,
+                    const std::vector<CsvFinding>& errors, std::ostream& out) {
+  std::ostringstream findings;
+  const bool clean = reportCsvFindings(file, warnings, errors, findings);
+  std::istringstream lines(findings.str());
+  for (std::string line; std::getline(lines, line);) out << "  " << line << "\n";
+  return clean;
+}
+
+// Whether a value of the matrix is 0 or 100, against which a result ends
+// the identification with "Illegal function call".
+bool holdsCertainty(const GroupMatrix& matrix) {
+  for (const std::vector<int16_t>& row : matrix.percent)
+    for (int16_t value : row)
+      if (value == 0 || value == 100) return true;
+  return false;
+}
+
 }  // namespace
+
+int checkMatrixFile(const std::filesystem::path& matrixFile, const std::string& countsFile,
+                    ToolStreams streams) {
+  const std::string name = visiblePath(matrixFile);
+  std::optional<std::string> csv = readCsvFileOrReport(matrixFile, streams.err);
+  if (!csv) return kToolCannotRun;
+  ImportedMatrix imported = parseMatrixCsv(*csv);
+  csv.reset();
+  streams.out << "Matrix file " << name << "\n";
+  bool serves = reportIndented(name, imported.warnings, imported.errors, streams.out);
+  std::unique_ptr<MatrixFile> file;
+  if (serves) {
+    const GroupMatrix& matrix = imported.matrix;
+    std::size_t notKnown = 0;
+    for (const std::vector<bool>& row : imported.notKnown)
+      notKnown += static_cast<std::size_t>(std::count(row.begin(), row.end(), true));
+    streams.out << "  read: " << matrix.speciesNames.size() << " species, "
+                << matrix.testNames.size() << " tests, "
+                << matrix.speciesNames.size() * matrix.testNames.size() << " values, " << notKnown
+                << " not known (" << kNotKnownCell << ")\n";
+    serves = !holdsCertainty(matrix);
+    file = matrixFileOf(matrixFile, std::move(imported));
+  }
+  streams.out << (serves ? "  serves every identification\n" : "  cannot serve every identification\n");
+  // Whether the counts describe the matrix; nothing without counts, or
+  // when a matrix with faults leaves nothing to hold them against.
+  std::optional<bool> described;
+  const std::string countsName = visiblePath(countsFile);
+  if (!countsFile.empty()) {
+    streams.out << "Counts file " << countsName << "\n";
+    if (!file) {
+      streams.out << "  not checked: " << name << " has faults\n";
+    } else {
+      std::optional<std::string> counts = readCsvFileOrReport(countsFile, streams.err);
+      if (!counts) return kToolCannotRun;
+      ReadCounts read = parseCountsCsv(*counts, *file);
+      described = reportIndented(countsName, {}, read.errors, streams.out);
+      if (*described) {
+        int few = 0;
+        for (int species = 1; species <= read.counts.speciesCount(); ++species)
+          few += read.counts.fewStrainValues(species);
+        streams.out << "  each value of " << name << " is the one its counts give; " << few
+                    << " rest on fewer than " << kFewStrains << " strains tested\n";
+      } else {
+        streams.out << "  does not describe " << name << "\n";
+      }
+    }
+  }
+  streams.out << "\nThe matrix " << (serves ? "can" : "cannot") << " serve every identification";
+  if (described)
+    streams.out << (serves == *described ? ", and " : ", but ") << countsName
+                << (*described ? " describes its values" : " does not describe its values");
+  streams.out << ".\n";
+  return serves && described.value_or(true) ? kToolSuccess : kToolFindings;
+}
 
 int checkDatabase(const DataDirectory& directory, ToolStreams streams) {
   try {

@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 
+#include "matrix/counts_file.h"
 #include "matrix/group_files.h"
 #include "matrix/matrix_file.h"
 #include "platform/visible_text.h"
@@ -24,8 +25,9 @@ std::string groupsHelp() {
          "directory.\n";
 }
 
+// After "--matrix FILE.csv stands in place of " and what it replaces.
 constexpr std::string_view kMatrixFileHelp =
-    "--matrix FILE.csv stands in place of GROUP [DIR]: a laboratory's own matrix\n"
+    ": a laboratory's own matrix\n"
     "laid out as export writes a group's (a header row, \"species\" and the test\n"
     "names, then one row per species, its name and per test a whole number from\n"
     "0 to 100, or ? where not known, which is scored as 50), of any size up to\n"
@@ -33,6 +35,17 @@ constexpr std::string_view kMatrixFileHelp =
     "with its row and column (exit status 2). It is scored with korvid's own\n"
     "arithmetic: for a matrix of a group's size the figures are those of the\n"
     "group's data base holding it.\n";
+
+constexpr std::string_view kCountsFileHelp =
+    "--counts FILE, beside --matrix FILE.csv, is the file that build --counts\n"
+    "wrote with the matrix: per species and test the strains positive and the\n"
+    "strains tested (CSV: species, test, positive, tested). Each species and\n"
+    "test of the matrix must have exactly one row, positive and tested whole\n"
+    "numbers, positive at most tested, and each value of the matrix must be the\n"
+    "one build makes of its counts (? exactly where no strain was tested);\n"
+    "every fault is given with its row and column. A value resting on fewer\n"
+    "than 5 strains tested is pointed out: so few strains give a percentage\n"
+    "only a few values (of 3 strains, 1, 33, 67 or 99).\n";
 
 constexpr std::string_view kToolHelp =
     "Usage: korvid-matrix COMMAND [ARGUMENT...]\n"
@@ -54,7 +67,10 @@ constexpr std::string_view kToolHelp =
     "  build STRAINS.csv            a matrix built from a laboratory's strain records\n"
     "  validate STRAINS.csv         how well a matrix identifies the strains\n"
     "  evaluate, identify and plot take --matrix FILE.csv in place of GROUP [DIR]:\n"
-    "                               a laboratory's own matrix of any size\n"
+    "                               a laboratory's own matrix of any size; check\n"
+    "                               takes it in place of DIR; check, evaluate and\n"
+    "                               plot take --counts FILE beside it, the counts\n"
+    "                               build wrote with it\n"
     "  help [COMMAND]               this text, or the help of a command\n"
     "\n"
     "Options: --help (-h) this text; --version the version.\n"
@@ -145,7 +161,10 @@ constexpr Command kCommands[] = {
      "Exit status: 0 built; 1 the file was refused; 2 it could not be read, or\n"
      "FILE could not be written.\n",
      {"--counts"}},
-    {"check", "[DIR]", 0, 1,
+    {"check",
+     "[DIR] | --matrix FILE.csv [--counts FILE]",
+     0,
+     1,
      "Reads all twelve data base files exactly as korvid reads them and reports\n"
      "per group: how many names and values were read, errors (a missing file, a\n"
      "failing load as korvid reports it, after the file, its line and the species\n"
@@ -158,11 +177,21 @@ constexpr Command kCommands[] = {
      "First it finishes an import that was interrupted after writing its files\n"
      "and removes the temporary files of imports that stopped before.\n"
      "\n"
-     "Exit status: 0 the data base can serve every identification of every\n"
-     "group; 1 it cannot (an error was reported); 2 wrong arguments, or an\n"
-     "interrupted import could not be finished.\n"},
+     "\n"
+     "With --matrix FILE.csv it checks a laboratory's matrix file in place of the\n"
+     "data base files: read as --matrix reads it, each fault and warning with its\n"
+     "row and column, which the other commands refuse the file for (exit status\n"
+     "2) and check reports as findings; a value 0 or 100 (a warning there) means\n"
+     "that the matrix cannot serve every identification. With --counts FILE it\n"
+     "also holds the counts behind the values against the matrix (see below).\n"
+     "\n"
+     "Exit status: 0 the data base (or the matrix) can serve every identification\n"
+     "of every group, and the counts describe the matrix; 1 it cannot (an error\n"
+     "was reported), or the counts do not; 2 wrong arguments, a file that cannot\n"
+     "be read, or an interrupted import that could not be finished.\n",
+     {"--matrix", "--counts"}},
     {"evaluate",
-     "GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] [--max-deviate VALUE]",
+     "GROUP [DIR] | --matrix FILE.csv [--counts FILE] [--accept LEVEL] [--max-deviate VALUE]",
      1,
      2,
      "Measures the group's matrix as identification practice does. Each species'\n"
@@ -185,6 +214,11 @@ constexpr Command kCommands[] = {
      "codes v is variable); without one every 50; of --matrix FILE.csv the\n"
      "cells ?. The heading says which.\n"
      "\n"
+     "With --counts FILE, last, what the values rest on: for each species the\n"
+     "strains (the most tested in any one of its tests) and its values resting\n"
+     "on fewer than 5 strains tested, and a line over all. They do not change\n"
+     "the exit status.\n"
+     "\n"
      "  --accept LEVEL       the score of an acceptable identification, above 0\n"
      "                       and at most 1 (default 0.999)\n"
      "  --max-deviate VALUE  the largest standard deviate of an acceptable\n"
@@ -192,8 +226,8 @@ constexpr Command kCommands[] = {
      "\n"
      "Exit status: 0 every species' pattern identifies it acceptably and every\n"
      "pair is separated; 1 otherwise; 2 the data base could not be read or holds\n"
-     "values outside 0..100.\n",
-     {"--matrix", "--accept", "--max-deviate"}},
+     "values outside 0..100, or FILE.csv or the counts were refused.\n",
+     {"--matrix", "--counts", "--accept", "--max-deviate"}},
     {"identify",
      "GROUP [DIR] | --matrix FILE.csv [--accept LEVEL] [--max-deviate VALUE] [--jobs N]"
      " < isolates.csv",
@@ -272,7 +306,7 @@ constexpr Command kCommands[] = {
      "the matrix does not fit the strains.\n",
      {"--matrix", "--csv", "--svg", "--accept", "--max-deviate"}},
     {"plot",
-     "GROUP [DIR] | --matrix FILE.csv [-o FILE]",
+     "GROUP [DIR] | --matrix FILE.csv [--counts FILE] [-o FILE]",
      1,
      2,
      "Draws the group's matrix as an SVG picture, on standard output or in FILE\n"
@@ -287,13 +321,18 @@ constexpr Command kCommands[] = {
      "next to each other\n"
      "(average-linkage clustering of their distances); each row carries the\n"
      "species' number and name, each column its test name, each cell a tooltip.\n"
+     "With --counts FILE each cell's tooltip also says how many of the strains\n"
+     "tested were positive (\"17 of 20 positive\", or \"not tested\" for ?), and a\n"
+     "cell resting on fewer than 5 strains tested carries a white dot in its\n"
+     "corner, its shade kept, as the legend shows.\n"
      "\n"
      "  -o FILE  write the picture to FILE instead of standard output: whole, or\n"
      "           (when the write fails) not at all, an earlier FILE kept\n"
      "\n"
      "Exit status: 0 drawn; 2 the data base could not be read or holds values\n"
-     "outside 0..100, or FILE could not be written.\n",
-     {"-o", "--matrix"}},
+     "outside 0..100, FILE.csv or the counts were refused, or FILE could not be\n"
+     "written.\n",
+     {"-o", "--matrix", "--counts"}},
 };
 
 constexpr std::string_view kCsvOption = "--csv";
@@ -304,12 +343,24 @@ const Command* findCommand(std::string_view name) {
   return nullptr;
 }
 
+// What --matrix FILE.csv stands in place of: the operands before it in the
+// command's arguments ("GROUP [DIR] | --matrix FILE.csv"), a group's data
+// base.
+std::string_view replacedByMatrix(const Command& command) {
+  const std::size_t bar = command.arguments.find(" | --matrix");
+  return bar == std::string_view::npos ? "GROUP [DIR]" : command.arguments.substr(0, bar);
+}
+
 bool isHelpOption(std::string_view argument) { return argument == "--help" || argument == "-h"; }
 
 void printCommandHelp(const Command& command, std::ostream& out) {
   out << "Usage: korvid-matrix " << command.name << " " << command.arguments << "\n\n"
       << command.help;
-  if (command.arguments.find("--matrix") != std::string_view::npos) out << "\n" << kMatrixFileHelp;
+  if (command.arguments.find("--matrix") != std::string_view::npos)
+    out << "\n--matrix FILE.csv stands in place of " << replacedByMatrix(command) << kMatrixFileHelp;
+  if (command.arguments.find("--matrix") != std::string_view::npos &&
+      command.arguments.find("--counts") != std::string_view::npos)
+    out << "\n" << kCountsFileHelp;
   if (command.arguments.find("GROUP") != std::string_view::npos)
     out << "\n" << groupsHelp();
   else if (command.arguments.find("DIR") != std::string_view::npos)
@@ -401,8 +452,10 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     else
       return usageError(streams.err, "option '" + argument + "' needs a value", command->name);
   }
-  if (auto output = options.find("-o"); output != options.end() && output->second.empty())
-    return usageError(streams.err, "-o: '' is no file name", command->name);
+  for (std::string_view fileOption : {"-o", "--counts"})
+    if (auto file = options.find(fileOption); file != options.end() && file->second.empty())
+      return usageError(streams.err, std::string(fileOption) + ": '' is no file name",
+                        command->name);
   VerdictLimits limits;
   if (auto level = options.find("--accept"); level != options.end()) {
     std::optional<double> value = parseNumber(level->second);
@@ -441,16 +494,31 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     ValidationOutput output{options.count(kCsvOption) > 0, options["--svg"]};
     return validateStrains(operands.front(), options["--matrix"], output, limits, streams);
   }
+  const auto countsFile = options.find("--counts");
   if (auto matrixFile = options.find("--matrix"); matrixFile != options.end()) {
     if (!operands.empty())
-      return usageError(streams.err, "--matrix FILE.csv stands in place of GROUP [DIR]",
+      return usageError(streams.err,
+                        "--matrix FILE.csv stands in place of " +
+                            std::string(replacedByMatrix(*command)),
                         command->name);
+    if (command->name == "check")
+      return checkMatrixFile(matrixFile->second,
+                             countsFile == options.end() ? "" : countsFile->second, streams);
     std::unique_ptr<MatrixFile> file = readMatrixFileOrReport(matrixFile->second, streams.err);
     if (!file) return kToolCannotRun;
-    if (command->name == "evaluate") return evaluateMatrixFile(*file, streams, limits);
-    if (command->name == "plot") return plotMatrixFile(*file, options["-o"], streams);
+    std::unique_ptr<CountsFile> counts;
+    if (countsFile != options.end()) {
+      counts = readCountsFileOrReport(countsFile->second, *file, streams.err);
+      if (!counts) return kToolCannotRun;
+    }
+    if (command->name == "evaluate")
+      return evaluateMatrixFile(*file, streams, limits, counts.get());
+    if (command->name == "plot") return plotMatrixFile(*file, options["-o"], streams, counts.get());
     return identifyAgainstMatrixFile(*file, streams, limits, jobs);
   }
+  if (countsFile != options.end())
+    return usageError(streams.err, "--counts FILE is read beside --matrix FILE.csv",
+                      command->name);
   if (operands.size() < command->fewest || operands.size() > command->most)
     return usageError(streams.err,
                       "usage: korvid-matrix " + std::string(command->name) + " " +

@@ -59,6 +59,7 @@ int runMatrixTool(const std::vector<std::string>& arguments, ToolStreams streams
 
 struct ToolGroup;
 struct MatrixFile;
+struct CountsFile;
 
 int exportGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams);
 // A matrix as export writes it: the header row ("species" and the test
@@ -70,6 +71,11 @@ int importGroup(const ToolGroup& group, const std::filesystem::path& csvFile,
                 const DataDirectory& directory, ToolStreams streams);
 // All four groups of the group table.
 int checkDatabase(const DataDirectory& directory, ToolStreams streams);
+// A matrix file read as --matrix reads it, its faults and warnings as
+// findings, and with `countsFile` (when not empty) the counts behind its
+// values held against it.
+int checkMatrixFile(const std::filesystem::path& matrixFile, const std::string& countsFile,
+                    ToolStreams streams);
 int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
                   const VerdictLimits& limits = {});
 // The SVG picture of the group's matrix, to `outputFile` or, when that is
@@ -81,10 +87,12 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
 int identifyIsolates(const ToolGroup& group, const DataDirectory& directory, ToolStreams streams,
                      const VerdictLimits& limits = {}, int jobs = 1);
 // evaluate, plot and identify on a matrix read with --matrix in place of a
-// group's data base.
+// group's data base. With `counts` (read against `file`), evaluate adds
+// what the values rest on, and plot says it of each cell.
 int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams,
-                       const VerdictLimits& limits = {});
-int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolStreams streams);
+                       const VerdictLimits& limits = {}, const CountsFile* counts = nullptr);
+int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolStreams streams,
+                   const CountsFile* counts = nullptr);
 int identifyAgainstMatrixFile(const MatrixFile& file, ToolStreams streams,
                               const VerdictLimits& limits = {}, int jobs = 1);
 

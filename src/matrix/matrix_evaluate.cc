@@ -9,6 +9,7 @@
 
 #include "identify/identification_rules.h"
 #include "identify/scoring.h"
+#include "matrix/counts_file.h"
 #include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
 #include "matrix/identification_statistics.h"
@@ -128,6 +129,34 @@ void printPairs(const MatrixEvaluation& evaluation, const GroupMatrix& matrix, s
         << quotedName(numbered(matrix.testNames, pair.test)) << "\n";
 }
 
+// What the values rest on: per species the strains and the values resting on
+// few of them, then the same over all.
+void printStrainSupport(const CountsFile& counts, const GroupMatrix& matrix, std::ostream& out) {
+  const MatrixCounts& strains = counts.counts;
+  const int tests = strains.testCount();
+  auto line = [&](int strainCount, int few, int values) {
+    out << strainCount << (strainCount == 1 ? " strain; " : " strains; ") << few << " of "
+        << values << " values on fewer than " << kFewStrains << " strains ("
+        << formatted("%.0f", 100.0 * few / values) << "%)\n";
+  };
+  out << "\nWhat the values rest on (" << counts.label
+      << "): each species' strains (the most tested in any one test) and its values resting on "
+         "fewer than "
+      << kFewStrains
+      << " strains tested, which can take only a few values (of 3 strains: 1, 33, 67 or 99; "
+         "values not known are not counted):\n";
+  int allStrains = 0, allFew = 0;
+  for (int species = 1; species <= strains.speciesCount(); ++species) {
+    const int strainCount = strains.strainsOf(species), few = strains.fewStrainValues(species);
+    allStrains += strainCount;
+    allFew += few;
+    out << "  " << speciesLabel(matrix, species) << ": ";
+    line(strainCount, few, tests);
+  }
+  out << "  all: ";
+  line(allStrains, allFew, strains.speciesCount() * tests);
+}
+
 }  // namespace
 
 MatrixEvaluation evaluateMatrix(const PercentView& matrix, const VerdictLimits& limits) {
@@ -190,7 +219,8 @@ namespace {
 int reportEvaluation(const std::string& title, const PercentView& percent,
                      const GroupMatrix& matrix, const std::vector<std::vector<bool>>* notKnown,
                      std::string_view notKnownValues, const std::string& evidence,
-                     const VerdictLimits& limits, std::ostream& out) {
+                     const VerdictLimits& limits, std::ostream& out,
+                     const CountsFile* counts = nullptr) {
   MatrixEvaluation evaluation = evaluateMatrix(percent, limits);
   out << title << ": " << matrix.speciesNames.size() << " species, " << matrix.testNames.size()
       << " tests\n";
@@ -199,6 +229,7 @@ int reportEvaluation(const std::string& title, const PercentView& percent,
   bool everyAcceptable = printMisidentified(evaluation, matrix, limits, out);
   printPairs(evaluation, matrix, out);
   printSeparationReport(percent, matrix, notKnown, notKnownValues, out);
+  if (counts) printStrainSupport(*counts, matrix, out);
   return everyAcceptable && evaluation.pairs.empty() ? kToolSuccess : kToolFindings;
 }
 
@@ -223,9 +254,10 @@ int evaluateGroup(const ToolGroup& group, const DataDirectory& directory, ToolSt
                           evidenceSentence(*summary), limits, streams.out);
 }
 
-int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams, const VerdictLimits& limits) {
+int evaluateMatrixFile(const MatrixFile& file, ToolStreams streams, const VerdictLimits& limits,
+                       const CountsFile* counts) {
   return reportEvaluation(file.label, file.percent.view(), file.matrix, &file.notKnown,
-                          "values not known (\"?\")", "", limits, streams.out);
+                          "values not known (\"?\")", "", limits, streams.out, counts);
 }
 
 }  // namespace korvid

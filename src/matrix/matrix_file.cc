@@ -43,9 +43,14 @@ std::unique_ptr<MatrixFile> readMatrixFileOrReport(const std::filesystem::path& 
     reportFailure(err, name + " refused");
     return nullptr;
   }
+  return matrixFileOf(file, std::move(imported));
+}
+
+std::unique_ptr<MatrixFile> matrixFileOf(const std::filesystem::path& file,
+                                         ImportedMatrix&& imported) {
   auto read = std::make_unique<MatrixFile>();
   read->path = file;
-  read->label = name;
+  read->label = visiblePath(file);
   read->matrix = std::move(imported.matrix);
   read->notKnown = std::move(imported.notKnown);
   read->percent = percentTableOf(read->matrix.percent);

@@ -17,6 +17,8 @@
 
 namespace korvid {
 
+struct ImportedMatrix;
+
 struct MatrixFile {
   std::filesystem::path path;  // as given
   std::string label;           // its name for titles and messages (visiblePath)
@@ -30,6 +32,11 @@ struct MatrixFile {
 // refusal were written to `err`.
 std::unique_ptr<MatrixFile> readMatrixFileOrReport(const std::filesystem::path& file,
                                                    std::ostream& err);
+
+// The matrix file of a CSV that parseMatrixCsv read without fault from
+// `file`.
+std::unique_ptr<MatrixFile> matrixFileOf(const std::filesystem::path& file,
+                                         ImportedMatrix&& imported);
 
 // The text of a CSV file (a matrix's or strain records'), read as a matrix
 // file is, or nothing after saying on `err` why not: it cannot be read, is

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "matrix/counts_file.h"
 #include "matrix/database_text.h"
 #include "matrix/evidence_shares.h"
 #include "matrix/group_files.h"
@@ -43,6 +44,11 @@ constexpr std::array<ScaleStop, 6> kScale{{{0, {0xd4, 0xe4, 0xf4}},
 // The border of the legend's squares, which stand on the white ground.
 constexpr std::string_view kSwatchBorder = "#636363";
 
+// The mark of a value resting on few strains: a white dot ringed in black
+// in the cell's top right corner, which shows on the lightest shade and on
+// the darkest, in grey print too, and leaves the most of the shade in view.
+constexpr int kFewMarkRadius = 3;
+
 // Sizes in pixels. The names are set in a monospaced face of 11 pixels,
 // whose characters are at most 7 pixels wide.
 constexpr int kMargin = 10;
@@ -51,6 +57,8 @@ constexpr int kTitleCharWidth = 9;  // at 14 pixels
 constexpr int kTitleHeight = 30;
 constexpr int kLegendGap = 24;
 constexpr int kLegendHeight = 50;
+// The width of the legend's text "not known (50)".
+constexpr int kLegendTextWidth = 14 * kCharWidth;
 
 std::string speciesLabel(const GroupMatrix& matrix, int species) {
   return std::to_string(species) + " " + numbered(matrix.speciesNames, species);
@@ -112,9 +120,22 @@ void putCell(std::ostream& svg, int x, int y, int percent, bool unknown, std::st
         << "\" text-anchor=\"middle\">?</text>\n";
 }
 
+// The mark of a value resting on few strains, over the cell at x, y. The
+// pointer passes through it to the cell, whose tooltip tells the counts.
+void putFewMark(std::ostream& svg, int x, int y) {
+  svg << "<circle class=\"few\" cx=\"" << x + kPlotCell - 1 - kFewMarkRadius - 1 << "\" cy=\""
+      << y + kFewMarkRadius + 1 << "\" r=\"" << kFewMarkRadius
+      << "\" fill=\"#ffffff\" stroke=\"#000000\" pointer-events=\"none\"/>\n";
+}
+
+// The legend's entry of the mark, beside the one of the not known.
+constexpr std::string_view kFewLegendText = "fewer than 5 strains tested";
+static_assert(kFewStrains == 5, "the legend's text names kFewStrains");
+
 // The scale under the picture: a square per 10 points (50 among them, a
-// value that strains measured, variable), then the not known.
-void putLegend(std::ostream& svg, int left, int top) {
+// value that strains measured, variable), then the not known and, when
+// `fewMark`, the mark of a value resting on few strains.
+void putLegend(std::ostream& svg, int left, int top, bool fewMark) {
   svg << "<text x=\"" << left << "\" y=\"" << top + 11
       << "\">Percentage of strains positive</text>\n";
   int x = left;
@@ -127,6 +148,20 @@ void putLegend(std::ostream& svg, int left, int top) {
   putCell(svg, x + 8, top + 18, kUnknownPercent, true, "", "");
   svg << "<text x=\"" << x + 8 + kPlotCell + 6 << "\" y=\"" << top + 18 + 12
       << "\">not known (50)</text>\n";
+  if (!fewMark) return;
+  x += 8 + kPlotCell + 6 + kLegendTextWidth + 16;
+  putCell(svg, x, top + 18, kUnknownPercent, false, "", "");
+  putFewMark(svg, x, top + 18);
+  svg << "<text x=\"" << x + kPlotCell + 6 << "\" y=\"" << top + 18 + 12 << "\">"
+      << kFewLegendText << "</text>\n";
+}
+
+// "17 of 20 positive", or "not tested".
+std::string strainsText(const MatrixCounts& counts, int species, int test) {
+  const int tested = counts.tested(species, test);
+  if (tested == 0) return "not tested";
+  return std::to_string(counts.positive(species, test)) + " of " + std::to_string(tested) +
+         " positive";
 }
 
 }  // namespace
@@ -241,7 +276,8 @@ std::vector<int> seriateSpecies(const PercentView& matrix) {
 }
 
 std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
-                          std::string_view title, const std::vector<std::vector<bool>>* notKnown) {
+                          std::string_view title, const std::vector<std::vector<bool>>* notKnown,
+                          const MatrixCounts* counts) {
   int speciesCount = percent.speciesCount;
   int testCount = percent.testCount;
   std::vector<std::string> labels;
@@ -250,12 +286,14 @@ std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
   int gridTop = kTitleHeight + labelWidth(matrix.testNames) + 10;
   int gridRight = gridLeft + testCount * kPlotCell;
   int legendTop = gridTop + speciesCount * kPlotCell + kLegendGap;
-  constexpr int kLegendWidth = 11 * (kPlotCell + 16) + 8 + kPlotCell + 6 + 14 * kCharWidth;
+  int legendWidth = 11 * (kPlotCell + 16) + 8 + kPlotCell + 6 + kLegendTextWidth;
+  if (counts)
+    legendWidth += 16 + kPlotCell + 6 + static_cast<int>(kFewLegendText.size()) * kCharWidth;
   PictureTitle heading;
   heading.name(title).words(": " + std::to_string(speciesCount) + " species by " +
                             std::to_string(testCount) + " tests, similar species together");
   int headingWidth = heading.width();
-  int width = std::max({gridRight, kMargin + kLegendWidth, kMargin + headingWidth}) + kMargin;
+  int width = std::max({gridRight, kMargin + legendWidth, kMargin + headingWidth}) + kMargin;
   int height = legendTop + kLegendHeight + kMargin;
 
   std::ostringstream svg;
@@ -289,13 +327,16 @@ std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
           notKnown
               ? (*notKnown)[static_cast<std::size_t>(species - 1)][static_cast<std::size_t>(t - 1)]
               : value == kUnknownPercent;
-      putCell(svg, gridLeft + (t - 1) * kPlotCell, y, value, unknown,
-              "cell-" + std::to_string(species) + "-" + std::to_string(t),
-              name + ", " + xmlText(numbered(matrix.testNames, t)) + ": " +
-                  (unknown ? "not known" : std::to_string(value)));
+      std::string tooltip = name + ", " + xmlText(numbered(matrix.testNames, t)) + ": " +
+                            (unknown ? "not known" : std::to_string(value));
+      if (counts) tooltip += " (" + strainsText(*counts, species, t) + ")";
+      const int x = gridLeft + (t - 1) * kPlotCell;
+      putCell(svg, x, y, value, unknown,
+              "cell-" + std::to_string(species) + "-" + std::to_string(t), tooltip);
+      if (counts && counts->restsOnFew(species, t)) putFewMark(svg, x, y);
     }
   }
-  putLegend(svg, kMargin, legendTop);
+  putLegend(svg, kMargin, legendTop, counts != nullptr);
   svg << "</svg>\n";
   return svg.str();
 }
@@ -337,14 +378,20 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
                    outputFile, streams);
 }
 
-int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolStreams streams) {
-  // Nor of the matrix it draws.
+int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolStreams streams,
+                   const CountsFile* counts) {
+  // Nor of the matrix it draws, nor of its counts.
   std::error_code error;
   if (!outputFile.empty() && std::filesystem::equivalent(outputFile, file.path, error))
     return cannotRun(streams.err, "cannot write " + visiblePath(outputFile) +
                                       ": it is the matrix file " + file.label +
                                       "; nothing written");
-  return writePlot(matrixPlotSvg(file.percent.view(), file.matrix, file.label, &file.notKnown),
+  if (counts && !outputFile.empty() && std::filesystem::equivalent(outputFile, counts->path, error))
+    return cannotRun(streams.err, "cannot write " + visiblePath(outputFile) +
+                                      ": it is the counts file " + counts->label +
+                                      "; nothing written");
+  return writePlot(matrixPlotSvg(file.percent.view(), file.matrix, file.label, &file.notKnown,
+                                 counts ? &counts->counts : nullptr),
                    outputFile, streams);
 }
 

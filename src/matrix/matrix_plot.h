@@ -12,6 +12,8 @@
 
 namespace korvid {
 
+class MatrixCounts;
+
 // The fill of a cell: "#rrggbb". A sequential scale from a light blue well
 // off the white ground (0) to dark blue (100) whose lightness falls all the
 // way, so that it reads in grey print too; a value not known has a colour
@@ -61,10 +63,13 @@ inline constexpr int kPlotCell = 16;
 inline constexpr std::size_t kLongestPlotLabel = 60;
 // `notKnown` ([s - 1][t - 1]) tells the values not known from the 50s that
 // strains measured (variable), drawn on the scale; without it every 50 is
-// taken as not known.
+// taken as not known. `counts`, when given, puts the strains positive and
+// tested in each cell's tooltip and marks the cells that rest on fewer than
+// kFewStrains strains with a dot, over the shade, and in the legend.
 std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
                           std::string_view title,
-                          const std::vector<std::vector<bool>>* notKnown = nullptr);
+                          const std::vector<std::vector<bool>>* notKnown = nullptr,
+                          const MatrixCounts* counts = nullptr);
 
 }  // namespace korvid
 
