@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "matrix/matrix_file.h"
@@ -267,6 +268,23 @@ TEST(CountsFileTest, PlotTellsTheCountsInEachTooltipAndMarksTheFewStrains) {
   EXPECT_EQ(plain.out.find("positive)"), std::string::npos);
 }
 
+// The help's texts are constant, so the number of strains they call few is
+// written out in them: it must be the one that evaluate and plot use.
+TEST(CountsFileTest, HelpGivesTheFewStrainsAsEvaluateAndPlotCountThem) {
+  const std::regex few("fewer than ([0-9]+) strains");
+  int stated = 0;
+  for (std::string command : {"check", "evaluate", "plot"}) {
+    ToolRun run = runTool({"help", command});
+    ASSERT_EQ(run.status, kToolSuccess) << command;
+    std::string text = run.out;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), few);
+         match != std::sregex_iterator(); ++match, ++stated)
+      EXPECT_EQ(std::stoi((*match)[1]), kFewStrains) << command << ": \"" << match->str() << "\"";
+  }
+  EXPECT_GT(stated, 0) << "the help no longer says which values rest on few strains";
+}
+
 TEST(CountsFileTest, PlotWritesOverNeitherTheMatrixNorItsCounts) {
   CountsFixture files;
   for (const std::string* target : {&files.matrix, &files.counts}) {
@@ -292,7 +310,7 @@ TEST(CheckMatrixFileTest, FaultsOfTheMatrixAreFindings) {
         "The matrix cannot serve every identification."}},
       {"a value of 0", "species,T1,T2,T3\r\nAlpha,85,?,0\r\nBeta,33,50,99\r\n",
        {"  M: row 2, column 4: warning: 0: a \"+\" result in this test ends every "
-        "identification of the group with \"Illegal function call\"",
+        "identification against the matrix with \"Illegal function call\"",
         "  read: 2 species, 3 tests, 6 values, 1 not known (?)",
         "  cannot serve every identification",
         "  C: row 4: M holds 0 for \"Alpha\" in \"T3\"; 0 of 12 strains positive give 1",

@@ -2,7 +2,8 @@
 # korvid and korvid-matrix print is what they print: the report's tests not
 # done beside identify's tests to do next for one isolate of group 4,
 # evaluate's exit status on the bundled data, check's warning for an
-# evidence file that no longer fits the matrix, and the sources that the
+# evidence file that no longer fits the matrix, what check, evaluate and
+# plot make of the example matrix's counts, and the sources that the
 # instruction screens name, which the bundled data are not.
 . "$(dirname "$0")/lib.sh"
 
@@ -47,6 +48,45 @@ cp "$SOURCE_DIR"/data/*EVID.TSV "$lab/"
 warning=$(grep -F 'warning: MYCEVID.TSV' "$WORK/check.txt")
 [ -n "$warning" ] || fail "check: no warning for the changed value: $(cat "$WORK/check.txt")"
 grep -qxF -- "    $warning" "$GUIDE" || fail "the guide does not show check's warning as check writes it: '$warning'"
+
+# The counts behind the example matrix, read by check, evaluate and plot as
+# the guide shows them: every line check prints, before and after a count
+# is edited, the lines of what evaluate says the values rest on, and a
+# cell's tooltip.
+counts=$WORK/counts
+mkdir -p "$counts"
+(cd "$counts" && "$MATRIX" build "$SOURCE_DIR/docs/examples/strains.csv" --counts counts.csv >lab.csv) ||
+  fail "build --counts of the example strains"
+# quoted TEXTFILE WHAT: each line of TEXTFILE that is not empty is a line of
+# the guide, indented as its examples are.
+quoted() {
+  [ -s "$1" ] || fail "$2: no output"
+  while IFS= read -r line; do
+    [ -z "$line" ] || grep -qxF -- "    $line" "$GUIDE" || fail "the guide does not show $2 as it prints it: '$line'"
+  done <"$1"
+}
+(cd "$counts" && "$MATRIX" check --matrix lab.csv --counts counts.csv >"$WORK/check-counts.txt" 2>&1)
+status=$?
+expect_status 0 "check --matrix lab.csv --counts counts.csv"
+quoted "$WORK/check-counts.txt" "check --matrix lab.csv --counts counts.csv"
+(cd "$counts" && "$MATRIX" evaluate --matrix lab.csv --counts counts.csv 2>&1 |
+  sed -n '/^What the values rest on/,$p' >"$WORK/evaluate-counts.txt")
+quoted "$WORK/evaluate-counts.txt" "evaluate --matrix lab.csv --counts counts.csv"
+(cd "$counts" && "$MATRIX" plot --matrix lab.csv --counts counts.csv >"$WORK/plot-counts.svg" 2>&1)
+tooltip=$(grep -oF '1 Examplea alba, Urease: 88 (7 of 8 positive)' "$WORK/plot-counts.svg")
+[ -n "$tooltip" ] || fail "plot --counts: no tooltip '1 Examplea alba, Urease: 88 (7 of 8 positive)'"
+tr '\n' ' ' <"$GUIDE" | grep -qF "\`$tooltip\`" ||
+  fail "the guide does not quote plot's tooltip '$tooltip'"
+sed -i 's/^Examplea alba,Urease,7,8\r\?$/Examplea alba,Urease,6,8/' "$counts/counts.csv"
+(cd "$counts" && "$MATRIX" check --matrix lab.csv --counts counts.csv >"$WORK/check-edited.txt" 2>&1)
+status=$?
+shown=$(grep -A2 -F 'The matrix can serve every identification, but counts.csv does not describe its values.' "$GUIDE" |
+  sed -n '2{/^ *\$ echo \$?$/!q};3s/^ *//p')
+[ "$shown" = "$status" ] || fail "check with an edited count exits with $status, the guide shows '$shown'"
+grep -qF 'row 4: lab.csv holds 88 for "Examplea alba" in "Urease"' "$WORK/check-edited.txt" ||
+  fail "check with an edited count: $(cat "$WORK/check-edited.txt")"
+grep -vE '^(Matrix file|  read:|  serves)' "$WORK/check-edited.txt" >"$WORK/check-edited-shown.txt"
+quoted "$WORK/check-edited-shown.txt" "check with an edited count"
 
 # The works the instructions name are named where the instructions are
 # described, beside the word that the bundled data are not theirs.
