@@ -127,6 +127,10 @@ TEST(BuildTest, EveryBadInputIsNamedByRowAndColumnAndNothingIsWritten) {
       {"an empty designation", "strain,species,T1\r\n,X,+\r\n",
        "row 2, column 1: the strain has no designation"},
       {"no strain", "strain,species,T1\r\n\r\n", "row 2: the file holds no strain"},
+      {"an empty file", "",
+       "row 1: the file is empty: it needs a header row and one or more strain rows"},
+      {"a byte order mark alone", "\xEF\xBB\xBF",
+       "row 1: the file is empty: it needs a header row and one or more strain rows"},
   };
   TempDir dir;
   for (const Case& c : cases) {

@@ -82,7 +82,12 @@ ReadStrainRecords parseStrainRecords(std::string_view csv) {
   StrainRecords& records = read.records;
   std::vector<CsvFinding>& errors = read.errors;
   std::vector<CsvRecord> rows = readCsv(csv);
-  if (rows.empty() || !rows.front().error.empty() || rows.front().fields.size() < 3 ||
+  if (rows.empty()) {
+    errors.push_back(
+        {1, 0, "the file is empty: it needs a header row and one or more strain rows"});
+    return read;
+  }
+  if (!rows.front().error.empty() || rows.front().fields.size() < 3 ||
       rows.front().fields[0] != "strain" || rows.front().fields[1] != "species") {
     errors.push_back({1, 0,
                       "the header row must begin with \"strain\" and \"species\", followed by "
