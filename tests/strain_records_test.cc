@@ -303,6 +303,41 @@ TEST(ValidateTest, AStrainIdentifiedAcceptablyAsAnotherSpeciesEndsWithStatus1) {
   EXPECT_NE(picture.find(">Beta</text>"), std::string::npos);
 }
 
+// The counts and the picture are written beside the files they come from,
+// never over them: an output named as the strain file or the matrix file
+// (by any name, a link among them) is refused, the file kept as it was.
+TEST(ValidateTest, AnOutputThatIsTheStrainFileOrTheMatrixIsRefusedAndTheFileKept) {
+  TempDir dir;
+  const std::string strains =
+      "strain,species,T1,T2\r\nA1,Alpha,+-\r\nA2,Alpha,++\r\nB1,Beta,--\r\n";
+  const std::string matrix = "species,T1,T2\r\nAlpha,99,50\r\nBeta,1,1\r\n";
+  dir.write("strains.csv", strains);
+  dir.write("matrix.csv", matrix);
+  std::filesystem::create_symlink(dir.path() / "strains.csv", dir.path() / "link.csv");
+  const std::string s = (dir.path() / "strains.csv").string();
+  const std::string m = (dir.path() / "matrix.csv").string();
+  const std::string link = (dir.path() / "link.csv").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"build", s, "--counts", s}, "cannot write " + s + ": it is the strain file " + s},
+      {{"build", s, "--counts", link}, "cannot write " + link + ": it is the strain file " + s},
+      {{"validate", s, "--svg", s}, "cannot write " + s + ": it is the strain file " + s},
+      {{"validate", link, "--svg", s}, "cannot write " + s + ": it is the strain file " + link},
+      {{"validate", s, "--matrix", m, "--svg", m},
+       "cannot write " + m + ": it is the matrix file " + m},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = runTool(c.arguments);
+    EXPECT_EQ(run.status, kToolCannotRun) << c.message;
+    EXPECT_EQ(run.err, "korvid-matrix: " + c.message + "; nothing written\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(fileBytes(dir.path() / "strains.csv"), strains);
+    EXPECT_EQ(fileBytes(dir.path() / "matrix.csv"), matrix);
+  }
+}
+
 // The title above the confusion picture names the files as given: the
 // picture is UTF-8, so letters beyond ASCII stay as they are; control
 // characters are written by their codes, a path longer than a label is cut

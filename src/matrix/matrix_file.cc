@@ -17,6 +17,15 @@ PercentTable percentTableOf(const std::vector<std::vector<int16_t>>& percent) {
   return table;
 }
 
+std::optional<std::string> outputOverInput(const std::filesystem::path& output,
+                                           const std::filesystem::path& input,
+                                           std::string_view what) {
+  std::error_code error;
+  if (output.empty() || !std::filesystem::equivalent(output, input, error)) return std::nullopt;
+  return "cannot write " + visiblePath(output) + ": it is " + std::string(what) + " " +
+         visiblePath(input) + "; nothing written";
+}
+
 std::optional<std::string> readCsvFileOrReport(const std::filesystem::path& file,
                                                std::ostream& err) {
   std::string csv;

@@ -44,6 +44,13 @@ std::unique_ptr<MatrixFile> matrixFileOf(const std::filesystem::path& file,
 std::optional<std::string> readCsvFileOrReport(const std::filesystem::path& file,
                                                std::ostream& err);
 
+// Why the output file cannot be written: it is the input (`what`, e.g.
+// "the matrix file", at `input`) by whatever name or link, which it would
+// replace; nothing when it is another file or none is given.
+std::optional<std::string> outputOverInput(const std::filesystem::path& output,
+                                           const std::filesystem::path& input,
+                                           std::string_view what);
+
 // The table of a matrix's percentages, [s - 1][t - 1].
 PercentTable percentTableOf(const std::vector<std::vector<int16_t>>& percent);
 

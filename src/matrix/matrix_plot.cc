@@ -381,15 +381,12 @@ int plotGroup(const ToolGroup& group, const DataDirectory& directory, const std:
 int plotMatrixFile(const MatrixFile& file, const std::string& outputFile, ToolStreams streams,
                    const CountsFile* counts) {
   // Nor of the matrix it draws, nor of its counts.
-  std::error_code error;
-  if (!outputFile.empty() && std::filesystem::equivalent(outputFile, file.path, error))
-    return cannotRun(streams.err, "cannot write " + visiblePath(outputFile) +
-                                      ": it is the matrix file " + file.label +
-                                      "; nothing written");
-  if (counts && !outputFile.empty() && std::filesystem::equivalent(outputFile, counts->path, error))
-    return cannotRun(streams.err, "cannot write " + visiblePath(outputFile) +
-                                      ": it is the counts file " + counts->label +
-                                      "; nothing written");
+  if (std::optional<std::string> why = outputOverInput(outputFile, file.path, "the matrix file"))
+    return cannotRun(streams.err, *why);
+  if (counts)
+    if (std::optional<std::string> why =
+            outputOverInput(outputFile, counts->path, "the counts file"))
+      return cannotRun(streams.err, *why);
   return writePlot(matrixPlotSvg(file.percent.view(), file.matrix, file.label, &file.notKnown,
                                  counts ? &counts->counts : nullptr),
                    outputFile, streams);

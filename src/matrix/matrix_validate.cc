@@ -343,6 +343,9 @@ StrainFile readStrainFile(const std::filesystem::path& strainFile, std::ostream&
 
 int buildMatrixFromStrains(const std::filesystem::path& strainFile, const std::string& countsFile,
                            ToolStreams streams) {
+  // The counts never take the place of the records they count.
+  if (std::optional<std::string> why = outputOverInput(countsFile, strainFile, "the strain file"))
+    return cannotRun(streams.err, *why);
   StrainFile strains = readStrainFile(strainFile, streams.err);
   if (!strains.records) return strains.status;
   const std::unique_ptr<StrainRecords> records = std::move(strains.records);
@@ -363,6 +366,12 @@ int buildMatrixFromStrains(const std::filesystem::path& strainFile, const std::s
 int validateStrains(const std::filesystem::path& strainFile, const std::string& matrixFile,
                     const ValidationOutput& output, const VerdictLimits& limits,
                     ToolStreams streams) {
+  // Nor the picture the files it is drawn from.
+  for (const auto& [input, what] :
+       {std::pair<std::filesystem::path, std::string_view>{strainFile, "the strain file"},
+        {matrixFile, "the matrix file"}})
+    if (std::optional<std::string> why = outputOverInput(output.svgFile, input, what))
+      return cannotRun(streams.err, *why);
   StrainFile strains = readStrainFile(strainFile, streams.err);
   if (!strains.records) return strains.status;
   const std::unique_ptr<StrainRecords> records = std::move(strains.records);
