@@ -24,28 +24,21 @@
 namespace korvid {
 namespace {
 
-// The likelihood of the isolate's results for one species (a view's
-// replaced row included), as the product of its fractions P / 100 or
-// (100 - P) / 100 in test order: each factor is at least 0.01 unless it is
-// 0, so the product of at most kLargestMatrixTests stays within double
-// precision.
-double likelihood(const PercentView& matrix, const TestResults& results, int species) {
-  // k / 100.0 for k = 0..100, the same doubles as the divisions give.
-  static const std::array<double, 101> kFractions = [] {
-    std::array<double, 101> fractions{};
-    for (int k = 0; k <= 100; ++k) fractions[static_cast<std::size_t>(k)] = k / 100.0;
-    return fractions;
-  }();
-  const int16_t* row = matrix.row(species);
-  double product = 1.0;
-  for (int test = 1; test <= matrix.testCount; ++test) {
-    const char result = results.at(test);
-    if (!isDone(result)) continue;
-    const int percent = row[test - 1];
-    product *= kFractions[static_cast<std::size_t>(result == '+' ? percent : 100 - percent)];
-  }
-  return product;
-}
+// k / 100.0 and (100 - k) / 100.0 for k = 0..100, the same doubles as the
+// divisions give: a species' likelihood is the product of its fractions
+// P / 100 for "+" and (100 - P) / 100 for "-" in test order. Each factor
+// is at least 0.01 unless it is 0, so the product of at most
+// kLargestMatrixTests stays within double precision.
+const std::array<double, 101> kFractions = [] {
+  std::array<double, 101> fractions{};
+  for (int k = 0; k <= 100; ++k) fractions[static_cast<std::size_t>(k)] = k / 100.0;
+  return fractions;
+}();
+const std::array<double, 101> kComplements = [] {
+  std::array<double, 101> complements{};
+  for (int k = 0; k <= 100; ++k) complements[static_cast<std::size_t>(k)] = (100 - k) / 100.0;
+  return complements;
+}();
 
 // The share of 1/100 of the best species' score below which no species'
 // likelihood can be 1/100 of the best one's. Each score the scoring leaves
@@ -201,29 +194,44 @@ Verdict identificationVerdict(float bestScore, const Typicality& best,
 namespace {
 
 // testsToDoNext, given the largest of the species' scores.
-std::vector<NextTest> testsToDoNextGivenBest(const PercentView& matrix, const TestResults& results,
-                                             std::span<const float> speciesScores, float bestScore,
-                                             int most) {
-  std::vector<NextTest> tests;
+// The tests to do next into work.tests, given the largest of the species'
+// scores.
+void findTestsToDoNext(const PercentView& matrix, const TestResults& results,
+                       std::span<const float> speciesScores, float bestScore, int most,
+                       NextTestsWork& work) {
+  work.tests.clear();
   const std::string_view codes =
       results.codes().substr(0, static_cast<std::size_t>(matrix.testCount));
   if (std::all_of(codes.begin(), codes.end(), isDone))
-    return tests;  // every test done: none left, and nothing to weigh
+    return;  // every test done: none left, and nothing to weigh
 
   // The species whose score leaves them a chance of the top: the others'
   // likelihoods are never taken.
   const double shortlistScore = bestScore / 100.0 * topCandidateMargin(matrix.testCount);
-  std::vector<std::pair<int, double>> shortlist;  // species, likelihood
+  std::vector<int>& shortlist = work.shortlist;
+  std::vector<const int16_t*>& rows = work.rows;
+  shortlist.clear();
+  rows.clear();
   for (std::size_t index = 0; index < speciesScores.size(); ++index) {
     if (speciesScores[index] >= shortlistScore) {
-      const int species = static_cast<int>(index) + 1;
-      shortlist.emplace_back(species, likelihood(matrix, results, species));
+      shortlist.push_back(static_cast<int>(index) + 1);
+      rows.push_back(matrix.row(shortlist.back()));
     }
   }
-  const std::pair<int, double> bestOfShortlist = *std::max_element(
-      shortlist.begin(), shortlist.end(), [](auto& a, auto& b) { return a.second < b.second; });
-  const int bestSpecies = bestOfShortlist.first;
-  const double best = bestOfShortlist.second;
+  // Each species' product in test order, the species side by side: their
+  // multiplications do not wait for each other.
+  std::vector<double>& likelihoods = work.likelihoods;
+  likelihoods.assign(shortlist.size(), 1.0);
+  for (std::size_t test = 0; test < codes.size(); ++test) {
+    if (!isDone(codes[test])) continue;
+    const std::array<double, 101>& factors = codes[test] == '+' ? kFractions : kComplements;
+    for (std::size_t i = 0; i < likelihoods.size(); ++i)
+      likelihoods[i] *= factors[static_cast<std::size_t>(rows[i][test])];
+  }
+  const std::size_t bestPlace = static_cast<std::size_t>(
+      std::max_element(likelihoods.begin(), likelihoods.end()) - likelihoods.begin());
+  const int bestSpecies = shortlist[bestPlace];
+  const double best = likelihoods[bestPlace];
 
   // The top: the species whose likelihood is at least 1/100 of the best
   // one's, exactly, so that a species at exactly 1/100 is in it. The best
@@ -239,9 +247,9 @@ std::vector<NextTest> testsToDoNextGivenBest(const PercentView& matrix, const Te
     factorsOf(matrix, results, bestSpecies, nearBest);
     bestProduct.emplace(nearBest);
     std::unordered_set<std::string> made{nearBest};
-    for (const auto& [species, value] : shortlist) {
-      if (!nearlyEqual(value, best)) continue;
-      factorsOf(matrix, results, species, nearBest);
+    for (std::size_t i = 0; i < shortlist.size(); ++i) {
+      if (!nearlyEqual(likelihoods[i], best)) continue;
+      factorsOf(matrix, results, shortlist[i], nearBest);
       if (!made.insert(nearBest).second) continue;
       PercentProduct product(nearBest);
       if (!(*bestProduct >= product)) bestProduct = product;
@@ -260,44 +268,49 @@ std::vector<NextTest> testsToDoNextGivenBest(const PercentView& matrix, const Te
     decided.emplace(factors, inside);
     return inside;
   };
-  std::vector<std::pair<int, double>> top;
+  // The top's rows and likelihoods, then the likelihoods made weights.
+  std::vector<const int16_t*>& topRows = work.topRows;
+  std::vector<double>& weights = work.weights;
+  topRows.clear();
+  weights.clear();
   double total = 0.0;
-  for (const auto& [species, value] : shortlist) {
-    if (inTop(species, value)) {
-      top.emplace_back(species, value);
-      total += value;
+  for (std::size_t i = 0; i < shortlist.size(); ++i) {
+    if (inTop(shortlist[i], likelihoods[i])) {
+      topRows.push_back(rows[i]);
+      weights.push_back(likelihoods[i]);
+      total += likelihoods[i];
     }
   }
-  // Each top species' row and weight, taken once for every test not done.
-  std::vector<std::pair<const int16_t*, double>> weighted;
-  for (const auto& [species, value] : top)
-    weighted.emplace_back(matrix.row(species), value / total);
+  for (double& weight : weights) weight /= total;
   for (std::size_t test = 0; test < codes.size(); ++test) {
     if (isDone(codes[test])) continue;
     double positive = 0.0;  // q
-    for (const auto& [row, weight] : weighted) positive += weight * row[test] / 100.0;
+    for (std::size_t j = 0; j < weights.size(); ++j)
+      positive += weights[j] * topRows[j][test] / 100.0;
     double change = 0.0;
-    for (const auto& [row, weight] : weighted)
-      change += weight * std::abs(row[test] / 100.0 - positive);
+    for (std::size_t j = 0; j < weights.size(); ++j)
+      change +=
+          weights[j] * std::abs(kFractions[static_cast<std::size_t>(topRows[j][test])] - positive);
     // Rounded to 12 decimals, so that equal percentages give exactly equal
     // changes (0 where all are equal) whatever the order of the additions.
     change = std::round(change * 2.0 * 1e12) / 1e12;
-    if (change > 0.0) tests.push_back({static_cast<int>(test) + 1, change});
+    if (change > 0.0) work.tests.push_back({static_cast<int>(test) + 1, change});
   }
-  std::stable_sort(tests.begin(), tests.end(), [](const NextTest& a, const NextTest& b) {
+  std::stable_sort(work.tests.begin(), work.tests.end(), [](const NextTest& a, const NextTest& b) {
     return a.expectedChange > b.expectedChange;
   });
-  if (tests.size() > static_cast<std::size_t>(most)) tests.resize(static_cast<std::size_t>(most));
-  return tests;
+  if (work.tests.size() > static_cast<std::size_t>(most))
+    work.tests.resize(static_cast<std::size_t>(most));
 }
 
 }  // namespace
 
 std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults& results,
                                     std::span<const float> speciesScores, int most) {
-  return testsToDoNextGivenBest(matrix, results, speciesScores,
-                                *std::max_element(speciesScores.begin(), speciesScores.end()),
-                                most);
+  NextTestsWork work;
+  findTestsToDoNext(matrix, results, speciesScores,
+                    *std::max_element(speciesScores.begin(), speciesScores.end()), most, work);
+  return std::move(work.tests);
 }
 
 void fillStatisticsCells(const PercentView& matrix, const TestResults& results,
@@ -323,8 +336,9 @@ void fillStatisticsCells(const PercentView& matrix, const TestResults& results,
   const float bestScore = candidates.count > 0
                               ? candidates.score(1)
                               : *std::max_element(speciesScores.begin(), speciesScores.end());
-  for (const NextTest& next :
-       testsToDoNextGivenBest(matrix, results, speciesScores, bestScore, kMostTestsToDoNext)) {
+  findTestsToDoNext(matrix, results, speciesScores, bestScore, kMostTestsToDoNext,
+                    cells.nextTestsWork);
+  for (const NextTest& next : cells.nextTestsWork.tests) {
     if (!cells.testsToDoNext.empty()) cells.testsToDoNext += "; ";
     cells.testsToDoNext += numbered(utf8Tests, next.test);
     cells.testsToDoNext += ' ';

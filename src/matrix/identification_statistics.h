@@ -81,6 +81,18 @@ std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults
                                     std::span<const float> speciesScores,
                                     int most = kMostTestsToDoNext);
 
+// What the tests to do next are worked out in: kept by the caller from
+// isolate to isolate, so that once it has held the largest top nothing is
+// allocated for them.
+struct NextTestsWork {
+  std::vector<int> shortlist;  // the species that may be in the top, in order
+  std::vector<const int16_t*> rows;
+  std::vector<double> likelihoods;
+  std::vector<const int16_t*> topRows;  // the top's, in species order
+  std::vector<double> weights;
+  std::vector<NextTest> tests;
+};
+
 // --- The figures as columns of identify's output -----------------------------
 
 // The figures of one row of identify's output, each as its text.
@@ -90,6 +102,7 @@ struct StatisticsCells {
   std::string standardDeviate;
   std::string verdict;
   std::string testsToDoNext;
+  NextTestsWork nextTestsWork;  // the cells' working space, kept with them
 };
 
 // The columns after identify's own, in their order: heading and cell.
@@ -112,7 +125,8 @@ inline constexpr StatisticsColumn kStatisticsColumns[] = {
 // rank 1 or 0 also the verdict and, when not identified, the tests to do
 // next, each as its name (`utf8Tests`, the group's test names in UTF-8) and its
 // expected change to three decimals ("Urease 0.800; Gelatin 0.600").
-// The cells are emptied first, their storage kept for the next row.
+// The cells are emptied first, their storage and working space kept for
+// the next row.
 void fillStatisticsCells(const PercentView& matrix, const TestResults& results,
                          const CandidateList& candidates, std::span<const float> speciesScores,
                          int rank, const VerdictLimits& limits,
