@@ -118,6 +118,22 @@ TEST(BuildTest, EveryBadInputIsNamedByRowAndColumnAndNothingIsWritten) {
        "row 3, column 1: the strain \"A\" is also in row 2"},
       {"a species differing only in case", "strain,species,T1\r\nA,S. albus,+\r\nB,s. albus,-\r\n",
        "row 3, column 2: the species \"s. albus\" differs only in case from the one in row 2"},
+      {"a species differing only in a blank at its end",
+       "strain,species,T1\r\nA,S. albus,+\r\nB,S. albus ,-\r\n",
+       "row 3, column 2: the species \"S. albus \" differs only in the blanks at its ends from the "
+       "one in row 2"},
+      {"a species differing in case and blanks",
+       "strain,species,T1\r\nA,  S. albus,+\r\nB,s. albus,-\r\n",
+       "row 3, column 2: the species \"s. albus\" differs only in case and in the blanks at its "
+       "ends "
+       "from the one in row 2"},
+      {"a strain differing only in a blank at its start",
+       "strain,species,T1\r\nA1,X,+\r\n A1,X,-\r\n",
+       "row 3, column 1: the strain \" A1\" differs only in the blanks at its ends from the one in "
+       "row 2"},
+      {"a test differing only in blanks", "strain,species,Urease, Urease \r\nA,X,+,+\r\n",
+       "row 1, column 4: the test \" Urease \" differs only in the blanks at its ends from the one "
+       "in column 3"},
       {"a test twice", "strain,species,T1,T1\r\nA,X,+,+\r\n",
        "row 1, column 4: the test \"T1\" is also in column 3"},
       {"tests differing only in case", "strain,species,Urease,urease\r\nA,X,+,+\r\n",

@@ -18,9 +18,18 @@ std::string lowerCase(std::string_view text) {
   return lower;
 }
 
+// The name without the blanks at its ends, which a spreadsheet's cell
+// does not show.
+std::string_view withoutEndBlanks(std::string_view name) {
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
 // Names of one kind (tests, species, strains) as they are met, each told
-// apart from the others by more than the case of its letters: in a
-// laboratory's records a name that differs only so is a typing slip.
+// apart from the others by more than the case of its letters and the
+// blanks at its ends: in a laboratory's records a name that differs only
+// so is a typing slip.
 class NameRegister {
  public:
   explicit NameRegister(std::string kind) : kind_(std::move(kind)) {}
@@ -30,15 +39,21 @@ class NameRegister {
   std::optional<int> enter(const std::string& name, std::string_view shown, int row, int column,
                            bool repeats, std::vector<CsvFinding>& errors) {
     auto [entry, inserted] =
-        met_.emplace(lowerCase(name), Met{static_cast<int>(met_.size()) + 1, name, row, column});
+        met_.emplace(lowerCase(withoutEndBlanks(name)),
+                     Met{static_cast<int>(met_.size()) + 1, name, row, column});
     if (inserted) return entry->second.number;
     const Met& earlier = entry->second;
     std::string where = row == earlier.row ? "column " + std::to_string(earlier.column)
                                            : "row " + std::to_string(earlier.row);
     if (earlier.name != name) {
-      errors.push_back(
-          {row, column,
-           kind_ + " " + std::string(shown) + " differs only in case from the one in " + where});
+      const bool sameBlanks = lowerCase(earlier.name) == lowerCase(name);
+      const bool sameCase = withoutEndBlanks(earlier.name) == withoutEndBlanks(name);
+      const std::string how = sameBlanks ? "in case"
+                              : sameCase ? "in the blanks at its ends"
+                                         : "in case and in the blanks at its ends";
+      errors.push_back({row, column,
+                        kind_ + " " + std::string(shown) + " differs only " + how +
+                            " from the one in " + where});
       return std::nullopt;
     }
     if (!repeats) {
