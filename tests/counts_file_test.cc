@@ -198,8 +198,8 @@ TEST(CountsFileTest, ParsedCountsGiveEachCellAndTheFewStrainsBehindIt) {
   EXPECT_EQ(counts.tested(1, 1), 20);
   EXPECT_EQ(counts.positive(2, 2), 2);
   EXPECT_EQ(counts.tested(2, 2), 4);
-  EXPECT_EQ(counts.strainsOf(1), 20);
-  EXPECT_EQ(counts.strainsOf(2), 4);
+  EXPECT_EQ(counts.strainsTested(1), 20);
+  EXPECT_EQ(counts.strainsTested(2), 4);
   EXPECT_FALSE(counts.restsOnFew(1, 2));  // no strain tested: not known
   EXPECT_FALSE(counts.restsOnFew(1, 3));  // 12 strains
   EXPECT_TRUE(counts.restsOnFew(2, 1));   // 3 strains

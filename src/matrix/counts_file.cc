@@ -27,7 +27,7 @@ void MatrixCounts::set(int species, int test, int positive, int tested) {
   tested_[index(species, test)] = tested;
 }
 
-int MatrixCounts::strainsOf(int species) const {
+int MatrixCounts::strainsTested(int species) const {
   int most = 0;
   for (int test = 1; test <= testCount_; ++test) most = std::max(most, tested(species, test));
   return most;

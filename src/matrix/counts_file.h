@@ -41,7 +41,7 @@ class MatrixCounts {
 
   // The strains the species' values rest on: the most tested in any one of
   // its tests (a strain tested in none is counted nowhere).
-  int strainsOf(int species) const;
+  int strainsTested(int species) const;
   // Whether the value rests on some strains, but fewer than kFewStrains; a
   // value of no strain tested is not known, not resting on few.
   bool restsOnFew(int species, int test) const {

@@ -147,7 +147,7 @@ void printStrainSupport(const CountsFile& counts, const GroupMatrix& matrix, std
          "values not known are not counted):\n";
   int allStrains = 0, allFew = 0;
   for (int species = 1; species <= strains.speciesCount(); ++species) {
-    const int strainCount = strains.strainsOf(species), few = strains.fewStrainValues(species);
+    const int strainCount = strains.strainsTested(species), few = strains.fewStrainValues(species);
     allStrains += strainCount;
     allFew += few;
     out << "  " << speciesLabel(matrix, species) << ": ";

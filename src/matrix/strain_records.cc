@@ -180,18 +180,16 @@ std::unique_ptr<StrainRecords> strainRecordsOrReport(const std::string& file, st
 }
 
 StrainCounts::StrainCounts(const StrainRecords& records)
-    : speciesCount_(static_cast<int>(records.speciesNames.size())),
-      testCount_(static_cast<int>(records.testNames.size())),
-      tested_(static_cast<std::size_t>(speciesCount_ * testCount_)),
-      positive_(tested_.size()),
-      strains_(static_cast<std::size_t>(speciesCount_)) {
+    : MatrixCounts(static_cast<int>(records.speciesNames.size()),
+                   static_cast<int>(records.testNames.size())),
+      strains_(records.speciesNames.size()) {
   for (const StrainRecord& strain : records.strains) {
     ++strains_[static_cast<std::size_t>(strain.species - 1)];
-    for (int test = 1; test <= testCount_; ++test) {
+    for (int test = 1; test <= testCount(); ++test) {
       const char result = strain.results.at(test);
       if (result == '0') continue;
-      ++tested_[index(strain.species, test)];
-      if (result == '+') ++positive_[index(strain.species, test)];
+      set(strain.species, test, positive(strain.species, test) + (result == '+' ? 1 : 0),
+          tested(strain.species, test) + 1);
     }
   }
 }

@@ -17,6 +17,7 @@
 
 #include "database/percent_view.h"
 #include "identify/test_results.h"
+#include "matrix/counts_file.h"
 #include "matrix/matrix_commands.h"
 
 namespace korvid {
@@ -51,25 +52,13 @@ std::unique_ptr<StrainRecords> strainRecordsOrReport(const std::string& file, st
                                                      std::ostream& err);
 
 // How many strains of each species were tested in each test, and how many
-// of those were positive.
-class StrainCounts {
+// of those were positive; and how many strains each species has.
+class StrainCounts : public MatrixCounts {
  public:
   explicit StrainCounts(const StrainRecords& records);
-  int speciesCount() const { return speciesCount_; }
-  int testCount() const { return testCount_; }
-  int tested(int species, int test) const { return tested_[index(species, test)]; }
-  int positive(int species, int test) const { return positive_[index(species, test)]; }
   int strainsOf(int species) const { return strains_[static_cast<std::size_t>(species - 1)]; }
 
  private:
-  std::size_t index(int species, int test) const {
-    return static_cast<std::size_t>(species - 1) * static_cast<std::size_t>(testCount_) +
-           static_cast<std::size_t>(test - 1);
-  }
-  int speciesCount_;
-  int testCount_;
-  std::vector<int> tested_;
-  std::vector<int> positive_;
   std::vector<int> strains_;
 };
 
