@@ -8,7 +8,7 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
 build=$(realpath -m "${2:-$source_dir/build-fuzz}")
-targets="field_reader line_conversion key_decoder print_using csv_import identify_rows matrix_scoring"
+targets="field_reader line_conversion key_decoder print_using csv_import identify_rows matrix_scoring counts_file"
 
 command -v clang++-14 >/dev/null || { echo "run.sh: clang++-14 is needed (apt-get install clang-14 libclang-rt-14-dev)" >&2; exit 1; }
 cmake -S "$source_dir" -B "$build" -G Ninja -DKORVID_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
