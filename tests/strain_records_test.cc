@@ -319,6 +319,46 @@ TEST(ValidateTest, AStrainIdentifiedAcceptablyAsAnotherSpeciesEndsWithStatus1) {
   EXPECT_NE(picture.find(">Beta</text>"), std::string::npos);
 }
 
+// The counts of the confusion picture are the strains the way identified,
+// each once: a species of a single strain, which leave-one-out cannot test,
+// has no count (not one under "none", the strains ranked first as no
+// species) and says so beside its row.
+TEST(ValidateTest, TheConfusionPictureCountsEachStrainIdentifiedOnce) {
+  TempDir dir;
+  const std::string examples = KORVID_SOURCE_DIR "/docs/examples/strains.csv";
+  dir.write("alike.csv",
+            "strain,species,T1,T2\r\nA1,Alpha,++\r\nA2,Alpha,++\r\nB1,Beta,--\r\n"
+            "B2,Beta,--\r\nC1,Gamma,+-\r\n");
+  dir.write("matrix.csv", "species,T1,T2\r\nAlpha,90,90\r\nBeta,10,10\r\nGamma,90,10\r\n");
+  const std::string alike = (dir.path() / "alike.csv").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int counted;      // the strains identified by the picture's way
+    bool untestable;  // a species the way cannot test
+  } cases[] = {
+      {{"validate", examples}, 34, true},  // 35 strains, Examplea solitaria's alone
+      {{"validate", alike}, 4, true},
+      {{"validate", alike, "--matrix", (dir.path() / "matrix.csv").string()}, 5, false},
+  };
+  for (const Case& c : cases) {
+    const std::string svg = (dir.path() / "confusion.svg").string();
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--svg", svg});
+    ToolRun run = runTool(arguments);
+    ASSERT_NE(run.status, kToolCannotRun) << run.err;
+    const std::string picture = fileBytes(svg);
+    const std::regex count("text-anchor=\"middle\" fill=\"#[0-9a-f]{6}\">([0-9]+)</text>");
+    int counted = 0;
+    for (auto match = std::sregex_iterator(picture.begin(), picture.end(), count);
+         match != std::sregex_iterator(); ++match)
+      counted += std::stoi((*match)[1]);
+    EXPECT_EQ(counted, c.counted) << c.arguments.back();
+    EXPECT_EQ(picture.find(">not testable this way: a single strain</text>") != std::string::npos,
+              c.untestable)
+        << c.arguments.back();
+  }
+}
+
 // The counts and the picture are written beside the files they come from,
 // never over them: an output named as the strain file or the matrix file
 // (by any name, a link among them) is refused, the file kept as it was.

@@ -108,6 +108,9 @@ struct Tally {
   }
 };
 
+// Of a species that leave-one-out cannot test.
+constexpr std::string_view kNotTestable = "not testable this way: a single strain";
+
 struct Method {
   std::string name;  // "leave-one-out", "resubstitution" or "against the matrix"
   std::string description;
@@ -200,8 +203,7 @@ void printText(const Validation& validation, const VerdictLimits& limits, std::o
       const std::string name = cp437ToUtf8(records.speciesNames[s]);
       if (!method.testable[s]) {
         out << "  " << std::left << std::setw(static_cast<int>(width)) << name << std::right
-            << std::setw(9) << method.bySpecies[s].strains
-            << "  not testable this way: a single strain\n";
+            << std::setw(9) << method.bySpecies[s].strains << "  " << kNotTestable << "\n";
         continue;
       }
       line(name, method.bySpecies[s], false);
@@ -243,7 +245,7 @@ void printCsv(const Validation& validation, std::ostream& out) {
       if (!method.testable[s]) {
         out << csvRow({method.name, cp437ToUtf8(records.speciesNames[s]),
                        std::to_string(method.bySpecies[s].strains), "", "", "", "",
-                       "not testable this way: a single strain"});
+                       std::string(kNotTestable)});
         continue;
       }
       row(cp437ToUtf8(records.speciesNames[s]), method.bySpecies[s]);
@@ -255,6 +257,7 @@ void printCsv(const Validation& validation, std::ostream& out) {
 // The confusion picture of the first way: the strains' species down, the
 // species ranked first across (and "none" for no species ranked first
 // alone), each cell's count written in it and shaded by its share of the
+// row; a species the way cannot test has no count, and says so beside its
 // row.
 std::string confusionSvg(const Validation& validation) {
   const StrainRecords& records = *validation.records;
@@ -272,7 +275,10 @@ std::string confusionSvg(const Validation& validation) {
   const int down = static_cast<int>(records.speciesNames.size());
   PictureTitle title;
   putTitle(validation, title).words(": " + method.name);
-  const int width = std::max(left + across * kCell, 10 + title.width()) + 10;
+  const bool anyUntestable =
+      std::find(method.testable.begin(), method.testable.end(), false) != method.testable.end();
+  const int besideRows = anyUntestable ? 6 + static_cast<int>(kNotTestable.size()) * kChar : 0;
+  const int width = std::max(left + across * kCell + besideRows, 10 + title.width()) + 10;
   const int height = top + down * kCell + 10;
   auto label = [&](const std::string& cp437) {
     if (cp437.size() <= longest) return xmlText(cp437);
@@ -296,9 +302,15 @@ std::string confusionSvg(const Validation& validation) {
     svg << "<text x=\"" << left - 6 << "\" y=\"" << y + kCell / 2 + 4 << "\" text-anchor=\"end\">"
         << label(numbered(records.speciesNames, s)) << "</text>\n";
     const Tally& tally = numbered(method.bySpecies, s);
+    const bool testable = method.testable[static_cast<std::size_t>(s - 1)];
+    if (!testable)
+      svg << "<text x=\"" << left + across * kCell + 6 << "\" y=\"" << y + kCell / 2 + 4 << "\">"
+          << kNotTestable << "</text>\n";
     for (int c = 1; c <= across; ++c) {
       int count = 0;
-      if (c == across) {
+      if (!testable) {
+        // No strain of it was identified this way.
+      } else if (c == across) {
         count = tally.strains - tally.first;
         for (const auto& [other, n] : tally.identifiedAs) count -= n;
       } else if (c == s && columns == records.speciesNames) {
