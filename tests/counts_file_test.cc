@@ -101,36 +101,52 @@ TEST(CountsFileTest, EachFaultIsNamedByRowAndColumnAndTheFileRefused) {
     std::vector<std::string> messages;  // each after "c.csv: row "
   } cases[] = {
       {"a missing row", countsWithRow(6, ""), {"7: no row for \"Beta\" in \"T2\" of M"}},
-      {"a repeated row", std::string(kCounts) + "Alpha,T1,17,20\r\n",
+      {"a repeated row",
+       std::string(kCounts) + "Alpha,T1,17,20\r\n",
        {"8, column 1: \"Alpha\" in \"T1\" is also in row 2"}},
-      {"an unknown species", countsWithRow(2, "Gamma,T1,17,20"),
-       {"2, column 1: the species \"Gamma\" is not in M", "8: no row for \"Alpha\" in \"T1\" of M"}},
-      {"a species in another case", countsWithRow(2, "alpha,T1,17,20"),
+      {"an unknown species",
+       countsWithRow(2, "Gamma,T1,17,20"),
+       {"2, column 1: the species \"Gamma\" is not in M",
+        "8: no row for \"Alpha\" in \"T1\" of M"}},
+      {"a species in another case",
+       countsWithRow(2, "alpha,T1,17,20"),
        {"2, column 1: the species \"alpha\" is not in M"}},
-      {"an unknown test", countsWithRow(2, "Alpha,T9,17,20"),
+      {"an unknown test",
+       countsWithRow(2, "Alpha,T9,17,20"),
        {"2, column 2: the test \"T9\" is not in M", "8: no row for \"Alpha\" in \"T1\" of M"}},
-      {"more positive than tested", countsWithRow(2, "Alpha,T1,21,20"),
+      {"more positive than tested",
+       countsWithRow(2, "Alpha,T1,21,20"),
        {"2, column 3: 21 positive of 20 tested: more than were tested"}},
-      {"a count that is no number", countsWithRow(2, "Alpha,T1,x,20"),
+      {"a count that is no number",
+       countsWithRow(2, "Alpha,T1,x,20"),
        {"2, column 3: \"x\" is not a whole number of strains from 0 to 10000000"}},
-      {"a count with a fraction", countsWithRow(2, "Alpha,T1,17,20.5"),
+      {"a count with a fraction",
+       countsWithRow(2, "Alpha,T1,17,20.5"),
        {"2, column 4: \"20.5\" is not a whole number of strains from 0 to 10000000"}},
-      {"a negative count", countsWithRow(2, "Alpha,T1,-1,20"),
+      {"a negative count",
+       countsWithRow(2, "Alpha,T1,-1,20"),
        {"2, column 3: \"-1\" is not a whole number of strains from 0 to 10000000"}},
-      {"more strains than a count may give", countsWithRow(2, "Alpha,T1,17,10000001"),
+      {"more strains than a count may give",
+       countsWithRow(2, "Alpha,T1,17,10000001"),
        {"2, column 4: \"10000001\" is not a whole number of strains from 0 to 10000000"}},
-      {"a value the counts do not give", countsWithRow(2, "Alpha,T1,16,20"),
+      {"a value the counts do not give",
+       countsWithRow(2, "Alpha,T1,16,20"),
        {"2: M holds 85 for \"Alpha\" in \"T1\"; 16 of 20 strains positive give 80"}},
-      {"? where strains were tested", countsWithRow(3, "Alpha,T2,1,2"),
+      {"? where strains were tested",
+       countsWithRow(3, "Alpha,T2,1,2"),
        {"3: M holds ? for \"Alpha\" in \"T2\"; 1 of 2 strains positive give 50"}},
-      {"a number where no strain was tested", countsWithRow(6, "Beta,T2,0,0"),
+      {"a number where no strain was tested",
+       countsWithRow(6, "Beta,T2,0,0"),
        {"6: M holds 50 for \"Beta\" in \"T2\"; no strain tested gives ?"}},
-      {"a row of three columns", countsWithRow(2, "Alpha,T1,17"),
+      {"a row of three columns",
+       countsWithRow(2, "Alpha,T1,17"),
        {"2, column 4: the row has 3 columns, not 4 (species, test, positive, tested)"}},
-      {"another header", countsWithRow(1, "species,test,tested,positive"),
+      {"another header",
+       countsWithRow(1, "species,test,tested,positive"),
        {"1: the header row must be \"species\", \"test\", \"positive\", \"tested\", as "
         "build --counts writes it"}},
-      {"a malformed row", countsWithRow(2, "Alpha,\"T1"),
+      {"a malformed row",
+       countsWithRow(2, "Alpha,\"T1"),
        {"2, column 2: the quoted field is not closed"}},
   };
   for (const Case& c : cases) {
@@ -181,9 +197,9 @@ TEST(CountsFileTest, ACountsFileOfAHeaderAloneNamesTheFirstCellsAndCountsTheRest
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("\"S2\" in \"T1\""), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(files.counts + ": row 2: no row for 90 more cells of " + files.matrix +
-                         "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find(files.counts + ": row 2: no row for 90 more cells of " + files.matrix + "\n"),
+      std::string::npos)
       << run.err;
 }
 
@@ -223,7 +239,8 @@ TEST(CountsFileTest, EvaluateSaysWhatTheValuesRestOnAfterItsReport) {
                 "  2 Beta: 4 strains; 3 of 3 values on fewer than 5 strains (100%)\n"
                 "  all: 24 strains; 3 of 6 values on fewer than 5 strains (50%)\n");
   // One strain is one strain.
-  CountsFixture single("species,T1\r\nAlpha,99\r\n", "species,test,positive,tested\r\nAlpha,T1,1,1\r\n");
+  CountsFixture single("species,T1\r\nAlpha,99\r\n",
+                       "species,test,positive,tested\r\nAlpha,T1,1,1\r\n");
   ToolRun one = runTool({"evaluate", "--matrix", single.matrix, "--counts", single.counts});
   EXPECT_NE(one.out.find("  1 Alpha: 1 strain; 1 of 1 values on fewer than 5 strains (100%)\n"),
             std::string::npos)
@@ -304,11 +321,13 @@ TEST(CheckMatrixFileTest, FaultsOfTheMatrixAreFindings) {
     std::string matrix;
     std::vector<std::string> lines;  // of the output, in order
   } cases[] = {
-      {"a value that is no percentage", "species,T1,T2\r\nAlpha,85,x\r\n",
+      {"a value that is no percentage",
+       "species,T1,T2\r\nAlpha,85,x\r\n",
        {"  M: row 2, column 3: \"x\" is not a whole number from 0 to 100",
         "  cannot serve every identification", "  not checked: M has faults",
         "The matrix cannot serve every identification."}},
-      {"a value of 0", "species,T1,T2,T3\r\nAlpha,85,?,0\r\nBeta,33,50,99\r\n",
+      {"a value of 0",
+       "species,T1,T2,T3\r\nAlpha,85,?,0\r\nBeta,33,50,99\r\n",
        {"  M: row 2, column 4: warning: 0: a \"+\" result in this test ends every "
         "identification against the matrix with \"Illegal function call\"",
         "  read: 2 species, 3 tests, 6 values, 1 not known (?)",

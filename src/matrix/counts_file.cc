@@ -75,7 +75,8 @@ class CountsParser {
         speciesCount_(static_cast<int>(matrix.matrix.speciesNames.size())),
         testCount_(static_cast<int>(matrix.matrix.testNames.size())),
         rowOfCell_(static_cast<std::size_t>(speciesCount_) * static_cast<std::size_t>(testCount_)) {
-    for (int s = 1; s <= speciesCount_; ++s) species_.emplace(numbered(matrix.matrix.speciesNames, s), s);
+    for (int s = 1; s <= speciesCount_; ++s)
+      species_.emplace(numbered(matrix.matrix.speciesNames, s), s);
     for (int t = 1; t <= testCount_; ++t) tests_.emplace(numbered(matrix.matrix.testNames, t), t);
   }
 
@@ -164,10 +165,10 @@ class CountsParser {
     const std::string held =
         notKnown ? std::string(kNotKnownCell) : std::to_string(matrix_.percent.at(species, test));
     if (held == valueText(given)) return;
-    const std::string counts = tested == 0 ? "no strain tested gives " + valueText(given)
-                                           : std::to_string(positive) + " of " +
-                                                 std::to_string(tested) +
-                                                 " strains positive give " + valueText(given);
+    const std::string counts = tested == 0
+                                   ? "no strain tested gives " + valueText(given)
+                                   : std::to_string(positive) + " of " + std::to_string(tested) +
+                                         " strains positive give " + valueText(given);
     error(row, 0,
           matrix_.label + " holds " + held + " for " + cellName(species, test) + "; " + counts);
   }

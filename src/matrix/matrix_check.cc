@@ -274,7 +274,8 @@ int checkMatrixFile(const std::filesystem::path& matrixFile, const std::string& 
     serves = !holdsCertainty(matrix);
     file = matrixFileOf(matrixFile, std::move(imported));
   }
-  streams.out << (serves ? "  serves every identification\n" : "  cannot serve every identification\n");
+  streams.out << (serves ? "  serves every identification\n"
+                         : "  cannot serve every identification\n");
   // Whether the counts describe the matrix; nothing without counts, or
   // when a matrix with faults leaves nothing to hold them against.
   std::optional<bool> described;

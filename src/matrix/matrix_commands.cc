@@ -361,7 +361,8 @@ void printCommandHelp(const Command& command, std::ostream& out) {
   out << "Usage: korvid-matrix " << command.name << " " << command.arguments << "\n\n"
       << command.help;
   if (command.arguments.find("--matrix") != std::string_view::npos)
-    out << "\n--matrix FILE.csv stands in place of " << replacedByMatrix(command) << kMatrixFileHelp;
+    out << "\n--matrix FILE.csv stands in place of " << replacedByMatrix(command)
+        << kMatrixFileHelp;
   if (command.arguments.find("--matrix") != std::string_view::npos &&
       command.arguments.find("--counts") != std::string_view::npos)
     out << "\n" << kCountsFileHelp;
@@ -501,10 +502,10 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
   const auto countsFile = options.find("--counts");
   if (auto matrixFile = options.find("--matrix"); matrixFile != options.end()) {
     if (!operands.empty())
-      return usageError(streams.err,
-                        "--matrix FILE.csv stands in place of " +
-                            std::string(replacedByMatrix(*command)),
-                        command->name);
+      return usageError(
+          streams.err,
+          "--matrix FILE.csv stands in place of " + std::string(replacedByMatrix(*command)),
+          command->name);
     if (command->name == "check")
       return checkMatrixFile(matrixFile->second,
                              countsFile == options.end() ? "" : countsFile->second, streams);
@@ -521,8 +522,7 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     return identifyAgainstMatrixFile(*file, streams, limits, jobs);
   }
   if (countsFile != options.end())
-    return usageError(streams.err, "--counts FILE is read beside --matrix FILE.csv",
-                      command->name);
+    return usageError(streams.err, "--counts FILE is read beside --matrix FILE.csv", command->name);
   if (operands.size() < command->fewest || operands.size() > command->most)
     return usageError(streams.err,
                       "usage: korvid-matrix " + std::string(command->name) + " " +

@@ -135,8 +135,8 @@ void printStrainSupport(const CountsFile& counts, const GroupMatrix& matrix, std
   const MatrixCounts& strains = counts.counts;
   const int tests = strains.testCount();
   auto line = [&](int strainCount, int few, int values) {
-    out << strainCount << (strainCount == 1 ? " strain; " : " strains; ") << few << " of "
-        << values << " values on fewer than " << kFewStrains << " strains ("
+    out << strainCount << (strainCount == 1 ? " strain; " : " strains; ") << few << " of " << values
+        << " values on fewer than " << kFewStrains << " strains ("
         << formatted("%.0f", 100.0 * few / values) << "%)\n";
   };
   out << "\nWhat the values rest on (" << counts.label

@@ -152,8 +152,8 @@ void putLegend(std::ostream& svg, int left, int top, bool fewMark) {
   x += 8 + kPlotCell + 6 + kLegendTextWidth + 16;
   putCell(svg, x, top + 18, kUnknownPercent, false, "", "");
   putFewMark(svg, x, top + 18);
-  svg << "<text x=\"" << x + kPlotCell + 6 << "\" y=\"" << top + 18 + 12 << "\">"
-      << kFewLegendText << "</text>\n";
+  svg << "<text x=\"" << x + kPlotCell + 6 << "\" y=\"" << top + 18 + 12 << "\">" << kFewLegendText
+      << "</text>\n";
 }
 
 // "17 of 20 positive", or "not tested".

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string csv = "species,T1,\xC3\xA9sculine\r\n";
   for (int s = 0; s < 2; ++s) {
     csv += s == 0 ? "A" : "'=B";
-    for (int t = 0; t < 2; ++t) csv += "," + std::string(kValues[(choice >> (3 * (2 * s + t))) & 7]);
+    for (int t = 0; t < 2; ++t)
+      csv += "," + std::string(kValues[(choice >> (3 * (2 * s + t))) & 7]);
     csv += "\r\n";
   }
   ImportedMatrix imported = parseMatrixCsv(csv);
