@@ -10,13 +10,16 @@ beside identify, and identify --matrix on a matrix far larger than any group.
    and validate together take at most 3 times as long as identify (a
    leave-one-out that rebuilt the whole matrix per strain would take
    hundreds of times as long).
-2. `identify --matrix` on 2,000 isolates against a 463 x 23 and a 2,000 x
-   100 matrix: the time per isolate and matrix cell. Goal: the large
-   matrix's at most 1.5 times the small one's (the work grows linearly with
-   the cells).
+2. `identify --matrix` on one thread (`--jobs 1`) on 2,000 isolates against
+   a 463 x 23 and a 2,000 x 100 matrix, both in every round: the time per
+   isolate and matrix cell, of the whole run and beyond a run with the
+   first isolate alone (the start and the matrix's load left out). Goal,
+   for both: the large matrix's at most 1.5 times the small one's (the work
+   grows linearly with the cells).
 
-Each figure is the median of ROUNDS runs. A missed goal is named on
-standard error and the script exits with status 1.
+Each figure is the median of ROUNDS runs, each ratio the median of the
+rounds' ratios. A missed goal is named on standard error and the script
+exits with status 1.
 
 usage: labmatrix_run.py TOOL WORK_DIR [ROUNDS] [--json OUT]
 """
@@ -29,6 +32,7 @@ import subprocess
 import sys
 import time
 
+ISOLATES = 2000
 SHARES = [(1, 461), (10, 25), (50, 209), (90, 17), (99, 288)]  # per mille
 
 
@@ -109,33 +113,59 @@ def main():
     identify = median_of(args.rounds, lambda: timed([tool, "identify", "--matrix", built], isolates))
     ratio = (build + validate) / identify
 
-    # 2. identify --matrix, 463 x 23 against 2,000 x 100.
-    per_cell = {}
+    # 2. identify --matrix, 463 x 23 against 2,000 x 100, both in every round.
+    # A run with the first isolate alone is timed beside each batch: the
+    # difference is the work per isolate, without the start and the load of
+    # the matrix, which weigh more beside the small matrix's batch.
+    runs = {}
     for name, species, tests in (("463x23", 463, 23), ("2000x100", 2000, 100)):
         rows = draw_matrix(species, tests, rng)
         matrix = os.path.join(args.work, f"matrix-{name}.csv")
         write_matrix(matrix, rows)
         batch = os.path.join(args.work, f"isolates-{name}.csv")
-        with open(batch, "w", newline="") as f:
-            for k in range(2000):
-                f.write(f"I{k},{results_of(rows[rng.randrange(species)], rng)}\r\n")
-        seconds = median_of(args.rounds, lambda: timed([tool, "identify", "--matrix", matrix], batch))
-        per_cell[name] = seconds / (2000 * species * tests)
-    growth = per_cell["2000x100"] / per_cell["463x23"]
+        one = os.path.join(args.work, f"isolate-{name}.csv")
+        with open(batch, "w", newline="") as f, open(one, "w", newline="") as first:
+            for k in range(ISOLATES):
+                line = f"I{k},{results_of(rows[rng.randrange(species)], rng)}\r\n"
+                f.write(line)
+                if k == 0:
+                    first.write(line)
+        command = [tool, "identify", "--jobs", "1", "--matrix", matrix]
+        runs[name] = (species * tests, command, batch, one)
+    rounds = []
+    for _ in range(args.rounds):
+        figures = {}
+        for name, (cells, command, batch, one) in runs.items():
+            whole = timed(command, batch)
+            alone = timed(command, one)
+            figures[name] = (whole / (ISOLATES * cells), (whole - alone) / ((ISOLATES - 1) * cells))
+        rounds.append(figures)
+    per_cell = {name: statistics.median(r[name][0] for r in rounds) for name in runs}
+    per_cell_beyond_first = {name: statistics.median(r[name][1] for r in rounds) for name in runs}
+    growth = statistics.median(r["2000x100"][0] / r["463x23"][0] for r in rounds)
+    growth_beyond_first = statistics.median(r["2000x100"][1] / r["463x23"][1] for r in rounds)
 
     print(f"9,260 strains of 463 species, 23 tests: build {build:.3f} s, validate {validate:.3f} s, "
           f"identify --matrix {identify:.3f} s; (build + validate) / identify = {ratio:.2f} (goal: at most 3)")
-    print(f"identify --matrix, 2,000 isolates: {per_cell['463x23'] * 1e9:.2f} ns per isolate and cell on 463 x 23, "
-          f"{per_cell['2000x100'] * 1e9:.2f} on 2,000 x 100; ratio {growth:.2f} (goal: at most 1.5)")
+    print(f"identify --matrix --jobs 1, 2,000 isolates: {per_cell['463x23'] * 1e9:.2f} ns per isolate and cell "
+          f"on 463 x 23, {per_cell['2000x100'] * 1e9:.2f} on 2,000 x 100; ratio {growth:.2f} (goal: at most 1.5)")
+    print(f"  beyond the first isolate (start and load left out): "
+          f"{per_cell_beyond_first['463x23'] * 1e9:.2f} and {per_cell_beyond_first['2000x100'] * 1e9:.2f} ns; "
+          f"ratio {growth_beyond_first:.2f} (goal: at most 1.5)")
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"build": build, "validate": validate, "identify": identify, "ratio": ratio,
-                       "per_cell_ns": {k: v * 1e9 for k, v in per_cell.items()}, "growth": growth}, f, indent=1)
+                       "per_cell_ns": {k: v * 1e9 for k, v in per_cell.items()}, "growth": growth,
+                       "per_cell_beyond_first_ns": {k: v * 1e9 for k, v in per_cell_beyond_first.items()},
+                       "growth_beyond_first": growth_beyond_first}, f, indent=1)
     missed = []
     if ratio > 3:
         missed.append(f"build and validate take {ratio:.2f} times identify's time, more than 3")
     if growth > 1.5:
         missed.append(f"identify --matrix per cell on 2,000 x 100 is {growth:.2f} times that on 463 x 23, more than 1.5")
+    if growth_beyond_first > 1.5:
+        missed.append(f"identify --matrix per cell beyond the first isolate on 2,000 x 100 is "
+                      f"{growth_beyond_first:.2f} times that on 463 x 23, more than 1.5")
     for goal in missed:
         print(f"missed goal: {goal}", file=sys.stderr)
     return 1 if missed else 0

@@ -11,7 +11,7 @@ namespace korvid::kernels {
 
 #define KORVID_DECLARE_KERNELS(suffix)                                                          \
   void addTermColumns##suffix(std::span<const double* const> columns, int groups, float* sums); \
-  void shiftRawScoresIntoWindow##suffix(std::span<float> scores, int groups, float* padded);    \
+  void shiftRawScoresIntoWindow##suffix(int groups, float* padded);                             \
   void divideAll##suffix(int groups, float* padded, float total);                               \
   void exponentialLanes##suffix(const float* exponents, float* powers, int count);
 

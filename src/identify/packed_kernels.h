@@ -17,9 +17,10 @@ struct PackedKernels {
   // sums[s] = 0 for the `groups` lane groups, then for each column in turn
   // sums[s] = (float) (column[s] + sums[s]).
   void (*addTermColumns)(std::span<const double* const> columns, int groups, float* sums);
-  // Shifts raw scores (none below 0) into the window as the scoring's scan
-  // would (score_window.h); `scores` are the species' of the padded column.
-  void (*shiftRawScoresIntoWindow)(std::span<float> scores, int groups, float* padded);
+  // Shifts the raw scores (none below 0) of the `groups` lane groups into
+  // the window as the scoring's scan would (score_window.h), the padding
+  // with them.
+  void (*shiftRawScoresIntoWindow)(int groups, float* padded);
   // padded[s] = padded[s] / total for the `groups` lane groups.
   void (*divideAll)(int groups, float* padded, float total);
   // powers[i] = (float) std::exp((double) exponents[i]) for i < count, a

@@ -1,6 +1,7 @@
 // The scoring's packed loops (packed_kernels.h), built for every variant:
 // the additions of term columns, the window's steps and the division.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -42,15 +43,65 @@ KORVID_PACKED_BODY void addPackedTermColumns(std::span<const double* const> colu
   }
 }
 
-// Step 2 for raw scores computed from logarithms of whole numbers, so none
-// of them below 0. The scan can then only find scores above 80 as long as
-// no score has fallen below -80, and the largest stays the largest under
-// every rounded step, so the scan steps down exactly as often as the largest
-// needs to come inside; the steps are counted on it and then made on every
-// score at once, each step still rounded. After at most 20 steps of 4 no
-// score lies below -80; scores that need more are stepped as the scan goes.
-// The padding beyond the species starts at 0 too.
-KORVID_PACKED_BODY void shiftPackedRawScores(std::span<float> scores, int groups, float* padded) {
+using IntLanes = int __attribute__((vector_size(kLanes * sizeof(int))));
+
+// The whole part of lanes from 0 up to 2^31.
+#define KORVID_WHOLE_PART(lanes) \
+  __builtin_convertvector(__builtin_convertvector((lanes), IntLanes), FloatLanes)
+
+// Up to this many steps, one subtraction each costs less than the walk of
+// stepDown: timed side by side on 2,000 scores, the two cost the same at
+// about 30 steps, and the subtractions a quarter of the walk or less at the
+// 1 to 7 steps that a group's 23 tests may need.
+constexpr float kStepsMadeOneByOne = 30.0f;
+
+// Every lane (from 0 up to 2^21) stepped down `steps` times by 4, each step
+// rounded as the scan rounds it: one by one when they are few, otherwise in
+// a few operations for any number of steps. A step is exact unless its
+// result's magnitude lies in a wider binade than its start's
+// (score_window.cc, (b)):
+// - The steps from 2 or more, floor((x - 2) / 4) + 1 of them (x - 2 is exact
+//   there), are exact, and so is their sum: one subtraction of 4 times
+//   their count brings the lane within -2..2.
+// - The n steps left lead away from 0, the magnitude growing. The first may
+//   round as any step does, and leaves a magnitude u of 2..6; each later one
+//   rounds only where the magnitude enters the next binade, to that
+//   binade's unit, halfway cases to even. Rounding to a unit of which 4 is
+//   an even multiple commutes with adding multiples of 4, so the walk ends
+//   where its exact end u + 4 (n - 1) (exact in double) ends when rounded
+//   to the unit of each binade the walk enters, lowest first: of each power
+//   of two that the end, rounded so far, has reached. Adding and taking away
+//   2^52 units (the power times 2^29) rounds a double below that to the
+//   unit; the end, on its own binade's unit, is a float.
+KORVID_PACKED_BODY void stepDown(FloatLanes& lanes, float steps) {
+  if (steps <= kStepsMadeOneByOne) {
+    for (float step = 0.0f; step < steps; ++step) lanes -= kWindowStep;
+    return;
+  }
+  const FloatLanes none{};
+  const FloatLanes all = none + steps;
+  FloatLanes exact = lanes >= 2.0f ? KORVID_WHOLE_PART((lanes - 2.0f) * 0.25f) + 1.0f : none;
+  exact = exact < all ? exact : all;
+  lanes -= exact * kWindowStep;
+  const FloatLanes left = all - exact;
+  const FloatLanes firstBelow = lanes - kWindowStep;
+  DoubleLanes magnitude = __builtin_convertvector(-firstBelow, DoubleLanes) +
+                          __builtin_convertvector(left - 1.0f, DoubleLanes) * 4.0;
+  // No walk ends beyond 6 + 4 (steps - 1).
+  const double widest = 4.0 * steps + 8.0;
+  for (double power = 4.0; power <= widest; power *= 2.0) {
+    const double shifter = power * 0x1p29;
+    const DoubleLanes rounded = (magnitude + shifter) - shifter;
+    magnitude = magnitude >= power ? rounded : magnitude;
+  }
+  const FloatLanes walked = -__builtin_convertvector(magnitude, FloatLanes);
+  lanes = left > 0.0f ? walked : lanes;
+}
+
+// Step 2 for raw scores, none of them below 0: every score, the padding's
+// (at 0) too, stepped down as often as the largest needs, which is where
+// the window's scan ends (score_window.h).
+KORVID_PACKED_BODY void shiftPackedRawScores(int groups, float* padded) {
   FloatLanes largestLanes{};
   for (int first = 0; first < groups * kLanes; first += kLanes) {
     FloatLanes lanes;
@@ -59,17 +110,12 @@ KORVID_PACKED_BODY void shiftPackedRawScores(std::span<float> scores, int groups
   }
   float largest = 0.0f;
   for (int lane = 0; lane < kLanes; ++lane) largest = std::max(largest, largestLanes[lane]);
-  int steps = 0;
-  for (; largest > kWindowBound; ++steps) largest -= kWindowStep;
-  if (steps == 0) return;
-  if (steps > kStepsThatKeepEveryScoreInside) {
-    shiftIntoWindow(scores);
-    return;
-  }
+  if (largest <= kWindowBound) return;
+  const auto steps = static_cast<float>(stepsDownIntoWindow(largest));
   for (int first = 0; first < groups * kLanes; first += kLanes) {
     FloatLanes lanes;
     KORVID_LOAD_LANES(lanes, padded + first);
-    for (int step = 0; step < steps; ++step) lanes -= kWindowStep;
+    stepDown(lanes, steps);
     KORVID_STORE_LANES(padded + first, lanes);
   }
 }
@@ -87,9 +133,8 @@ KORVID_PACKED_BODY void dividePacked(int groups, float* padded, float total) {
 
 // The window's steps and the division compiled for one instruction set.
 #define KORVID_WINDOW_KERNELS(suffix)                                                       \
-  KORVID_TARGET_##suffix void shiftRawScoresIntoWindow##suffix(std::span<float> scores,     \
-                                                               int groups, float* padded) { \
-    shiftPackedRawScores(scores, groups, padded);                                           \
+  KORVID_TARGET_##suffix void shiftRawScoresIntoWindow##suffix(int groups, float* padded) { \
+    shiftPackedRawScores(groups, padded);                                                   \
   }                                                                                         \
   KORVID_TARGET_##suffix void divideAll##suffix(int groups, float* padded, float total) {   \
     dividePacked(groups, padded, total);                                                    \
@@ -126,6 +171,7 @@ void addTermColumnsBaseline(std::span<const double* const> columns, int groups, 
 }
 
 #undef KORVID_WINDOW_KERNELS
+#undef KORVID_WHOLE_PART
 #undef KORVID_PACKED_BODY
 #undef KORVID_LOAD_LANES
 #undef KORVID_STORE_LANES

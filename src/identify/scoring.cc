@@ -93,7 +93,7 @@ void scoreSpeciesBy(const PackedKernels& kernels, const PercentView& matrix,
   float* padded = scores.padded.data();
   const std::span<float> species(padded, static_cast<std::size_t>(matrix.speciesCount));
   rawScores(kernels, matrix, results, scores);
-  kernels.shiftRawScoresIntoWindow(species, groups, padded);
+  kernels.shiftRawScoresIntoWindow(groups, padded);
   normalise(kernels, species, groups, padded);
   scores.speciesCount = matrix.speciesCount;
   keepCandidates(species, candidates);
