@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <limits>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "identify/packed_variants.h"
 #include "identify/score_window.h"
 #include "packed_variant_fixture.h"
+#include "support/window_scan.h"
 
 namespace korvid {
 namespace {
@@ -34,29 +34,6 @@ float nextUp(float value, int units) {
     value = std::nextafter(value, std::numeric_limits<float>::infinity());
   for (int unit = 0; unit > units; --unit) value = std::nextafter(value, 0.0f);
   return value;
-}
-
-// The scan as written: in species order, at the first score outside -80..80,
-// every score one step of 4 towards it, rounded, and the scan begun again.
-// Scores that cannot all come inside make it go round in a cycle of states;
-// the first state seen twice ends it with the program's rule, the raw scores
-// stepped down until the largest lies inside.
-void scanAsWritten(std::vector<float>& scores) {
-  const std::vector<float> raw = scores;
-  std::set<std::vector<float>> seen;
-  for (;;) {
-    const auto outside = std::find_if(scores.begin(), scores.end(),
-                                      [](float score) { return score > 80.0f || score < -80.0f; });
-    if (outside == scores.end()) return;
-    if (!seen.insert(scores).second) break;
-    const double step = *outside > 80.0f ? -4.0 : 4.0;
-    for (float& score : scores) score = static_cast<float>(score + step);
-  }
-  scores = raw;
-  const auto largest = std::max_element(scores.begin(), scores.end());
-  while (*largest > 80.0f) {
-    for (float& score : scores) score = static_cast<float>(score - 4.0);
-  }
 }
 
 // The kernel on a padded column (the padding at 0, as the scoring leaves it)

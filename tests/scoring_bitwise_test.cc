@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "packed_variant_fixture.h"
 #include "platform/run_time_error.h"
 #include "support/realistic_matrix.h"
+#include "support/window_scan.h"
 
 namespace korvid {
 namespace {
@@ -44,8 +44,8 @@ PercentTable percentTableOf(const PercentRows& rows) {
   return table;
 }
 
-// The steps as written, for percentages whose scores a common shift brings
-// into the window (within 0..100 it always does).
+// The steps as written, the window's scan with the program's end for scores
+// that cannot all come inside.
 CandidateList plainScoring(const PercentView& matrix, std::string_view results) {
   const int n = matrix.speciesCount;
   CandidateList list;
@@ -65,16 +65,11 @@ CandidateList plainScoring(const PercentView& matrix, std::string_view results) 
     }
     list.setRow(i, score, static_cast<float>(i));
   }
-  for (int steps = 0;; ++steps) {
-    int outside = 0;
-    for (int i = 1; i <= n && outside == 0; ++i) {
-      if (list.score(i) > 80.0f || list.score(i) < -80.0f) outside = i;
-    }
-    if (outside == 0) break;
-    if (steps == 1000) throw std::logic_error("the plain window shift does not end");
-    const double step = list.score(outside) > 80.0f ? -4.0 : 4.0;
-    for (int i = 1; i <= n; ++i) list.setRow(i, stored(list.score(i) + step), list.speciesValue(i));
-  }
+  std::vector<float> window(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) window[static_cast<std::size_t>(i - 1)] = list.score(i);
+  scanAsWritten(window);
+  for (int i = 1; i <= n; ++i)
+    list.setRow(i, window[static_cast<std::size_t>(i - 1)], list.speciesValue(i));
   float total = 0.0f;
   for (int i = 1; i <= n; ++i) {
     list.setRow(i, stored(std::exp(static_cast<double>(list.score(i)))), list.speciesValue(i));
@@ -243,19 +238,27 @@ TEST_P(ScoringBitwiseTest, MatricesLargerThanAnyGroup) {
   struct Case {
     const char* what;
     int species, tests, pool, isolates;
+    bool onlyExtremes;  // every value 1 or 99
   } cases[] = {
-      {"more species than the largest group, as many tests", 1000, 23, 1000, 60},
-      {"more tests than any group, as many species", 463, 100, 463, 60},
-      {"2,000 by 100, every row its own", 2000, 100, 2000, 30},
+      {"more species than the largest group, as many tests", 1000, 23, 1000, 60, false},
+      {"more tests than any group, as many species", 463, 100, 463, 60, false},
+      {"2,000 by 100, every row its own", 2000, 100, 2000, 30, false},
+      {"2,000 by 100 of 1 and 99: scores further apart than 160", 2000, 100, 2000, 30, true},
       {"at the largest size a file may give, few distinct rows", kLargestMatrixSpecies,
-       kLargestMatrixTests, 40, 6},
-      {"species count no multiple of eight, many tests", 2001, 117, 300, 10},
+       kLargestMatrixTests, 40, 6, false},
+      {"the largest size, of 1 and 99", kLargestMatrixSpecies, kLargestMatrixTests, 40, 6, true},
+      {"species count no multiple of eight, many tests", 2001, 117, 300, 10, false},
   };
   std::mt19937 random(2027);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PercentTable table =
-        percentTableOf(pooledRows(c.species, c.tests, c.pool, 1, 99, random));
+    PercentRows rows = pooledRows(c.species, c.tests, c.pool, 1, 99, random);
+    if (c.onlyExtremes) {
+      for (auto& row : rows) {
+        for (int& value : row) value = value < 50 ? 1 : 99;
+      }
+    }
+    const PercentTable table = percentTableOf(rows);
     checkIsolates(GetParam(), table.view(), static_cast<unsigned>(c.species), c.isolates);
     if (HasFatalFailure()) return;
   }
