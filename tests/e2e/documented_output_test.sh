@@ -1,7 +1,8 @@
 # What the guide, the manual pages, the README and data/SOURCES.md say that
 # korvid and korvid-matrix print is what they print: the report's tests not
 # done beside identify's tests to do next for one isolate of group 4,
-# evaluate's exit status on the bundled data, check's warning for an
+# evaluate's exit status on the bundled data and its heading with the
+# evidence file beside the data base files, check's warning for an
 # evidence file that no longer fits the matrix, what check, evaluate and
 # plot make of the example matrix's counts, and the sources that the
 # instruction screens name, which the bundled data are not.
@@ -36,6 +37,17 @@ done
 status=$?
 shown=$(grep -A1 -F '$ korvid-matrix evaluate MYC > /dev/null; echo $?' "$GUIDE" | sed -n '2s/^ *//p')
 [ "$shown" = "$status" ] || fail "evaluate MYC exits with $status, the guide shows '$shown'"
+
+# evaluate's heading on the bundled Mycobacterium matrix, with the evidence
+# file copied beside the .DAT files as the guide says, is the guide's.
+withEvidence=$(data_copy with-evidence)
+cp "$SOURCE_DIR/data/MYCEVID.TSV" "$withEvidence/"
+(cd "$withEvidence" && "$MATRIX" evaluate MYC 2>&1 | head -n 2 >"$WORK/evaluate-heading.txt")
+shown=$(grep -A2 -xF '    $ korvid-matrix evaluate MYC' "$GUIDE" | tail -n 2 | sed 's/^    //')
+[ "$shown" = "$(cat "$WORK/evaluate-heading.txt")" ] ||
+  fail "evaluate MYC beside MYCEVID.TSV begins '$(cat "$WORK/evaluate-heading.txt")', the guide shows '$shown'"
+grep -B4 -xF '    $ korvid-matrix evaluate MYC' "$GUIDE" | grep -qF 'MYCEVID.TSV' ||
+  fail "the guide does not say that its evaluate MYC has MYCEVID.TSV beside the files"
 
 # check's warning when M. marinum's 37 C growth, coded v, is changed to 60
 # in a working copy that holds the evidence file too.
