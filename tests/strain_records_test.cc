@@ -359,6 +359,30 @@ TEST(ValidateTest, TheConfusionPictureCountsEachStrainIdentifiedOnce) {
   }
 }
 
+// A species' name too long for the confusion picture is cut there, and
+// whole in its tooltip: two names that differ only past the cut are told
+// apart.
+TEST(ValidateTest, ANameCutInTheConfusionPictureIsWholeInItsTooltip) {
+  TempDir dir;
+  const std::string stem(50, 's');
+  dir.write("strains.csv", "strain,species,T1,T2\r\nA1," + stem + " alpha,++\r\nA2," + stem +
+                               " alpha,++\r\nB1," + stem + " beta,--\r\nB2," + stem +
+                               " beta,--\r\nC1,Short,+-\r\nC2,Short,+-\r\n");
+  const std::string svg = (dir.path() / "confusion.svg").string();
+  ToolRun run = runTool({"validate", (dir.path() / "strains.csv").string(), "--svg", svg});
+  ASSERT_NE(run.status, kToolCannotRun) << run.err;
+  const std::string picture = fileBytes(svg);
+  const std::string cut = stem.substr(0, 39) + "\xE2\x80\xA6";
+  for (const std::string& whole : {stem + " alpha", stem + " beta"}) {
+    // Once down, once across.
+    const std::string label = ">" + cut + "<title>" + whole + "</title></text>";
+    const std::size_t first = picture.find(label);
+    EXPECT_NE(first, std::string::npos) << whole << "\n" << picture;
+    EXPECT_NE(picture.find(label, first + 1), std::string::npos) << whole;
+  }
+  EXPECT_NE(picture.find(">Short</text>"), std::string::npos);
+}
+
 // The counts and the picture are written beside the files they come from,
 // never over them: an output named as the strain file or the matrix file
 // (by any name, a link among them) is refused, the file kept as it was.

@@ -280,9 +280,11 @@ std::string confusionSvg(const Validation& validation) {
   const int besideRows = anyUntestable ? 6 + static_cast<int>(kNotTestable.size()) * kChar : 0;
   const int width = std::max(left + across * kCell + besideRows, 10 + title.width()) + 10;
   const int height = top + down * kCell + 10;
+  // A name cut to fit has its whole self as its tooltip: names that differ
+  // only past the cut are told apart.
   auto label = [&](const std::string& cp437) {
     if (cp437.size() <= longest) return xmlText(cp437);
-    return xmlText(cp437.substr(0, longest - 1)) + "\u2026";
+    return xmlText(cp437.substr(0, longest - 1)) + "\u2026<title>" + xmlText(cp437) + "</title>";
   };
   std::ostringstream svg;
   svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
