@@ -1,7 +1,8 @@
 # korvid-matrix plot, drawn as a browser would draw it: the SVG of group 4,
 # a few of its cells set by hand (0, 25, 100, 50) and a species name full of
 # XML's special characters, rendered by rsvg-convert; the PNG must have the
-# SVG's size and those cells their colours, the 50 its "?" mark.
+# SVG's size and those cells their colours, the 50 its "?" mark; and the
+# example matrix with its counts, the cells of few strains dotted.
 . "$(dirname "$0")/lib.sh"
 
 command -v rsvg-convert >/dev/null || { echo "FAIL: rsvg-convert is needed (apt-get install librsvg2-bin)" >&2; exit 1; }
@@ -23,9 +24,11 @@ EOF
 (cd "$data" && "$MATRIX" plot 4 -o plot.svg) || fail "plot"
 rsvg-convert "$data/plot.svg" -o "$data/plot.png" 2>"$WORK/err" || fail "rsvg-convert: $(cat "$WORK/err")"
 
-python3 - "$data/plot.svg" "$data/plot.png" <<'EOF' || fail "the rendered picture"
-import struct, sys, zlib
+E2E_DIR=$(dirname "$0") python3 - "$data/plot.svg" "$data/plot.png" <<'EOF' || fail "the rendered picture"
+import os, sys
 import xml.etree.ElementTree as ET
+sys.path.insert(0, os.environ["E2E_DIR"])
+from png_pixels import read_png
 
 svg = ET.parse(sys.argv[1]).getroot()  # fails on XML that is not well formed
 ns = {"s": "http://www.w3.org/2000/svg"}
@@ -37,38 +40,6 @@ if len(cells) != 12 * 12:
 labels = [t.text for t in svg.iter("{http://www.w3.org/2000/svg}text")]
 if "5 C. <a & b>'s" not in labels:
     problems.append("the name of species 5 is not shown as typed")
-
-def read_png(path):
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            w, h, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert depth == 8 and colour in (2, 6) and interlace == 0, "unexpected PNG layout"
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    channels = 3 if colour == 2 else 4
-    raw, stride = zlib.decompress(idat), w * channels
-    rows, prev = [], bytearray(stride)
-    for y in range(h):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b, c = prev[i], prev[i - channels] if i >= channels else 0
-            if kind == 1: line[i] = (line[i] + a) & 255
-            elif kind == 2: line[i] = (line[i] + b) & 255
-            elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    return w, h, lambda x, y: tuple(rows[y][x * channels:x * channels + 3])
 
 w, h, pixel = read_png(sys.argv[2])
 if (w, h) != (width, height):
@@ -90,6 +61,62 @@ if darkest > 3 * 128:
 # Below the grid's last row and left of the legend: the white ground.
 if pixel(1, h - 2) != (255, 255, 255):
     problems.append(f"the ground is {pixel(1, h - 2)}, not white")
+for problem in problems:
+    print("FAIL:", problem, file=sys.stderr)
+sys.exit(1 if problems else 0)
+EOF
+
+# The example matrix with the counts build wrote beside it: each cell of
+# the species of one strain carries the dot, white ringed in black, and
+# keeps its shade around it; a cell of nine strains has none; the legend's
+# text of the dot lies within the picture.
+counts=$WORK/counts
+mkdir -p "$counts"
+(cd "$counts" && "$MATRIX" build "$SOURCE_DIR/docs/examples/strains.csv" --counts counts.csv >lab.csv &&
+  "$MATRIX" plot --matrix lab.csv --counts counts.csv -o plot.svg) || fail "build and plot with the counts"
+rsvg-convert "$counts/plot.svg" -o "$counts/plot.png" 2>"$WORK/err" || fail "rsvg-convert: $(cat "$WORK/err")"
+E2E_DIR=$(dirname "$0") python3 - "$counts/plot.svg" "$counts/plot.png" <<'EOF' || fail "the rendered picture with the counts"
+import os, sys
+import xml.etree.ElementTree as ET
+sys.path.insert(0, os.environ["E2E_DIR"])
+from png_pixels import read_png
+
+SVG = "{http://www.w3.org/2000/svg}"
+svg = ET.parse(sys.argv[1]).getroot()
+w, h, pixel = read_png(sys.argv[2])
+cells = {r.get("id"): r for r in svg.iter(SVG + "rect") if r.get("id")}
+problems = []
+def fill(cell):
+    colour = cells[cell].get("fill")
+    return tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
+def near(seen, colour):
+    return all(abs(s - e) <= 2 for s, e in zip(seen, colour))
+dots = [c for c in svg.iter(SVG + "circle") if c.get("class") == "few"]
+if len(dots) != 6 + 1:
+    problems.append(f"{len(dots)} dots, not those of Examplea solitaria's 6 cells and the legend's")
+for test in range(1, 7):
+    cell = f"cell-3-{test}"
+    x, y = int(cells[cell].get("x")), int(cells[cell].get("y"))
+    dot = next((d for d in dots if x <= float(d.get("cx")) < x + 16 and y <= float(d.get("cy")) < y + 16), None)
+    if dot is None:
+        problems.append(f"{cell}: no dot")
+        continue
+    cx, cy, r = int(float(dot.get("cx"))), int(float(dot.get("cy"))), int(float(dot.get("r")))
+    if not near(pixel(cx, cy), (255, 255, 255)):
+        problems.append(f"{cell}: the dot's middle is {pixel(cx, cy)}, not white")
+    # Seen on any shade: its white middle on a dark one, its black ring on a light one.
+    contrast = max(sum(abs(a - b) for a, b in zip(pixel(px, cy), fill(cell))) for px in (cx, cx - r))
+    if contrast < 240:
+        problems.append(f"{cell}: the dot stands out from the shade by {contrast} only")
+    for corner in [(x + 2, y + 12), (x + 2, y + 2), (x + 12, y + 12)]:
+        if not near(pixel(*corner), fill(cell)):
+            problems.append(f"{cell}: {pixel(*corner)} at {corner}, not its shade {fill(cell)}")
+x1, y1 = int(cells["cell-1-1"].get("x")), int(cells["cell-1-1"].get("y"))
+if not near(pixel(x1 + 11, y1 + 3), fill("cell-1-1")):
+    problems.append("cell-1-1, of nine strains, is marked")
+legend = [t for t in svg.iter(SVG + "text") if t.text == "fewer than 5 strains tested"]
+if len(legend) != 1 or float(legend[0].get("x")) + 7 * len(legend[0].text) > w:
+    problems.append("the legend's text of the dot is missing or lies beyond the picture")
 for problem in problems:
     print("FAIL:", problem, file=sys.stderr)
 sys.exit(1 if problems else 0)
