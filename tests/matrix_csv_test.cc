@@ -149,7 +149,13 @@ TEST(CsvReaderTest, AStreamOfOneEndlessLineIsReadThroughToTheNext) {
 }
 
 TEST(CsvReaderTest, AStreamHandedOutInPiecesOfAnySizeReadsAsTheWholeText) {
+  // A field of the longest text in two-byte characters, and one character
+  // more: each piece's bytes counted as characters, not as bytes.
+  std::string accents;
+  for (std::size_t i = 0; i < kLongestCsvField; ++i) accents += "\xc3\xa9";
   const std::string texts[] = {
+      "a," + accents + "\nok\n",
+      "a," + accents + "\xc3\xa9,b\nok\n",
       "a,b\r\nc,d\r\n",
       "a,b\rc,d\r",
       "a,\r\n\"b\",\r\n,\"\"\r\n",  // a field ending a piece after its comma

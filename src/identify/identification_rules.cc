@@ -1,22 +1,26 @@
 #include "identify/identification_rules.h"
 
-namespace korvid {
+#include <string_view>
 
-bool conflictsWithBestSpecies(char result, int16_t percent) {
-  return (result == '+' && percent < kPositiveConflictBelow) ||
-         (result == '-' && percent > kNegativeConflictAbove);
-}
+namespace korvid {
 
 std::vector<ConflictingTest> conflictingTests(const PercentView& matrix, const TestResults& results,
                                               int species) {
   std::vector<ConflictingTest> conflicts;
-  for (int test = 1; test <= matrix.testCount; ++test) {
-    const int16_t percent = matrix.at(species, test);
-    const char result = results.at(test);
-    if (conflictsWithBestSpecies(result, percent))
-      conflicts.push_back({test, result, static_cast<float>(percent) / 100.0F});
-  }
+  findConflictingTests(matrix, results, species, conflicts);
   return conflicts;
+}
+
+void findConflictingTests(const PercentView& matrix, const TestResults& results, int species,
+                          std::vector<ConflictingTest>& conflicts) {
+  conflicts.clear();
+  const int16_t* row = matrix.row(species);
+  const std::string_view codes = results.codes();
+  for (std::size_t test = 0; test < static_cast<std::size_t>(matrix.testCount); ++test) {
+    if (conflictsWithBestSpecies(codes[test], row[test]))
+      conflicts.push_back(
+          {static_cast<int>(test) + 1, codes[test], static_cast<float>(row[test]) / 100.0F});
+  }
 }
 
 int percentDifference(const PercentView& matrix, int first, int second, int test) {

@@ -23,7 +23,12 @@ constexpr bool isDone(char result) { return result == '+' || result == '-'; }
 // images); "0" never does.
 inline constexpr int16_t kPositiveConflictBelow = 26;
 inline constexpr int16_t kNegativeConflictAbove = 75;
-bool conflictsWithBestSpecies(char result, int16_t percent);
+constexpr bool conflictsWithBestSpecies(char result, int16_t percent) {
+  // Both sides worked out, no branch between them: the results come in no
+  // order a processor could guess.
+  return ((result == '+') & (percent < kPositiveConflictBelow)) |
+         ((result == '-') & (percent > kNegativeConflictAbove));
+}
 
 struct ConflictingTest {
   int test;
@@ -34,6 +39,9 @@ struct ConflictingTest {
 // species.
 std::vector<ConflictingTest> conflictingTests(const PercentView& matrix, const TestResults& results,
                                               int species);
+// The same into `conflicts`, emptied first, its storage kept.
+void findConflictingTests(const PercentView& matrix, const TestResults& results, int species,
+                          std::vector<ConflictingTest>& conflicts);
 
 // Percentage points by which two species must differ (more than this, either
 // way) for a test to separate them.

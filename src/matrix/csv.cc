@@ -39,6 +39,28 @@ void keepFieldByte(std::string& field, std::size_t& characters, char c) {
   if (characters <= kLongestCsvField) field += c;
 }
 
+// Whether the text holds a comma, a double quote or a line break.
+bool holdsFieldBreak(std::string_view text) {
+  for (char c : text)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
+// keepFieldByte for each of the bytes.
+void keepFieldBytes(std::string& field, std::size_t& characters, std::string_view bytes) {
+  if (characters + bytes.size() > kLongestCsvField) {
+    for (char c : bytes) keepFieldByte(field, characters, c);
+    return;
+  }
+  // Each byte is at most one character: all are kept.
+  for (char c : bytes) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  field += bytes;
+}
+
+// Whether a byte ends the plain bytes of a field not enclosed in double
+// quotes: its end (a comma or a line end), or a double quote.
+constexpr bool endsPlainBytes(char c) { return c == ',' || c == '\r' || c == '\n' || c == '"'; }
+
 }  // namespace
 
 std::optional<std::string_view> wideEncoding(std::string_view text) {
@@ -153,12 +175,16 @@ std::optional<CsvRecord> CsvReader::next() {
       std::string error;
       if (!readQuotedField(field, characters, error)) return malformed(error);
     } else {
-      while (!atEnd() && peek() != ',' && !atLineEnd()) {
-        if (peek() == '"')
-          return malformed("a double quote inside a field that is not enclosed in double quotes");
-        keepFieldByte(field, characters, peek());
-        ++position_;
+      // The field's bytes, taken as many at a time as are buffered.
+      while (!atEnd()) {
+        std::size_t end = position_;
+        while (end < text_.size() && !endsPlainBytes(text_[end])) ++end;
+        keepFieldBytes(field, characters, text_.substr(position_, end - position_));
+        position_ = end;
+        if (position_ < text_.size()) break;
       }
+      if (!atEnd() && peek() == '"')
+        return malformed("a double quote inside a field that is not enclosed in double quotes");
     }
     if (characters > kLongestCsvField && record.error.empty()) {
       // The fields before it are kept, as for any fault; the rest of the line
@@ -190,8 +216,8 @@ std::vector<CsvRecord> readCsv(std::string_view text) {
 }
 
 std::string csvField(std::string_view text) {
-  bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  bool quoted =
+      holdsFieldBreak(text) || (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quoted) return std::string(text);
   std::string field = "\"";
   for (char c : text) {
@@ -214,7 +240,7 @@ std::string spreadsheetText(std::string_view cell) {
 void appendCsvCell(std::string& row, std::string_view text) {
   const bool apostrophe = needsApostrophe(text);
   const bool quoted =
-      text.find_first_of(",\"\r\n") != std::string_view::npos ||
+      holdsFieldBreak(text) ||
       (!text.empty() && ((!apostrophe && text.front() == ' ') || text.back() == ' '));
   if (quoted) row += '"';
   if (apostrophe) row += '\'';

@@ -116,27 +116,38 @@ bool nearlyEqual(double a, double b) {
   return std::abs(a - b) <= kLikelihoodRounding * std::max(a, b);
 }
 
-// What a percentage k adds to the typicality's product and sums, for "-"
-// (index 0) and "+" (index 1): the factor (100 - k) or k over the larger
-// of k and 100 - k, the same double as that division gives, and the whole
-// numbers (y - k)^2, k(100 - k) and k(100 - k)(100 - 2k)^2.
+// What a percentage k adds to the typicality's product and sums for a
+// result "-", "+" or "0" (kResultKinds): the factor (100 - k) or k over
+// the larger of k and 100 - k, the same double as that division gives,
+// and the whole numbers (y - k)^2, k(100 - k) and k(100 - k)(100 - 2k)^2;
+// a test not done multiplies by 1 (exactly) and adds 0.
+enum ResultKind { kNegative, kPositive, kNotDone, kResultKinds };
+// Looked up, not branched on: '+', '-' and '0' are 0, 2 and 5 past '+'.
+constexpr ResultKind kKindPastPlus[8] = {kPositive, kNotDone, kNegative, kNotDone,
+                                         kNotDone,  kNotDone, kNotDone,  kNotDone};
+constexpr ResultKind kindOf(char result) {
+  return kKindPastPlus[static_cast<unsigned char>(result - '+') & 7U];
+}
 struct PercentTerms {
-  double modalFactor[2];
-  std::int64_t squares[2];
-  std::int64_t spread;
-  std::int64_t spreadVariance;
+  double modalFactor[kResultKinds];
+  std::int64_t squares[kResultKinds];
+  std::int64_t spread[kResultKinds];
+  std::int64_t spreadVariance[kResultKinds];
 };
 const std::array<PercentTerms, 101> kPercentTerms = [] {
   std::array<PercentTerms, 101> terms{};
   for (std::int64_t k = 0; k <= 100; ++k) {
     PercentTerms& term = terms[static_cast<std::size_t>(k)];
     const std::int64_t modal = std::max(k, 100 - k);
-    term.modalFactor[0] = static_cast<double>(100 - k) / static_cast<double>(modal);
-    term.modalFactor[1] = static_cast<double>(k) / static_cast<double>(modal);
-    term.squares[0] = k * k;
-    term.squares[1] = (100 - k) * (100 - k);
-    term.spread = k * (100 - k);
-    term.spreadVariance = k * (100 - k) * (100 - 2 * k) * (100 - 2 * k);
+    term.modalFactor[kNegative] = static_cast<double>(100 - k) / static_cast<double>(modal);
+    term.modalFactor[kPositive] = static_cast<double>(k) / static_cast<double>(modal);
+    term.modalFactor[kNotDone] = 1.0;
+    term.squares[kNegative] = k * k;
+    term.squares[kPositive] = (100 - k) * (100 - k);
+    for (ResultKind done : {kNegative, kPositive}) {
+      term.spread[done] = k * (100 - k);
+      term.spreadVariance[done] = k * (100 - k) * (100 - 2 * k) * (100 - 2 * k);
+    }
   }
   return terms;
 }();
@@ -154,16 +165,16 @@ Typicality typicality(const PercentView& matrix, const TestResults& results, int
   std::int64_t spreadVariance = 0;
   const int16_t* row = matrix.row(species);
   const std::string_view codes = results.codes();
+  // Without a branch on the results, which come in no order a processor
+  // could guess.
   for (std::size_t test = 0; test < static_cast<std::size_t>(matrix.testCount); ++test) {
-    const char result = codes[test];
-    if (!isDone(result)) continue;
+    const ResultKind kind = kindOf(codes[test]);
     const PercentTerms& terms = kPercentTerms[static_cast<std::size_t>(row[test])];
-    const bool positive = result == '+';
-    ++typical.testsDone;
-    typical.modalLikelihoodFraction *= terms.modalFactor[positive];
-    squares += terms.squares[positive];
-    spread += terms.spread;
-    spreadVariance += terms.spreadVariance;
+    typical.testsDone += kind != kNotDone ? 1 : 0;
+    typical.modalLikelihoodFraction *= terms.modalFactor[kind];
+    squares += terms.squares[kind];
+    spread += terms.spread[kind];
+    spreadVariance += terms.spreadVariance[kind];
   }
   if (typical.testsDone == 0) return typical;
   typical.distance = std::sqrt(static_cast<double>(squares) / typical.testsDone) / 100.0;
@@ -212,10 +223,25 @@ void findTestsToDoNext(const PercentView& matrix, const TestResults& results,
   std::vector<const int16_t*>& rows = work.rows;
   shortlist.clear();
   rows.clear();
-  for (std::size_t index = 0; index < speciesScores.size(); ++index) {
-    if (speciesScores[index] >= shortlistScore) {
-      shortlist.push_back(static_cast<int>(index) + 1);
-      rows.push_back(matrix.row(shortlist.back()));
+  // Runs of species none of which comes near the score are passed over at
+  // once, by a comparison that the compiler makes for many at a time; its
+  // score lies a float's step below the exact one, so that it passes over
+  // no species that the exact comparison keeps.
+  const float nearScore = std::nextafter(static_cast<float>(shortlistScore), 0.0F);
+  constexpr std::size_t kRun = 16;
+  for (std::size_t start = 0; start < speciesScores.size(); start += kRun) {
+    const std::size_t end = std::min(start + kRun, speciesScores.size());
+    if (end - start == kRun) {
+      int near = 0;
+      for (std::size_t index = start; index < end; ++index)
+        near |= speciesScores[index] >= nearScore ? 1 : 0;
+      if (near == 0) continue;
+    }
+    for (std::size_t index = start; index < end; ++index) {
+      if (speciesScores[index] >= shortlistScore) {
+        shortlist.push_back(static_cast<int>(index) + 1);
+        rows.push_back(matrix.row(shortlist.back()));
+      }
     }
   }
   // Each species' product in test order, the species side by side: their

@@ -190,6 +190,7 @@ struct IsolateWorkspace {
   CandidateList candidates;
   SpeciesScores scores;
   StatisticsCells statistics;
+  std::vector<ConflictingTest> conflicts;
   std::string cell;
 };
 
@@ -254,8 +255,8 @@ void writeIsolateRows(const IdentificationBatch& batch, IsolateWorkspace& work,
       appendNumberField(rows, candidates.score(rank), 1, 3);
       rows += ',';
       if (rank == 1) {
-        writeConflicts(conflictingTests(matrix, isolate.results, species), batch.utf8Tests,
-                       work.cell);
+        findConflictingTests(matrix, isolate.results, species, work.conflicts);
+        writeConflicts(work.conflicts, batch.utf8Tests, work.cell);
         appendCsvCell(rows, work.cell);
       }
       endRow(rank);
