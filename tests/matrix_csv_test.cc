@@ -166,7 +166,7 @@ TEST(CsvReaderTest, AStreamHandedOutInPiecesOfAnySizeReadsAsTheWholeText) {
   };
   for (const std::string& text : texts) {
     std::vector<CsvRecord> whole = readCsv(text);
-    for (std::size_t piece = 1; piece <= 4; ++piece) {
+    for (std::size_t piece : {1, 2, 3, 4, 1000}) {
       PiecewiseInput input(text, piece);
       std::istream in(&input);
       CsvReader reader(in);
@@ -180,6 +180,61 @@ TEST(CsvReaderTest, AStreamHandedOutInPiecesOfAnySizeReadsAsTheWholeText) {
       EXPECT_FALSE(reader.next()) << text << " in pieces of " << piece;
     }
   }
+}
+
+// A field's end found wherever it stands among the bytes around it: after
+// fields of every length up to past two words of eight, each way a field
+// can end, after plain and two-byte characters.
+TEST(CsvReaderTest, AFieldEndsAtItsFirstCommaQuoteOrLineEndWhereverItStands) {
+  for (const std::string unit : {"x", "\xc3\xa9"}) {
+    for (std::size_t length = 0; length <= 17; ++length) {
+      std::string field;
+      for (std::size_t i = 0; i < length; ++i) field += unit;
+      const struct {
+        std::string text;
+        Fields fields;
+        std::string error;
+      } cases[] = {
+          {field + ",b\n", {field, "b"}, ""},
+          {field + "\r\nb\n", {field}, ""},
+          {field + "\rb\n", {field}, ""},
+          {field + "\nb,c\n", {field}, ""},
+          {"a," + field, {"a", field}, ""},
+          {"p" + field + "\"q\n",
+           {},
+           "a double quote inside a field that is not enclosed in double quotes"},
+      };
+      for (const auto& c : cases) {
+        std::vector<CsvRecord> records = readCsv(c.text);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records[0].error, c.error) << length;
+        if (c.error.empty()) {
+          EXPECT_EQ(records[0].fields, c.fields) << length;
+        }
+      }
+    }
+  }
+}
+
+// One record read into again and again holds each time what a record of
+// its own would: no field, line or fault of the record before.
+TEST(CsvReaderTest, ARecordReadIntoAgainHoldsNothingOfTheOneBefore) {
+  std::string manyColumns = "m";
+  for (std::size_t i = 0; i < kMostCsvFields + 2; ++i) manyColumns += ",+";
+  const std::string text = "a,b,c\r\nd\r\n\"e\"x,f\r\n\r\ng,\"h\"\r\n" + manyColumns + "\r\nlong," +
+                           std::string(kLongestCsvField + 1, 'z') + ",after\r\nlast,\"open";
+  const std::vector<CsvRecord> expected = readCsv(text);
+  ASSERT_EQ(expected.size(), 8u);
+  CsvReader reader(text);
+  CsvRecord record;
+  for (const CsvRecord& each : expected) {
+    ASSERT_TRUE(reader.next(record));
+    EXPECT_EQ(record.fields, each.fields) << each.line;
+    EXPECT_EQ(record.line, each.line);
+    EXPECT_EQ(record.error, each.error) << each.line;
+  }
+  EXPECT_FALSE(reader.next(record));
+  EXPECT_EQ(record.line, expected.back().line);  // left as it was
 }
 
 TEST(CsvReaderTest, ReadsAStreamNoFurtherThanTheRecordItReturns) {
@@ -265,7 +320,7 @@ TEST(SpreadsheetCellTest, TextThatCouldBeAFormulaGetsAnApostropheAndReadsBackThe
 // A cell appended to a row is the field of the spreadsheet cell, where
 // both the apostrophe and the quotes are needed too.
 TEST(CsvCellTest, AppendsTheFieldOfTheSpreadsheetCell) {
-  const std::string texts[] = {"plain",   "a,b",    "=a,b",    "=x ",  " =x", "-\"q\"",
+  const std::string texts[] = {"plain",   "a,b",     "=a,b",    "=x ",   " =x", "-\"q\"",
                                "@\nline", " padded", "padded ", "-0.47", "'=x", ""};
   for (const std::string& text : texts) {
     std::string row = "before,";

@@ -23,6 +23,8 @@ class TestResults {
  public:
   TestResults() : codes_(kTestCapacity, '0') {}
   explicit TestResults(int testCount) : codes_(static_cast<std::size_t>(testCount), '0') {}
+  // As TestResults(testCount), its storage kept.
+  void clear(int testCount) { codes_.assign(static_cast<std::size_t>(testCount), '0'); }
   char at(int test) const { return numbered(codes_, test); }
   void set(int test, char code) { numbered(codes_, test) = code; }
   // Result t is codes()[t - 1].

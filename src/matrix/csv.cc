@@ -1,6 +1,9 @@
 #include "matrix/csv.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <utility>
@@ -24,11 +27,18 @@ bool isNumber(std::string_view text) {
 // Whether a spreadsheet could take the text for a formula, or it starts
 // with apostrophes before such text (which spreadsheetText would shorten).
 bool needsApostrophe(std::string_view text) {
-  std::size_t start = text.find_first_not_of('\'');
-  if (start == text.npos) return false;
-  std::string_view rest = text.substr(start);
-  return std::string_view("=+-@\t\r").find(rest.front()) != std::string_view::npos &&
-         !isNumber(rest);
+  std::size_t start = 0;
+  while (start < text.size() && text[start] == '\'') ++start;
+  if (start == text.size()) return false;
+  switch (text[start]) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r': return !isNumber(text.substr(start));
+    default: return false;
+  }
 }
 
 // Appends a byte of a field while the field holds at most kLongestCsvField
@@ -46,6 +56,61 @@ bool holdsFieldBreak(std::string_view text) {
   return false;
 }
 
+// Eight bytes at a time, as one 64-bit word whose lowest byte is the first
+// (on a machine that stores the lowest byte first; others take the bytes
+// one by one).
+constexpr bool kWordsByByte = std::endian::native == std::endian::little;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+std::uint64_t wordAt(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The high bit of the first byte of the word that equals `byte`, and maybe
+// of later ones; none where no byte does.
+constexpr std::uint64_t bytesEqual(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t zeroWhereEqual = word ^ (kEveryByte * byte);
+  return (zeroWhereEqual - kEveryByte) & ~zeroWhereEqual & kHighBits;
+}
+
+// Whether a byte ends the plain bytes of a field not enclosed in double
+// quotes: its end (a comma or a line end), or a double quote.
+constexpr bool endsPlainBytes(char c) { return c == ',' || c == '\r' || c == '\n' || c == '"'; }
+
+// The place of the first byte from `from` on that endsPlainBytes, or the
+// text's end.
+std::size_t plainBytesEnd(std::string_view text, std::size_t from) {
+  if constexpr (kWordsByByte) {
+    for (; from + 8 <= text.size(); from += 8) {
+      const std::uint64_t word = wordAt(text.data() + from);
+      const std::uint64_t ends = bytesEqual(word, ',') | bytesEqual(word, '"') |
+                                 bytesEqual(word, '\r') | bytesEqual(word, '\n');
+      if (ends != 0) return from + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+    }
+  }
+  while (from < text.size() && !endsPlainBytes(text[from])) ++from;
+  return from;
+}
+
+// The characters of UTF-8 bytes: the bytes that do not continue one.
+std::size_t charactersOf(std::string_view bytes) {
+  std::size_t characters = bytes.size();
+  std::size_t i = 0;
+  if constexpr (kWordsByByte) {
+    // A continuing byte has its high bit set and the next one clear.
+    for (; i + 8 <= bytes.size(); i += 8) {
+      const std::uint64_t word = wordAt(bytes.data() + i);
+      characters -= static_cast<std::size_t>(std::popcount(word & ~(word << 1) & kHighBits));
+    }
+  }
+  for (; i < bytes.size(); ++i)
+    characters -= (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 ? 1 : 0;
+  return characters;
+}
+
 // keepFieldByte for each of the bytes.
 void keepFieldBytes(std::string& field, std::size_t& characters, std::string_view bytes) {
   if (characters + bytes.size() > kLongestCsvField) {
@@ -53,13 +118,9 @@ void keepFieldBytes(std::string& field, std::size_t& characters, std::string_vie
     return;
   }
   // Each byte is at most one character: all are kept.
-  for (char c : bytes) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  characters += charactersOf(bytes);
   field += bytes;
 }
-
-// Whether a byte ends the plain bytes of a field not enclosed in double
-// quotes: its end (a comma or a line end), or a double quote.
-constexpr bool endsPlainBytes(char c) { return c == ',' || c == '\r' || c == '\n' || c == '"'; }
 
 }  // namespace
 
@@ -158,17 +219,34 @@ bool CsvReader::readQuotedField(std::string& field, std::size_t& characters, std
 }
 
 std::optional<CsvRecord> CsvReader::next() {
-  if (atEnd()) return std::nullopt;
   CsvRecord record;
+  if (!next(record)) return std::nullopt;
+  return record;
+}
+
+bool CsvReader::next(CsvRecord& record) {
+  if (atEnd()) return false;
   record.line = line_;
+  record.error.clear();
   std::size_t fieldCount = 0;
+  // The fields are read into the record's own strings, the first
+  // kMostCsvFields of them; the rest into one that is not kept.
+  auto fieldAt = [&](std::size_t index) -> std::string& {
+    std::string& field = index >= kMostCsvFields        ? unkeptField_
+                         : index < record.fields.size() ? record.fields[index]
+                                                        : record.fields.emplace_back();
+    field.clear();
+    return field;
+  };
+  auto kept = [&] { return std::min(fieldCount, kMostCsvFields); };
   auto malformed = [&](std::string error) {
     if (record.error.empty()) record.error = std::move(error);
+    record.fields.resize(kept());
     skipRestOfLine();
-    return std::move(record);
+    return true;
   };
   while (true) {
-    std::string field;
+    std::string& field = fieldAt(fieldCount);
     std::size_t characters = 0;
     if (!atEnd() &&
         peek() == '"') {  // a comma at the end of what is read leaves nothing to peek at
@@ -177,8 +255,7 @@ std::optional<CsvRecord> CsvReader::next() {
     } else {
       // The field's bytes, taken as many at a time as are buffered.
       while (!atEnd()) {
-        std::size_t end = position_;
-        while (end < text_.size() && !endsPlainBytes(text_[end])) ++end;
+        const std::size_t end = plainBytesEnd(text_, position_);
         keepFieldBytes(field, characters, text_.substr(position_, end - position_));
         position_ = end;
         if (position_ < text_.size()) break;
@@ -193,18 +270,15 @@ std::optional<CsvRecord> CsvReader::next() {
                        std::to_string(characters) + " characters, more than the " +
                        std::to_string(kLongestCsvField) + " a cell may hold");
     }
-    if (++fieldCount <= kMostCsvFields) {
-      record.fields.push_back(std::move(field));
-    } else if (record.error.empty()) {
+    if (++fieldCount > kMostCsvFields && record.error.empty())
       record.error = "more than " + std::to_string(kMostCsvFields) + " columns";
-    }
-    if (atEnd()) return record;
-    if (peek() == ',') {
+    if (!atEnd() && peek() == ',') {
       ++position_;
       continue;
     }
-    consumeLineEnd();
-    return record;
+    record.fields.resize(kept());
+    if (!atEnd()) consumeLineEnd();
+    return true;
   }
 }
 

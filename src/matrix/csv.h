@@ -48,6 +48,9 @@ class CsvReader {
   // very end of the text does not start another record. After a malformed
   // record, reading resumes at the start of the next line.
   std::optional<CsvRecord> next();
+  // The same into `record`, whose storage is kept: false at the end of the
+  // text, the record as it was.
+  bool next(CsvRecord& record);
 
   // wideEncoding of the text's first bytes; before the first record.
   std::optional<std::string_view> wideEncoding();
@@ -76,6 +79,7 @@ class CsvReader {
   std::string_view text_;  // the whole text, or chunk_
   std::size_t position_ = 0;
   int line_ = 1;
+  std::string unkeptField_;  // a field past the most a record keeps
 };
 
 // "UTF-16" or "UTF-32" for a text in one of them, which the reader cannot

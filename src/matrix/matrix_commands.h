@@ -203,6 +203,10 @@ struct IsolateRow {
 IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount,
                            std::span<const std::size_t> columnOfTest = {},
                            std::size_t leadingColumns = 1);
+// The same into `row`, whose storage is kept.
+void parseIsolateRow(const std::vector<std::string>& fields, int testCount,
+                     std::span<const std::size_t> columnOfTest, std::size_t leadingColumns,
+                     IsolateRow& row);
 
 struct IdentificationBatch;
 

@@ -93,7 +93,15 @@ void writeConflicts(const std::vector<ConflictingTest>& conflicts,
 IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount,
                            std::span<const std::size_t> columnOfTest, std::size_t leadingColumns) {
   IsolateRow row;
-  row.results = TestResults(testCount);
+  parseIsolateRow(fields, testCount, columnOfTest, leadingColumns, row);
+  return row;
+}
+
+void parseIsolateRow(const std::vector<std::string>& fields, int testCount,
+                     std::span<const std::size_t> columnOfTest, std::size_t leadingColumns,
+                     IsolateRow& row) {
+  row.results.clear(testCount);
+  row.error.clear();
   std::size_t tests = static_cast<std::size_t>(testCount);
   row.designation = spreadsheetText(fields.front());  // written back as it was read
   if (fields.size() == tests + leadingColumns) {
@@ -102,36 +110,35 @@ IsolateRow parseIsolateRow(const std::vector<std::string>& fields, int testCount
       const std::string& cell = fields[column];
       if (cell.size() != 1 || !isResultCode(cell[0])) {
         row.error = "column " + std::to_string(column + 1) + ": " + resultFault(cell);
-        return row;
+        return;
       }
       row.results.set(static_cast<int>(t), cell[0]);
     }
-    return row;
+    return;
   }
-  const std::string columnName = "column " + std::to_string(leadingColumns + 1);
+  auto columnName = [&] { return "column " + std::to_string(leadingColumns + 1); };
   if (fields.size() == leadingColumns + 1) {
     const std::string& column = fields[leadingColumns];
     if (column.size() != tests) {
-      row.error = columnName + " holds " + std::to_string(column.size()) + " characters; the " +
+      row.error = columnName() + " holds " + std::to_string(column.size()) + " characters; the " +
                   (leadingColumns == 1 ? "group" : "header") + " has " + std::to_string(tests) +
                   " tests";
-      return row;
+      return;
     }
     for (std::size_t t = 1; t <= tests; ++t) {
       if (!isResultCode(column[t - 1])) {
-        row.error = columnName + ", character " + std::to_string(t) + ": " +
+        row.error = columnName() + ", character " + std::to_string(t) + ": " +
                     resultFault(column.substr(t - 1, 1));
-        return row;
+        return;
       }
       row.results.set(static_cast<int>(t), column[t - 1]);
     }
-    return row;
+    return;
   }
   const std::string leading = leadingColumns == 1 ? "a designation" : "a strain, its species";
   row.error = columnsText(fields.size()) + "; a row holds " + leading + " and " +
               std::to_string(tests) + " results, or " + leading + " and one column of " +
               std::to_string(tests) + " results";
-  return row;
 }
 
 namespace {
@@ -192,6 +199,7 @@ struct IsolateWorkspace {
   StatisticsCells statistics;
   std::vector<ConflictingTest> conflicts;
   std::string cell;
+  IsolateRow isolate;  // the row being identified
 };
 
 // What every isolate of a batch is identified against, read only while the
@@ -294,7 +302,8 @@ void identifyBlock(const IdentificationBatch& batch, std::span<const std::size_t
     if (!record.error.empty()) {
       entry.malformed = record.error;
     } else if (record.fields.size() != 1 || !record.fields.front().empty()) {  // not empty
-      IsolateRow isolate = parseIsolateRow(record.fields, batch.matrix.testCount, columnOfTest);
+      IsolateRow& isolate = work.isolate;
+      parseIsolateRow(record.fields, batch.matrix.testCount, columnOfTest, 1, isolate);
       if (!isolate.error.empty()) {
         entry.malformed = isolate.error;
       } else {
