@@ -167,6 +167,19 @@ TEST(ParseMatrixCsvTest, TheWarningOfA0OrA100NamesTheGroupOnlyOfAGroupsFile) {
   }
 }
 
+// A species name too long for the diagnosis' row is worth a warning only
+// in a group's file: nothing prints a diagnosis of a matrix file read on
+// its own.
+TEST(ParseMatrixCsvTest, ANameTooLongForTheDiagnosisIsWarnedOfOnlyInAGroupsFile) {
+  const std::string csv =
+      "species,T1,T2\r\nS1,10,90\r\nS2,50,50\r\n" + std::string(50, 'L') + ",1,99\r\n";
+  EXPECT_TRUE(hasFinding(parseMatrixCsv(csv, smallGroup().row).warnings,
+                         {4, 1, "the name has 50 characters: the diagnosis prints its score"}));
+  ImportedMatrix matrixFile = parseMatrixCsv(csv);
+  EXPECT_TRUE(matrixFile.errors.empty());
+  EXPECT_TRUE(matrixFile.warnings.empty()) << matrixFile.warnings.front().message;
+}
+
 struct ImportFixture {
   TempDir dir;
   std::filesystem::path csv = dir.path() / "in.csv";

@@ -31,10 +31,10 @@ struct Cp437Text {
 };
 Cp437Text utf8ToCp437(std::string_view utf8);
 
-// A cell's text for a message: between double quotes, each control
-// character (C0, DEL, C1) written as its code point, e.g. <U+000A>, and each
-// byte that is not UTF-8 as <0xFF>, so that the message shows what the cell
-// holds and nothing in it acts on the terminal. A cell of more than
+// A cell's text for a message: between double quotes, made visible as a
+// path is (visibleText: a control character as its code point, e.g.
+// <U+000A>, a byte that is not UTF-8 as <0xFF>), so that the message shows
+// what the cell holds and nothing in it acts on the terminal. A cell of more than
 // kLongestQuote characters (a byte that is not UTF-8 counts as one) is
 // quoted that far, followed by ... and its length, e.g. "xx..." (40000
 // characters): the message fits on a screen, escapes and all.

@@ -167,7 +167,8 @@ class MatrixCsvParser {
     if (std::optional<std::string> species =
             name(row, 1, record.fields.front(), speciesSeen_, "the species")) {
       into_.matrix.speciesNames.push_back(*species);
-      if (species->size() > kLongestNameBesideScore)
+      // Only korvid's diagnosis of a group prints the name beside its score.
+      if (group_ && species->size() > kLongestNameBesideScore)
         warn(row, 1,
              "the name has " + std::to_string(species->size()) +
                  " characters: the diagnosis prints its score on the next row");
