@@ -10,12 +10,13 @@ beside identify, and identify --matrix on a matrix far larger than any group.
    and validate together take at most 3 times as long as identify (a
    leave-one-out that rebuilt the whole matrix per strain would take
    hundreds of times as long).
-2. `identify --matrix` on one thread (`--jobs 1`) on 2,000 isolates against
-   a 463 x 23 and a 2,000 x 100 matrix, both in every round: the time per
-   isolate and matrix cell, of the whole run and beyond a run with the
-   first isolate alone (the start and the matrix's load left out). Goal,
-   for both: the large matrix's at most 1.5 times the small one's (the work
-   grows linearly with the cells).
+2. `identify --matrix` on one thread (`--jobs 1`) against a 463 x 23 and a
+   2,000 x 100 matrix, both in every round, on as many isolates as make
+   4 x 10^8 isolate cells (37,562 and 2,000): the time per isolate and matrix
+   cell, of the whole run and beyond a run with the first isolate alone (the
+   start and the matrix's load left out). Goal, for both: the large
+   matrix's at most 1.5 times the small one's (the work grows linearly with
+   the cells).
 
 Each figure is the median of ROUNDS runs, each ratio the median of the
 rounds' ratios. A missed goal is named on standard error and the script
@@ -32,7 +33,10 @@ import subprocess
 import sys
 import time
 
-ISOLATES = 2000
+# Isolates times matrix cells in each batch: 2,000 isolates of the large
+# matrix, 37,562 of the small one, so that both runs are long enough to time
+# on a busy machine.
+ISOLATE_CELLS = 2000 * 2000 * 100
 SHARES = [(1, 461), (10, 25), (50, 209), (90, 17), (99, 288)]  # per mille
 
 
@@ -124,21 +128,22 @@ def main():
         write_matrix(matrix, rows)
         batch = os.path.join(args.work, f"isolates-{name}.csv")
         one = os.path.join(args.work, f"isolate-{name}.csv")
+        isolates = round(ISOLATE_CELLS / (species * tests))
         with open(batch, "w", newline="") as f, open(one, "w", newline="") as first:
-            for k in range(ISOLATES):
+            for k in range(isolates):
                 line = f"I{k},{results_of(rows[rng.randrange(species)], rng)}\r\n"
                 f.write(line)
                 if k == 0:
                     first.write(line)
         command = [tool, "identify", "--jobs", "1", "--matrix", matrix]
-        runs[name] = (species * tests, command, batch, one)
+        runs[name] = (isolates, species * tests, command, batch, one)
     rounds = []
     for _ in range(args.rounds):
         figures = {}
-        for name, (cells, command, batch, one) in runs.items():
+        for name, (isolates, cells, command, batch, one) in runs.items():
             whole = timed(command, batch)
             alone = timed(command, one)
-            figures[name] = (whole / (ISOLATES * cells), (whole - alone) / ((ISOLATES - 1) * cells))
+            figures[name] = (whole / (isolates * cells), (whole - alone) / ((isolates - 1) * cells))
         rounds.append(figures)
     per_cell = {name: statistics.median(r[name][0] for r in rounds) for name in runs}
     per_cell_beyond_first = {name: statistics.median(r[name][1] for r in rounds) for name in runs}
@@ -147,8 +152,9 @@ def main():
 
     print(f"9,260 strains of 463 species, 23 tests: build {build:.3f} s, validate {validate:.3f} s, "
           f"identify --matrix {identify:.3f} s; (build + validate) / identify = {ratio:.2f} (goal: at most 3)")
-    print(f"identify --matrix --jobs 1, 2,000 isolates: {per_cell['463x23'] * 1e9:.2f} ns per isolate and cell "
-          f"on 463 x 23, {per_cell['2000x100'] * 1e9:.2f} on 2,000 x 100; ratio {growth:.2f} (goal: at most 1.5)")
+    print(f"identify --matrix --jobs 1: {per_cell['463x23'] * 1e9:.2f} ns per isolate and cell on 463 x 23 "
+          f"({runs['463x23'][0]:,} isolates), {per_cell['2000x100'] * 1e9:.2f} on 2,000 x 100 "
+          f"({runs['2000x100'][0]:,}); ratio {growth:.2f} (goal: at most 1.5)")
     print(f"  beyond the first isolate (start and load left out): "
           f"{per_cell_beyond_first['463x23'] * 1e9:.2f} and {per_cell_beyond_first['2000x100'] * 1e9:.2f} ns; "
           f"ratio {growth_beyond_first:.2f} (goal: at most 1.5)")
