@@ -14,12 +14,13 @@ namespace korvid {
 //     order of the scores never changes: the species with the largest raw
 //     score M has a largest score in every state of the scan, and the one
 //     with the lowest, m >= 0, a lowest.
-// (b) x - 4 and x + 4 are multiples of the unit in the last place of x (4 is
-//     one below 2^24), so a step is exact unless its result's magnitude lies
-//     in a wider binade than x's: a step down is exact from x >= 2 (within
-//     2..8 the difference of two floats within a factor 2 of each other,
-//     above 8 a result in x's binade or the one below), a step up from
-//     x <= -2. A step back to a value the score has had is exact too.
+// (b) x - 4 and x + 4 are multiples of the unit in the last place of x (for
+//     x below 2^24, 4 is one), so a step is exact unless its result's
+//     magnitude lies in a wider binade than x's: a step down is exact from
+//     x >= 2 (within 2..8 the difference of two floats within a factor 2 of
+//     each other, above 8 a result in x's binade or the one below), a step
+//     up from x <= -2. A step back to a value the score has had is exact
+//     too.
 //
 // A step down needs a score above 80, so the largest above 80; a step up a
 // score below -80, so the lowest below -80. With m >= 0 no step up comes
