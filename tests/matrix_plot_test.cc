@@ -173,21 +173,28 @@ TEST(MatrixPlotSvgTest, LongNamesAreCutInThePictureAndWholeInTheirTooltips) {
 // written by their codes.
 TEST(PlotCommandTest, TheTitleNamesTheMatrixFileAsGiven) {
   TempDir dir;
+  const std::string d = dir.path().string() + "/";
   const std::string matrix = "species,T1,T2,T3\r\nAlpha,90,50,20\r\nBeta,10,50,10\r\n";
+  const std::string words = ": 2 species by 3 tests, similar species together";
+  std::string umlauts;
+  for (int i = 0; i < 70; ++i) umlauts += "\xC3\xA4";
+  // Cut after 59 characters, the directory's among them.
+  std::string kept = d;
+  for (std::size_t i = d.size(); i < kLongestPlotLabel - 1; ++i) kept += "\xC3\xA4";
   struct Case {
     std::string file;
-    std::string title;
+    std::string title;  // the element's text
   } cases[] = {
-      {"M\xC3\xA4trix.csv", "M\xC3\xA4trix.csv"},
-      {"m\x1b[2J\n.csv", "m&lt;U+001B&gt;[2J&lt;U+000A&gt;.csv"},
+      {"M\xC3\xA4trix.csv", d + "M\xC3\xA4trix.csv" + words},
+      {"m\x1b[2J\n.csv", d + "m&lt;U+001B&gt;[2J&lt;U+000A&gt;.csv" + words},
+      {umlauts + ".csv",
+       kept + "\xE2\x80\xA6" + words + "<title>" + d + umlauts + ".csv" + words + "</title>"},
   };
   for (const Case& c : cases) {
     dir.write(c.file, matrix);
     ToolRun run = runTool({"plot", "--matrix", (dir.path() / c.file).string()});
     EXPECT_EQ(run.status, kToolSuccess) << run.err;
-    EXPECT_NE(run.out.find("font-weight=\"bold\">" + dir.path().string() + "/" + c.title +
-                           ": 2 species by 3 tests, similar species together</text>"),
-              std::string::npos)
+    EXPECT_NE(run.out.find("font-weight=\"bold\">" + c.title + "</text>"), std::string::npos)
         << run.out;
   }
 }

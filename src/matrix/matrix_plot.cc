@@ -66,11 +66,12 @@ std::string speciesLabel(const GroupMatrix& matrix, int species) {
 
 constexpr std::string_view kEllipsis = "\u2026";
 
+bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 // The characters of UTF-8 text: its bytes that begin one.
 std::size_t characterCount(std::string_view utf8) {
-  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  }));
+  return utf8.size() -
+         static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), isContinuationByte));
 }
 
 // UTF-8 text whole up to kLongestPlotLabel characters; a longer one cut to
@@ -78,9 +79,10 @@ std::size_t characterCount(std::string_view utf8) {
 std::string boundedText(std::string_view utf8) {
   if (characterCount(utf8) <= kLongestPlotLabel) return std::string(utf8);
   std::size_t end = 0;
-  for (std::size_t kept = 0; kept < kLongestPlotLabel - 1; ++kept) do
-      ++end;
-    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80);
+  for (std::size_t kept = 0; kept < kLongestPlotLabel - 1; ++kept) {
+    ++end;  // past the character's first byte, then past the bytes that continue it
+    while (end < utf8.size() && isContinuationByte(utf8[end])) ++end;
+  }
   return std::string(utf8.substr(0, end)) + std::string(kEllipsis);
 }
 
