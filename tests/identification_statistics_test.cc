@@ -11,6 +11,7 @@
 
 #include "identify/scoring.h"
 #include "identify_fixture.h"
+#include "matrix/csv.h"
 #include "platform/number_field.h"
 
 namespace korvid {
@@ -161,7 +162,16 @@ std::vector<std::vector<std::string>> columnsOf(const PercentRows& percent,
     fillStatisticsCells(database->percentView(), isolate, candidates, scores.normalised(), rank,
                         limits, names, cells);
     std::vector<std::string> row;
-    for (const StatisticsColumn& column : kStatisticsColumns) row.push_back(cells.*column.cell);
+    for (const StatisticsColumn& column : kStatisticsColumns) {
+      const std::string& cell = cells.*column.cell;
+      // A plain cell is written as it is: it must be what the cell's checks write.
+      std::string checked;
+      appendCsvCell(checked, cell);
+      if (column.plain) {
+        EXPECT_EQ(cell, checked) << column.heading;
+      }
+      row.push_back(cell);
+    }
     return row;
   };
   std::vector<std::vector<std::string>> rows;

@@ -218,7 +218,11 @@ void findTestsToDoNext(const PercentView& matrix, const TestResults& results,
 
   // The species whose score leaves them a chance of the top: the others'
   // likelihoods are never taken.
-  const double shortlistScore = bestScore / 100.0 * topCandidateMargin(matrix.testCount);
+  if (work.marginTests != matrix.testCount) {
+    work.marginTests = matrix.testCount;
+    work.margin = topCandidateMargin(matrix.testCount);
+  }
+  const double shortlistScore = bestScore / 100.0 * work.margin;
   std::vector<int>& shortlist = work.shortlist;
   std::vector<const int16_t*>& rows = work.rows;
   shortlist.clear();
@@ -322,9 +326,15 @@ void findTestsToDoNext(const PercentView& matrix, const TestResults& results,
     change = std::round(change * 2.0 * 1e12) / 1e12;
     if (change > 0.0) work.tests.push_back({static_cast<int>(test) + 1, change});
   }
-  std::stable_sort(work.tests.begin(), work.tests.end(), [](const NextTest& a, const NextTest& b) {
-    return a.expectedChange > b.expectedChange;
-  });
+  // Largest first, equal ones in test order: an insertion sort, stable and
+  // without the buffer std::stable_sort asks for, of at most the tests.
+  std::vector<NextTest>& tests = work.tests;
+  for (std::size_t i = 1; i < tests.size(); ++i) {
+    const NextTest next = tests[i];
+    std::size_t j = i;
+    for (; j > 0 && tests[j - 1].expectedChange < next.expectedChange; --j) tests[j] = tests[j - 1];
+    tests[j] = next;
+  }
   if (work.tests.size() > static_cast<std::size_t>(most))
     work.tests.resize(static_cast<std::size_t>(most));
 }

@@ -85,6 +85,8 @@ std::vector<NextTest> testsToDoNext(const PercentView& matrix, const TestResults
 // isolate to isolate, so that once it has held the largest top nothing is
 // allocated for them.
 struct NextTestsWork {
+  int marginTests = 0;  // the test count of the shortlist's margin
+  double margin = 0.0;
   std::vector<int> shortlist;  // the species that may be in the top, in order
   std::vector<const int16_t*> rows;
   std::vector<double> likelihoods;
@@ -105,17 +107,21 @@ struct StatisticsCells {
   NextTestsWork nextTestsWork;  // the cells' working space, kept with them
 };
 
-// The columns after identify's own, in their order: heading and cell.
+// The columns after identify's own, in their order: heading and cell, and
+// whether the cell is plain: a number ("inf" among them) or the verdict's
+// words, which a spreadsheet reads as written, so that the cell needs
+// neither quotes nor an apostrophe and is written as it is.
 struct StatisticsColumn {
   std::string_view heading;
   std::string StatisticsCells::*cell;
+  bool plain;
 };
 inline constexpr StatisticsColumn kStatisticsColumns[] = {
-    {"modal likelihood fraction", &StatisticsCells::modalLikelihoodFraction},
-    {"taxonomic distance", &StatisticsCells::taxonomicDistance},
-    {"standard deviate", &StatisticsCells::standardDeviate},
-    {"verdict", &StatisticsCells::verdict},
-    {"tests to do next", &StatisticsCells::testsToDoNext},
+    {"modal likelihood fraction", &StatisticsCells::modalLikelihoodFraction, true},
+    {"taxonomic distance", &StatisticsCells::taxonomicDistance, true},
+    {"standard deviate", &StatisticsCells::standardDeviate, true},
+    {"verdict", &StatisticsCells::verdict, true},
+    {"tests to do next", &StatisticsCells::testsToDoNext, false},  // the group's test names
 };
 
 // The cells of the candidate in row `rank` of the isolate's list and

@@ -235,7 +235,10 @@ void writeIsolateRows(const IdentificationBatch& batch, IsolateWorkspace& work,
                         batch.limits, batch.utf8Tests, work.statistics);
     for (const StatisticsColumn& column : kStatisticsColumns) {
       rows += ',';
-      appendCsvCell(rows, work.statistics.*column.cell);
+      if (column.plain)
+        rows += work.statistics.*column.cell;
+      else
+        appendCsvCell(rows, work.statistics.*column.cell);
     }
     rows += "\r\n";
   };
