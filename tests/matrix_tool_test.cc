@@ -121,6 +121,37 @@ TEST(MatrixToolTest, MessagesNameAPathWithItsControlCharactersVisible) {
   }
 }
 
+// The smallest matrices and strain records are counted in the singular
+// where there is one: "1 test", "1 strain", "1 pair".
+TEST(MatrixToolTest, ACountOfOneIsWrittenInTheSingular) {
+  TempDir dir;
+  dir.write("one.csv", "species,T1\r\nOnly,70\r\n");
+  dir.write("two.csv", "species,T1,T2\r\nA,10,50\r\nB,90,50\r\n");
+  dir.write("strain.csv", "strain,species,T1\r\nS1,Only,+\r\n");
+  const std::string one = (dir.path() / "one.csv").string();
+  const std::string two = (dir.path() / "two.csv").string();
+  const std::string strain = (dir.path() / "strain.csv").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string text;
+  } cases[] = {
+      {{"evaluate", "--matrix", one}, one + ": 1 species, 1 test\n"},
+      {{"evaluate", "--matrix", one}, " over all 0 pairs of species, "},
+      {{"evaluate", "--matrix", two}, two + ": 2 species, 2 tests\n"},
+      {{"evaluate", "--matrix", two}, " over all 1 pair of species, "},
+      {{"check", "--matrix", one}, "  read: 1 species, 1 test, 1 value, 0 not known"},
+      {{"check", "--matrix", two}, "  read: 2 species, 2 tests, 4 values, 0 not known"},
+      {{"plot", "--matrix", one}, ": 1 species by 1 test, similar species together"},
+      {{"validate", strain}, strain + ": 1 strain of 1 species, 1 test, against the matrix"},
+      {{"validate", strain, "--matrix", one}, strain + ": 1 strain of 1 species against " + one},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = runTool(c.arguments);
+    EXPECT_NE(run.out.find(c.text), std::string::npos)
+        << c.arguments.front() << " " << c.arguments.back() << ": " << run.out << run.err;
+  }
+}
+
 TEST(MatrixToolTest, WrongArgumentsEndWithStatus2AndAHint) {
   TempDir dir;
   dir.write("file.txt", "");

@@ -268,9 +268,9 @@ int checkMatrixFile(const std::filesystem::path& matrixFile, const std::string& 
     for (const std::vector<bool>& row : imported.notKnown)
       notKnown += static_cast<std::size_t>(std::count(row.begin(), row.end(), true));
     streams.out << "  read: " << matrix.speciesNames.size() << " species, "
-                << matrix.testNames.size() << " tests, "
-                << matrix.speciesNames.size() * matrix.testNames.size() << " values, " << notKnown
-                << " not known (" << kNotKnownCell << ")\n";
+                << counted(matrix.testNames.size(), "test") << ", "
+                << counted(matrix.speciesNames.size() * matrix.testNames.size(), "value") << ", "
+                << notKnown << " not known (" << kNotKnownCell << ")\n";
     serves = !holdsCertainty(matrix);
     file = matrixFileOf(matrixFile, std::move(imported));
   }

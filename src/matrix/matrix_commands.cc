@@ -565,6 +565,10 @@ void reportFailure(std::ostream& err, std::string_view message) {
   err << "korvid-matrix: " << message << "\n";
 }
 
+std::string counted(std::size_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 int cannotRun(std::ostream& err, std::string_view message) {
   reportFailure(err, message);
   return kToolCannotRun;

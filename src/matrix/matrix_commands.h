@@ -40,6 +40,10 @@ void reportFailure(std::ostream& err, std::string_view message);
 // reportFailure, then kToolCannotRun for the command to return.
 int cannotRun(std::ostream& err, std::string_view message);
 
+// A count and a noun that takes an s in the plural: "1 test", "2 tests",
+// "0 tests".
+std::string counted(std::size_t count, std::string_view noun);
+
 struct ToolStreams {
   std::istream& in;
   std::ostream& out;

@@ -222,8 +222,8 @@ int reportEvaluation(const std::string& title, const PercentView& percent,
                      const VerdictLimits& limits, std::ostream& out,
                      const CountsFile* counts = nullptr) {
   MatrixEvaluation evaluation = evaluateMatrix(percent, limits);
-  out << title << ": " << matrix.speciesNames.size() << " species, " << matrix.testNames.size()
-      << " tests\n";
+  out << title << ": " << matrix.speciesNames.size() << " species, "
+      << counted(matrix.testNames.size(), "test") << "\n";
   if (!evidence.empty()) out << evidence << "\n";
   printPatterns(evaluation, matrix, out);
   bool everyAcceptable = printMisidentified(evaluation, matrix, limits, out);

@@ -293,7 +293,8 @@ std::string matrixPlotSvg(const PercentView& percent, const GroupMatrix& matrix,
     legendWidth += 16 + kPlotCell + 6 + static_cast<int>(kFewLegendText.size()) * kCharWidth;
   PictureTitle heading;
   heading.name(title).words(": " + std::to_string(speciesCount) + " species by " +
-                            std::to_string(testCount) + " tests, similar species together");
+                            counted(static_cast<std::size_t>(testCount), "test") +
+                            ", similar species together");
   int headingWidth = heading.width();
   int width = std::max({gridRight, kMargin + legendWidth, kMargin + headingWidth}) + kMargin;
   int height = legendTop + kLegendHeight + kMargin;

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "matrix/matrix_commands.h"
 #include "platform/cp437.h"
 #include "platform/numbering.h"
 
@@ -100,9 +101,9 @@ void printSeparationReport(const PercentView& percent, const GroupMatrix& matrix
                            std::string_view notKnownValues, std::ostream& out) {
   int speciesCount = percent.speciesCount;
   out << "\nTests by separation value, best first: the mean difference over all "
-      << speciesCount * (speciesCount - 1) / 2
-      << " pairs of species, and the pairs the test separates by more than "
-      << kSeparatingDifference << " points:\n";
+      << counted(static_cast<std::size_t>(speciesCount * (speciesCount - 1) / 2), "pair")
+      << " of species, and the pairs the test separates by more than " << kSeparatingDifference
+      << " points:\n";
   out << "      #   mean  pairs  test\n";
   for (const TestSeparation& separation : testSeparations(percent))
     out << std::setw(7) << separation.test << std::setw(7) << fixed(separation.meanDifference, 1)

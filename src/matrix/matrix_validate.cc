@@ -152,11 +152,11 @@ template <typename Title>
 Title& putTitle(const Validation& validation, Title& title) {
   title.words("Validation of ")
       .name(validation.strainFile.native())
-      .words(": " + std::to_string(validation.strainCount) + " strains of " +
+      .words(": " + counted(validation.strainCount, "strain") + " of " +
              std::to_string(validation.speciesCount) + " species");
   if (validation.matrixFile.empty())
-    return title.words(", " + std::to_string(validation.testCount) +
-                       " tests, against the matrix built from them");
+    return title.words(", " + counted(static_cast<std::size_t>(validation.testCount), "test") +
+                       ", against the matrix built from them");
   return title.words(" against ").name(validation.matrixFile.native());
 }
 
