@@ -121,6 +121,29 @@ TEST(MatrixToolTest, MessagesNameAPathWithItsControlCharactersVisible) {
   }
 }
 
+// An argument quoted in a usage error cannot drive the terminal either.
+TEST(MatrixToolTest, AnArgumentQuotedInAUsageErrorShowsItsControlCharacters) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"ex\x1b[2Jport"}, "no command 'ex<U+001B>[2Jport'"},
+      {{"help", "ex\nport"}, "no command 'ex<U+000A>port'"},
+      {{"export", "--fast\x07"}, "unknown option '--fast<U+0007>'"},
+      {{"identify", "2", "--accept\r"}, "unknown option '--accept<U+000D>'"},
+      {{"identify", "2", "--accept", "0.9\x1b"}, "--accept: '0.9<U+001B>' is not"},
+      {{"identify", "2", "--max-deviate", "\x1b"}, "--max-deviate: '<U+001B>' is not"},
+      {{"identify", "2", "--jobs", "4\n"}, "--jobs: '4<U+000A>' is not"},
+      {{"export", "MYC\x1b"}, "no organism group 'MYC<U+001B>' ("},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = runTool(c.arguments);
+    EXPECT_EQ(run.status, kToolCannotRun);
+    EXPECT_NE(run.err.find("korvid-matrix: " + c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find_first_of("\x1b\r\x07"), std::string::npos) << run.err;
+  }
+}
+
 // The smallest matrices and strain records are counted in the singular
 // where there is one: "1 test", "1 strain", "1 pair".
 TEST(MatrixToolTest, ACountOfOneIsWrittenInTheSingular) {

@@ -413,7 +413,8 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
         return kToolSuccess;
       }
       const Command* command = findCommand(arguments[1]);
-      if (!command) return usageError(streams.err, "no command '" + arguments[1] + "'");
+      if (!command)
+        return usageError(streams.err, "no command '" + visibleText(arguments[1]) + "'");
       printCommandHelp(*command, streams.out);
       return kToolSuccess;
     }
@@ -425,7 +426,7 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     return kToolSuccess;
   }
   const Command* command = findCommand(name);
-  if (!command) return usageError(streams.err, "no command '" + name + "'");
+  if (!command) return usageError(streams.err, "no command '" + visibleText(name) + "'");
 
   std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
   if (std::any_of(rest.begin(), rest.end(), isHelpOption)) {
@@ -443,7 +444,8 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     std::string_view name = std::string_view(argument).substr(0, argument.find('='));
     auto option = std::find(command->options.begin(), command->options.end(), name);
     if (option == command->options.end())
-      return usageError(streams.err, "unknown option '" + argument + "'", command->name);
+      return usageError(streams.err, "unknown option '" + visibleText(argument) + "'",
+                        command->name);
     if (name == kCsvOption) {  // the one option without a value
       if (name.size() < argument.size())
         return usageError(streams.err, "option '--csv' takes no value", command->name);
@@ -455,7 +457,8 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     else if (i + 1 < rest.size())
       options[*option] = rest[++i];
     else
-      return usageError(streams.err, "option '" + argument + "' needs a value", command->name);
+      return usageError(streams.err, "option '" + visibleText(argument) + "' needs a value",
+                        command->name);
   }
   for (std::string_view fileOption : {"-o", "--counts"})
     if (auto file = options.find(fileOption); file != options.end() && file->second.empty())
@@ -465,17 +468,19 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
   if (auto level = options.find("--accept"); level != options.end()) {
     std::optional<double> value = parseNumber(level->second);
     if (!value || *value <= 0.0 || *value > 1.0)
-      return usageError(streams.err,
-                        "--accept: '" + level->second + "' is not a number above 0 and at most 1",
-                        command->name);
+      return usageError(
+          streams.err,
+          "--accept: '" + visibleText(level->second) + "' is not a number above 0 and at most 1",
+          command->name);
     limits.acceptLevel = *value;
   }
   if (auto deviate = options.find("--max-deviate"); deviate != options.end()) {
     std::optional<double> value = parseNumber(deviate->second);
     if (!value || *value < 0.0)
-      return usageError(streams.err,
-                        "--max-deviate: '" + deviate->second + "' is not a number of 0 or more",
-                        command->name);
+      return usageError(
+          streams.err,
+          "--max-deviate: '" + visibleText(deviate->second) + "' is not a number of 0 or more",
+          command->name);
     limits.maxDeviate = *value;
   }
   int jobs = std::clamp(streams.usableCores, 1, kMostJobs);
@@ -483,8 +488,8 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     std::optional<int> value = parseJobs(given->second);
     if (!value)
       return usageError(streams.err,
-                        "--jobs: '" + given->second + "' is not a whole number from 1 to " +
-                            std::to_string(kMostJobs),
+                        "--jobs: '" + visibleText(given->second) +
+                            "' is not a whole number from 1 to " + std::to_string(kMostJobs),
                         command->name);
     jobs = *value;
   }
@@ -534,9 +539,10 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     if (std::optional<OrganismGroup> number = parseGroup(operands.front()))
       group = builtInGroup(*number);
     if (!group)
-      return usageError(streams.err,
-                        "no organism group '" + operands.front() + "' (" + groupChoices() + ")",
-                        command->name);
+      return usageError(
+          streams.err,
+          "no organism group '" + visibleText(operands.front()) + "' (" + groupChoices() + ")",
+          command->name);
   }
   std::size_t directoryArgument = command->most - 1;
   std::filesystem::path directoryPath =
