@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 
 #include "console/program_lines.h"
 #include "identify/candidate_ranking.h"
@@ -60,9 +59,9 @@ int laneGroups(int speciesCount) { return paddedSpecies(speciesCount) / kLanes; 
 // has one, as species by species.
 void rawScores(const PackedKernels& kernels, const PercentView& matrix, std::string_view results,
                SpeciesScores& scores) {
-  const std::shared_ptr<const TermColumns> terms = termColumnsOf(matrix);
+  const TermColumns& terms = termColumnsOf(matrix, scores.terms);
   float* padded = scores.padded.data();
-  bool scorable = selectDoneColumns(*terms, results, matrix.testCount, scores.done);
+  bool scorable = selectDoneColumns(terms, results, matrix.testCount, scores.done);
   const int replaced = matrix.replacedSpecies;
   if (replaced != 0)
     scorable = scorable && everyTermHasLogarithm(matrix.replacedRow, results, matrix.testCount);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/kept_for_matrix.h"
 #include "database/percent_view.h"
 #include "database/reference_database.h"
 #include "identify/packed_variants.h"
@@ -14,15 +15,19 @@
 
 namespace korvid {
 
+struct TermColumns;
+
 // What a scoring works in and leaves behind: every species' normalised
 // score, in species order (the candidate list keeps only the candidates').
 // Kept by its caller from isolate to isolate, so that scoring allocates
-// nothing once it has scored a matrix of the size; used by one thread at a
-// time.
+// nothing once it has scored a matrix of the size, and asks the columns
+// kept for a matrix of their keeper only when the matrix changes; used by
+// one thread at a time.
 struct SpeciesScores {
   PackedColumn<float> padded;       // raw, shifted, then normalised; whole lane groups
   std::vector<const double*> done;  // the term columns of the tests done
   int speciesCount = 0;
+  HeldForMatrix<TermColumns> terms;  // the columns of the matrix last scored
 
   // Species s's score is normalised()[s - 1], of the last scoring.
   std::span<const float> normalised() const {

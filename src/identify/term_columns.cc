@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "database/kept_for_matrix.h"
 #include "identify/identification_rules.h"
 #include "platform/numbering.h"
 
@@ -31,8 +30,8 @@ void makeTermColumns(const PercentView& matrix, TermColumns& columns) {
   }
 }
 
-std::shared_ptr<const TermColumns> termColumnsOf(const PercentView& matrix) {
-  return keptForMatrix(matrix, makeTermColumns);
+const TermColumns& termColumnsOf(const PercentView& matrix, HeldForMatrix<TermColumns>& held) {
+  return held.of(matrix, makeTermColumns);
 }
 
 bool selectDoneColumns(const TermColumns& columns, std::string_view results, int testCount,

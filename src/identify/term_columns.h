@@ -6,10 +6,10 @@
 #define KORVID_IDENTIFY_TERM_COLUMNS_H_
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "database/kept_for_matrix.h"
 #include "database/percent_view.h"
 #include "identify/packed_variants.h"
 #include "platform/numbering.h"
@@ -35,8 +35,9 @@ struct TermColumns {
 void makeTermColumns(const PercentView& matrix, TermColumns& columns);
 
 // The columns of the matrix as kept for it (keptForMatrix): made at the
-// first call for the matrix and then shared, read only, by every thread.
-std::shared_ptr<const TermColumns> termColumnsOf(const PercentView& matrix);
+// first call for the matrix and then shared, read only, by every thread;
+// held in `held`, the calling thread's, until it asks for another matrix.
+const TermColumns& termColumnsOf(const PercentView& matrix, HeldForMatrix<TermColumns>& held);
 
 // The columns of the tests done ("+" or "-"), in test order, into `done`;
 // whether every term in them has a logarithm.
