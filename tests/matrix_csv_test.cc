@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <istream>
+#include <random>
 
 #include "piecewise_input.h"
 
@@ -245,6 +246,125 @@ TEST(CsvReaderTest, ReadsAStreamNoFurtherThanTheRecordItReturns) {
   EXPECT_EQ(input.delivered(), 10u);  // through the CR LF that ends the record
   ASSERT_TRUE(reader.next());
   EXPECT_FALSE(reader.next());
+}
+
+// The records of a stream cut into parts, each part read on its own as a
+// thread reads it and each long record read by the stream's reader: the
+// records that reading the whole text gives, in order, lines and faults
+// included.
+std::vector<CsvRecord> recordsOfParts(const std::string& text, std::size_t piece,
+                                      std::size_t mostBytes, std::size_t mostRecords) {
+  PiecewiseInput input(text, piece);
+  std::istream in(&input);
+  CsvReader reader(in);
+  std::vector<CsvRecord> records;
+  for (;;) {
+    std::string part;
+    const int firstLine = reader.line();
+    std::size_t count = 0;
+    const CsvReader::PartEnd end = reader.nextPart(part, mostBytes, mostRecords, count);
+    CsvReader partReader = CsvReader::ofPart(part, firstLine);
+    std::size_t read = 0;
+    for (; std::optional<CsvRecord> record = partReader.next(); ++read)
+      records.push_back(std::move(*record));
+    EXPECT_EQ(read, count) << "a part of " << text.substr(0, 60);
+    EXPECT_LE(count, mostRecords);
+    if (end == CsvReader::PartEnd::longRecord) {
+      std::optional<CsvRecord> record = reader.next();
+      EXPECT_TRUE(record) << "no long record in " << text.substr(0, 60);
+      if (record) records.push_back(std::move(*record));
+    }
+    if (end == CsvReader::PartEnd::end) return records;
+  }
+}
+
+void expectSameRecords(const std::vector<CsvRecord>& read, const std::vector<CsvRecord>& whole,
+                       const std::string& how) {
+  ASSERT_EQ(read.size(), whole.size()) << how;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_EQ(read[i].fields, whole[i].fields) << how << ", record " << i + 1;
+    EXPECT_EQ(read[i].line, whole[i].line) << how << ", record " << i + 1;
+    EXPECT_EQ(read[i].error, whole[i].error) << how << ", record " << i + 1;
+  }
+}
+
+TEST(CsvReaderTest, PartsCutFromAStreamReadAsTheWholeText) {
+  const std::string longest(kLongestCsvField, 'x');
+  const std::string beyondPart(kLongestPartRecord + 10, 'y');
+  const std::string texts[] = {
+      "a,b\r\nc,d\r\n",
+      "a,b\rc,d\re\nf",
+      "\r\n\n\r\r\n,\r\n",
+      "a,\r\n\"b\",\r\n,\"\"\r\n",
+      "\"x \"\"y\"\"\",\"two\r\nlines\"\r\"three\rlines\",z\n",
+      "\xEF\xBB\xBFspecies,T1\r\n\xEF\xBB\xBFkept\r\n",
+      "ab\"c,d\r\n\"ab\"c,d\rok\n,\"open\r\nnever\r\n",
+      "a,\"b\"c,\"d\r\ne\"\r\nf\r\n",  // a fault ends the record at its line end
+      // A field past its bound ends its record at its line end, a quote after it or not.
+      "a," + longest + "x,\"b\r\nc\",d\r\nok\r\n",
+      "a,\"" + longest + "x\r\n\",\"b\r\nc\"\r\nok\r\n",
+      // Records longer than a part may hold, read by the stream's reader.
+      beyondPart + "\r\nok\r\n" + beyondPart,
+      "\"" + beyondPart + "\r\n\",\"q\"\r\nok\r\n\"" + beyondPart,
+  };
+  struct Limits {
+    std::size_t bytes, records;
+  } limits[] = {{1, 1}, {1 << 15, 2}, {7, 1000}, {1 << 15, 512}};
+  for (const std::string& text : texts) {
+    const std::vector<CsvRecord> whole = readCsv(text);
+    for (std::size_t piece : {1, 2, 3, 5, 4096, 1 << 20}) {
+      for (const Limits& limit : limits) {
+        if (text.size() > 1000 && piece < 4096) continue;  // a long text byte by byte is slow
+        std::string how = text.substr(0, 60) + " in pieces of " + std::to_string(piece) +
+                          ", parts of " + std::to_string(limit.records);
+        expectSameRecords(recordsOfParts(text, piece, limit.bytes, limit.records), whole, how);
+      }
+    }
+  }
+}
+
+// Texts drawn from the bytes that decide where records end, read whole
+// and in parts: each record is the same.
+TEST(CsvReaderTest, SeededTextsOfQuotesCommasAndLineEndsReadInPartsAsWhole) {
+  std::mt19937 random(4180);
+  const std::string alphabet[] = {"a", ",", "\"", "\r", "\n", "\r\n", "\xc3\xa9", "\"\""};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::size_t length = random() % 24;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % std::size(alphabet)];
+    const std::vector<CsvRecord> whole = readCsv(text);
+    for (std::size_t piece : {1, 2, 1 << 20})
+      for (std::size_t records : {1, 3})
+        expectSameRecords(recordsOfParts(text, piece, 4, records), whole,
+                          "\"" + text + "\" in pieces of " + std::to_string(piece));
+  }
+}
+
+// A part ends where the stream holds nothing ready, once before each wait,
+// so that the records read so far can be answered: here at each piece's
+// end, with the records whole at that point.
+TEST(CsvReaderTest, APartEndsWhereTheStreamPauses) {
+  PiecewiseInput input("a,1\r\nb,2\r\nc,\"3\r\n3\"\r\nd,4\r", 7);
+  std::istream in(&input);
+  CsvReader reader(in);
+  struct Expected {
+    CsvReader::PartEnd end;
+    std::string part;
+    std::size_t delivered;
+  } expected[] = {
+      {CsvReader::PartEnd::pause, "a,1\r\n", 7},
+      {CsvReader::PartEnd::pause, "b,2\r\n", 14},  // not the quoted field begun
+      {CsvReader::PartEnd::pause, "c,\"3\r\n3\"\r\n", 21},
+      {CsvReader::PartEnd::pause, "", 24},  // an LF may follow the CR
+      {CsvReader::PartEnd::end, "d,4\r", 24},
+  };
+  for (const Expected& e : expected) {
+    std::string part;
+    std::size_t records = 0;
+    EXPECT_EQ(reader.nextPart(part, 1 << 15, 512, records), e.end) << e.part;
+    EXPECT_EQ(part, e.part);
+    EXPECT_EQ(input.delivered(), e.delivered) << e.part;
+  }
 }
 
 TEST(CsvWriterTest, QuotesOnlyWhereTheFieldNeedsItAndReadsBackTheSame) {

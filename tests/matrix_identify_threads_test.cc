@@ -4,11 +4,16 @@
 // too, which reports any data race on what the threads share.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <istream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "matrix/ordered_jobs.h"
@@ -66,6 +71,13 @@ std::string seededBatch(int rows) {
       case 2: text += "\r\n"; break;
       case 3: text += "\"quoted\" after,"; break;
       case 4: designation = "\"two\r\nlines " + designation + "\""; break;
+      case 5:
+        // Rarely, a designation past a cell's bound: one longer than a part
+        // of the input holds, read whole by the reading thread.
+        if (random() % 10 == 0)
+          designation = random() % 2 ? std::string(70'000, 'L') + designation
+                                     : "\"\r\n" + std::string(70'000, 'L') + designation + "\"";
+        break;
       default: break;
     }
     text += designation + "," + results + "\r\n";
@@ -83,84 +95,258 @@ ToolRun identifyOn(const SeededGroup& fixture, std::istream& in, int jobs) {
   return run;
 }
 
-TEST(IdentifyThreadsTest, ManyJobsWriteWhatOneJobWritesByteForByte) {
-  SeededGroup fixture;
-  const std::string batch = seededBatch(3000);
-  std::istringstream oneJobInput(batch);
-  const ToolRun oneJob = identifyOn(fixture, oneJobInput, 1);
+// The batch's output on one thread, read whole: what every other way of
+// reading it must write. Made once for all the cases run together.
+const ToolRun& oneJobRun(const SeededGroup& fixture, const std::string& batch) {
+  static const ToolRun run = [&] {
+    std::istringstream in(batch);
+    return identifyOn(fixture, in, 1);
+  }();
+  return run;
+}
+
+// A count of jobs, and the input read whole or in pieces that leave the
+// reader waiting (each pause closes a block) at every `piece` bytes.
+struct JobsCase {
+  int jobs;
+  std::size_t piece;  // 0: the whole text at once
+};
+
+void PrintTo(const JobsCase& c, std::ostream* out) {
+  *out << c.jobs << " jobs, pieces of " << c.piece;
+}
+
+class ManyJobsTest : public testing::TestWithParam<JobsCase> {};
+
+TEST_P(ManyJobsTest, WriteWhatOneJobWritesByteForByte) {
+  static const SeededGroup fixture;
+  static const std::string batch = seededBatch(12'000);
+  const ToolRun& oneJob = oneJobRun(fixture, batch);
   // The batch holds every kind of row: identified, malformed, failed both ways.
   ASSERT_EQ(oneJob.status, kToolFindings) << oneJob.err;
   EXPECT_NE(oneJob.out.find("\r\nI1,"), std::string::npos);
   EXPECT_NE(oneJob.out.find("\r\n\"two\r\nlines I"), std::string::npos);
   for (const char* report :
        {"is not +, - or 0; row skipped", "holds 11 characters", "text after the closing double quote",
-        "Illegal function call in line 940", "Input past end of file"})
+        "Illegal function call in line 940", "Input past end of file",
+        "column 1 holds 70006 characters"})
     EXPECT_NE(oneJob.err.find(report), std::string::npos) << report;
 
-  // Read whole, or in pieces that leave the reader waiting (each pause
-  // closes a block) at every 1000 bytes.
-  struct Case {
-    int jobs;
-    std::size_t piece;  // 0: the whole text at once
-  } cases[] = {{1, 1000}, {2, 0}, {4, 0}, {4, 1000}, {7, 333}, {16, 0}};
-  for (const Case& c : cases) {
-    std::istringstream whole(batch);
-    PiecewiseInput pieces(batch, c.piece);
-    std::istream piecewise(&pieces);
-    ToolRun run = identifyOn(fixture, c.piece == 0 ? static_cast<std::istream&>(whole) : piecewise,
-                             c.jobs);
-    EXPECT_EQ(run.status, oneJob.status) << c.jobs;
-    EXPECT_TRUE(run.out == oneJob.out) << c.jobs << " jobs, pieces of " << c.piece;
-    EXPECT_EQ(run.err, oneJob.err) << c.jobs << " jobs, pieces of " << c.piece;
-  }
+  const JobsCase c = GetParam();
+  std::istringstream whole(batch);
+  PiecewiseInput pieces(batch, c.piece);
+  std::istream piecewise(&pieces);
+  ToolRun run =
+      identifyOn(fixture, c.piece == 0 ? static_cast<std::istream&>(whole) : piecewise, c.jobs);
+  EXPECT_EQ(run.status, oneJob.status);
+  EXPECT_TRUE(run.out == oneJob.out);
+  EXPECT_EQ(run.err, oneJob.err);
 }
 
-// Every row read is answered before the reader waits for more, whatever
-// block it stands in: when the second piece is asked for, the first
-// piece's isolates are on the output.
-TEST(IdentifyThreadsTest, RowsReadAreAnsweredBeforeTheReaderWaits) {
+// Each case a test of its own, so that the slow runs under ThreadSanitizer
+// can run side by side.
+INSTANTIATE_TEST_SUITE_P(IdentifyThreadsTest, ManyJobsTest,
+                         testing::Values(JobsCase{1, 1000}, JobsCase{2, 0}, JobsCase{4, 0},
+                                         JobsCase{4, 1000}, JobsCase{7, 333}, JobsCase{16, 0}),
+                         [](const testing::TestParamInfo<JobsCase>& info) {
+                           return std::to_string(info.param.jobs) + "Jobs" +
+                                  (info.param.piece == 0
+                                       ? std::string("ReadWhole")
+                                       : "InPiecesOf" + std::to_string(info.param.piece));
+                         });
+
+// An output that the test may watch from its own thread while the tool
+// writes it from any of its threads: what has been flushed, seen as it
+// comes.
+class WatchedOutput : public std::streambuf {
+ public:
+  // Waits up to 20 s for `text` to stand in the output flushed so far.
+  bool flushedHolds(const std::string& text) {
+    std::unique_lock lock(mutex_);
+    return flushedChanged_.wait_for(lock, std::chrono::seconds(20), [&] {
+      return flushed_.find(text) != std::string::npos;
+    });
+  }
+  std::string flushed() {
+    std::lock_guard lock(mutex_);
+    return flushed_;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    std::lock_guard lock(mutex_);
+    written_ += traits_type::to_char_type(c);
+    return c;
+  }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    std::lock_guard lock(mutex_);
+    written_.append(data, static_cast<std::size_t>(size));
+    return size;
+  }
+  int sync() override {
+    std::lock_guard lock(mutex_);
+    flushed_ = written_;
+    flushedChanged_.notify_all();
+    return 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable flushedChanged_;
+  std::string written_;
+  std::string flushed_;
+};
+
+// A pipe is answered as its rows arrive: the rows of a piece are written and
+// flushed while the reader waits for the next piece, whatever block they
+// stand in and whichever thread identifies them, without more input.
+TEST(IdentifyThreadsTest, RowsReadAreAnsweredAndFlushedWithoutMoreInput) {
   SeededGroup fixture;
   const std::string first = "A1,-+-+-+-+-+-+\r\nA2,0++-+-+-+-+-\r\nA3,--+++-------\r\n";
   for (int jobs : {1, 4}) {
-    std::ostringstream out, err;
-    std::string outputAtSecondPiece;
+    WatchedOutput watched;
+    std::ostream out(&watched);
+    std::ostringstream err;
+    bool answeredWhileWaiting = false;
+    std::string flushedBeforeSecondPiece;
     int reads = 0;
     PiecewiseInput pieces(first + "A4,-+++++++++++\r\n", first.size(), [&] {
-      if (++reads == 2) outputAtSecondPiece = out.str();
+      if (++reads != 2) return;
+      answeredWhileWaiting = watched.flushedHolds("\r\nA3,1,");
+      flushedBeforeSecondPiece = watched.flushed();
     });
     std::istream in(&pieces);
     identifyIsolates(fixture.group, DataDirectory(fixture.dir.path()), {in, out, err}, {}, jobs);
-    EXPECT_NE(outputAtSecondPiece.find("\r\nA3,1,"), std::string::npos)
-        << jobs << " jobs: " << outputAtSecondPiece << err.str();
-    EXPECT_EQ(outputAtSecondPiece.find("A4"), std::string::npos) << jobs << " jobs";
-    EXPECT_NE(out.str().find("\r\nA4,1,"), std::string::npos) << jobs << " jobs";
+    EXPECT_TRUE(answeredWhileWaiting) << jobs << " jobs: " << flushedBeforeSecondPiece << err.str();
+    EXPECT_EQ(flushedBeforeSecondPiece.find("A4"), std::string::npos) << jobs << " jobs";
+    EXPECT_NE(watched.flushed().find("\r\nA4,1,"), std::string::npos) << jobs << " jobs";
   }
 }
 
-TEST(OrderedJobsThreadsTest, TasksAreCollectedInTheOrderGivenTheirExceptionsWithThem) {
+// What the tests of OrderedJobs give it: a task number per slot, and the
+// square that running it leaves there.
+struct SquareSlot {
+  int task = -1;
+  int square = -1;
+  bool delivered = true;  // the slot's last task, before it is filled again
+};
+
+TEST(OrderedJobsThreadsTest, TasksAreDeliveredInTheOrderGivenOneAtATime) {
   for (int workers : {0, 1, 5}) {
-    OrderedJobs jobs(workers);
-    std::vector<int> results(40, -1);
-    for (int task = 0; task < 40; ++task) {
-      jobs.submit([&results, task, workers](int worker) {
-        if (worker < 0 || worker >= std::max(workers, 1)) throw std::logic_error("worker");
-        if (task % 7 == 3) throw std::runtime_error(std::to_string(task));
-        results[static_cast<std::size_t>(task)] = task * task;
-      });
-    }
-    for (int task = 0; task < 40; ++task) {
-      ASSERT_EQ(jobs.pending(), static_cast<std::size_t>(40 - task));
-      if (task % 7 == 3) {
-        try {
-          jobs.collectOldest();
-          ADD_FAILURE() << "task " << task << " ended without its exception";
-        } catch (const std::runtime_error& error) {
-          EXPECT_EQ(error.what(), std::to_string(task));
-        }
-      } else {
-        jobs.collectOldest();
-        EXPECT_EQ(results[static_cast<std::size_t>(task)], task * task) << workers;
+    for (std::size_t slots : {1, 3, 10}) {
+      std::vector<SquareSlot> data(slots);
+      std::vector<int> delivered;
+      std::atomic<bool> delivering = false;
+      std::atomic<bool> workerInRange = true;
+      bool overlapping = false;
+      bool reusedUndelivered = false;
+      OrderedJobs jobs(
+          workers, slots,
+          [&](std::size_t slot, int worker) {
+            if (worker < 0 || worker >= std::max(workers, 1)) workerInRange = false;
+            // Uneven work, so that tasks end out of order.
+            const int task = data[slot].task;
+            volatile int spin = 0;
+            for (int i = 0; i < (task * 7919) % 5000; ++i) spin = spin + 1;
+            data[slot].square = task * task;
+          },
+          [&](std::size_t slot) {
+            if (delivering.exchange(true)) overlapping = true;
+            delivered.push_back(data[slot].square);
+            data[slot].delivered = true;
+            delivering = false;
+          });
+      for (int task = 0; task < 200; ++task) {
+        SquareSlot& slot = data[jobs.nextSlot()];
+        if (!slot.delivered) reusedUndelivered = true;
+        slot = {task, -1, false};
+        jobs.submit();
       }
+      jobs.finish();
+      std::vector<int> squares;
+      for (int task = 0; task < 200; ++task) squares.push_back(task * task);
+      EXPECT_EQ(delivered, squares) << workers << " workers, " << slots << " slots";
+      EXPECT_TRUE(workerInRange);
+      EXPECT_FALSE(overlapping);
+      EXPECT_FALSE(reusedUndelivered);
+    }
+  }
+}
+
+// With threads, the tasks are delivered by the threads as they end them,
+// the caller doing nothing more.
+TEST(OrderedJobsThreadsTest, TheThreadsDeliverWithoutTheCaller) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> delivered;
+  std::vector<int> data(8);
+  OrderedJobs jobs(
+      3, data.size(), [&](std::size_t, int) {},
+      [&](std::size_t slot) {
+        std::lock_guard lock(mutex);
+        delivered.push_back(data[slot]);
+        changed.notify_all();
+      });
+  ASSERT_EQ(jobs.workers(), 3);
+  for (int task = 0; task < 8; ++task) {
+    data[jobs.nextSlot()] = task;
+    jobs.submit();
+  }
+  std::unique_lock lock(mutex);
+  EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return delivered.size() == 8; }));
+  EXPECT_EQ(delivered, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  lock.unlock();
+  jobs.finish();
+}
+
+// What ends a task or a delivery is thrown to the caller, and no task is
+// delivered after it: those before it are, in order.
+TEST(OrderedJobsThreadsTest, WhatEndsATaskOrADeliveryIsThrownAndNothingIsDeliveredAfterIt) {
+  struct Case {
+    int failingTask;
+    bool inDelivery;
+  } cases[] = {{23, false}, {31, true}, {0, false}};
+  for (int workers : {0, 1, 5}) {
+    for (const Case& c : cases) {
+      std::mutex mutex;
+      std::vector<int> delivered;
+      std::vector<int> data(4);
+      auto deliveredCount = [&] {
+        std::lock_guard lock(mutex);
+        return delivered.size();
+      };
+      OrderedJobs jobs(
+          workers, data.size(),
+          [&](std::size_t slot, int) {
+            if (c.inDelivery || data[slot] != c.failingTask) return;
+            // Once every task before it is delivered, so that what is
+            // delivered is certain.
+            while (deliveredCount() < static_cast<std::size_t>(c.failingTask))
+              std::this_thread::yield();
+            throw std::runtime_error(std::to_string(data[slot]));
+          },
+          [&](std::size_t slot) {
+            if (c.inDelivery && data[slot] == c.failingTask)
+              throw std::runtime_error(std::to_string(data[slot]));
+            std::lock_guard lock(mutex);
+            delivered.push_back(data[slot]);
+          });
+      std::string thrown;
+      try {
+        for (int task = 0; task < 100; ++task) {
+          data[jobs.nextSlot()] = task;
+          jobs.submit();
+        }
+        jobs.finish();
+      } catch (const std::runtime_error& error) {
+        thrown = error.what();
+      }
+      EXPECT_EQ(thrown, std::to_string(c.failingTask)) << workers << " workers";
+      std::vector<int> before;
+      for (int task = 0; task < c.failingTask; ++task) before.push_back(task);
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(delivered, before) << workers << " workers, task " << c.failingTask;
     }
   }
 }

@@ -149,6 +149,13 @@ CsvReader::CsvReader(std::istream& in, std::function<void()> beforeWaiting)
   skipByteOrderMark();
 }
 
+CsvReader CsvReader::ofPart(std::string_view part, int firstLine) {
+  CsvReader reader;
+  reader.text_ = part;
+  reader.line_ = firstLine;
+  return reader;
+}
+
 void CsvReader::skipByteOrderMark() {
   if (buffered(kByteOrderMark.size()) && text_.substr(position_).starts_with(kByteOrderMark))
     position_ += kByteOrderMark.size();
@@ -156,13 +163,19 @@ void CsvReader::skipByteOrderMark() {
 
 bool CsvReader::buffered(std::size_t count) {
   while (text_.size() - position_ < count) {
-    if (source_ == nullptr) return false;
+    if (source_ == nullptr) {
+      lookedPastEnd_ = true;
+      return false;
+    }
     std::streambuf& input = *source_->rdbuf();
     if (beforeWaiting_ && input.in_avail() <= 0) beforeWaiting_();
     // Waits for one byte, then takes every byte the stream holds already:
     // a row is answered as soon as it has arrived.
-    if (std::char_traits<char>::eq_int_type(input.sgetc(), std::char_traits<char>::eof()))
+    if (std::char_traits<char>::eq_int_type(input.sgetc(), std::char_traits<char>::eof())) {
+      lookedPastEnd_ = true;
       return false;
+    }
+    pauseReported_ = false;
     chunk_.erase(0, position_);
     position_ = 0;
     std::size_t kept = chunk_.size();
@@ -280,6 +293,65 @@ bool CsvReader::next(CsvRecord& record) {
     if (!atEnd()) consumeLineEnd();
     return true;
   }
+}
+
+std::optional<CsvReader::WholeRecord> CsvReader::wholeRecordAt(std::string_view text,
+                                                               bool textEnds) {
+  // A line without a double quote is one record, whatever its fields hold:
+  // each field ends at a comma or at the line end, and a fault in one skips
+  // to the same line end.
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != '"' && text[end] != '\r' && text[end] != '\n') ++end;
+  if (end == text.size()) {
+    if (!textEnds || text.empty()) return std::nullopt;
+    return WholeRecord{end, 0};
+  }
+  if (text[end] == '\n') return WholeRecord{end + 1, 1};
+  if (text[end] == '\r') {
+    if (end + 1 < text.size()) return WholeRecord{end + 1 + (text[end + 1] == '\n' ? 1 : 0), 1};
+    if (!textEnds) return std::nullopt;  // a CR LF may be arriving
+    return WholeRecord{end + 1, 1};
+  }
+  CsvReader reader = ofPart(text, 0);
+  reader.next();
+  if (reader.lookedPastEnd_ && !textEnds) return std::nullopt;
+  return WholeRecord{reader.position_, reader.line_};
+}
+
+CsvReader::PartEnd CsvReader::nextPart(std::string& part, std::size_t mostBytes,
+                                       std::size_t mostRecords, std::size_t& records) {
+  records = 0;
+  std::size_t wholeFrom = position_;  // the records not yet appended to the part
+  auto appendWhole = [&] {
+    part.append(text_.substr(wholeFrom, position_ - wholeFrom));
+    wholeFrom = position_;
+  };
+  while (records < mostRecords && part.size() + (position_ - wholeFrom) < mostBytes) {
+    if (std::optional<WholeRecord> whole = wholeRecordAt(text_.substr(position_), false)) {
+      position_ += whole->bytes;
+      line_ += whole->lines;
+      ++records;
+      continue;
+    }
+    appendWhole();  // before the buffer moves
+    if (text_.size() - position_ > kLongestPartRecord) return PartEnd::longRecord;
+    if (!pauseReported_ && source_ != nullptr && source_->rdbuf()->in_avail() <= 0) {
+      pauseReported_ = true;
+      return PartEnd::pause;
+    }
+    if (!buffered(text_.size() - position_ + 1)) {
+      if (std::optional<WholeRecord> whole = wholeRecordAt(text_.substr(position_), true)) {
+        position_ += whole->bytes;
+        line_ += whole->lines;
+        ++records;
+        appendWhole();
+      }
+      return PartEnd::end;
+    }
+    wholeFrom = position_;
+  }
+  appendWhole();
+  return PartEnd::full;
 }
 
 std::vector<CsvRecord> readCsv(std::string_view text) {

@@ -29,6 +29,9 @@ struct CsvRecord {
 // record malformed, so that a line of any length is read in bounded memory.
 inline constexpr std::size_t kLongestCsvField = 32767;
 inline constexpr std::size_t kMostCsvFields = 256;
+// The longest record that CsvReader::nextPart puts in a part: a longer one
+// is read by next(), which keeps no more of it than a record holds.
+inline constexpr std::size_t kLongestPartRecord = 1 << 16;
 
 // Reads the records of a text one by one; a UTF-8 byte order mark at the
 // start of the text is skipped.
@@ -43,6 +46,10 @@ class CsvReader {
   // the records so far can be finished and flushed to a reader on a pipe,
   // without a write per record while the input keeps up.
   explicit CsvReader(std::istream& in, std::function<void()> beforeWaiting = {});
+  // The records of a part of a text that starts at a record's start, as
+  // nextPart cuts them, read as the whole text's reader reads them: their
+  // lines counted from `firstLine`, nothing taken for a byte order mark.
+  static CsvReader ofPart(std::string_view part, int firstLine);
 
   // The next record, or nothing at the end of the text. A line end at the
   // very end of the text does not start another record. After a malformed
@@ -52,10 +59,42 @@ class CsvReader {
   // text, the record as it was.
   bool next(CsvRecord& record);
 
+  // How a part that nextPart cuts ends.
+  enum class PartEnd {
+    full,        // it holds as many records or bytes as it may
+    pause,       // the stream holds no byte ready: what was read may be answered
+    longRecord,  // the next record is long: next() reads it, keeping only its bounds
+    end,         // the text has ended
+  };
+  // Appends to `part` the text of the records that follow, each whole and
+  // unread, for threads of their own to read (ofPart): until the part holds
+  // `mostRecords` records or `mostBytes` bytes, until the stream holds no
+  // byte ready (once before each wait, with or without a record), before a
+  // record of more than kLongestPartRecord bytes, or to the end of the
+  // text. Finding where a record ends takes a look at each byte of a line
+  // without a double quote; a line with one is read as next() reads it.
+  // `records` is set to the records of the part; line() is the first line
+  // of the next one.
+  PartEnd nextPart(std::string& part, std::size_t mostBytes, std::size_t mostRecords,
+                   std::size_t& records);
+
+  // The line on which the next record starts.
+  int line() const { return line_; }
+
   // wideEncoding of the text's first bytes; before the first record.
   std::optional<std::string_view> wideEncoding();
 
  private:
+  CsvReader() = default;
+
+  struct WholeRecord {
+    std::size_t bytes;  // through its line end
+    int lines;          // the line ends in it
+  };
+  // The record at the start of `text`, when it stands whole there: when
+  // reading it looks at no byte past the text, or the text is all there is.
+  static std::optional<WholeRecord> wholeRecordAt(std::string_view text, bool textEnds);
+
   // Whether `count` more bytes are buffered from the position, reading from
   // the stream as needed.
   bool buffered(std::size_t count);
@@ -80,6 +119,8 @@ class CsvReader {
   std::size_t position_ = 0;
   int line_ = 1;
   std::string unkeptField_;  // a field past the most a record keeps
+  bool lookedPastEnd_ = false;  // a byte past the text was asked for
+  bool pauseReported_ = false;  // nextPart ended at a pause, and nothing has been read since
 };
 
 // "UTF-16" or "UTF-32" for a text in one of them, which the reader cannot

@@ -1,7 +1,6 @@
 // Batch identification: the isolates of a CSV file scored as the program
 // scores one isolate, the candidates written as CSV.
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -199,6 +198,7 @@ struct IsolateWorkspace {
   StatisticsCells statistics;
   std::vector<ConflictingTest> conflicts;
   std::string cell;
+  CsvRecord record;    // the record being read
   IsolateRow isolate;  // the row being identified
 };
 
@@ -278,61 +278,80 @@ void writeIsolateRows(const IdentificationBatch& batch, IsolateWorkspace& work,
   }
 }
 
-// The rows read one after another that one thread identifies, and what
-// it made of each: the rows' answers in input order.
+// A part of the input that one thread identifies, and what it made of it:
+// the rows of its isolates in input order, and the records skipped, each
+// where it stands among them.
 struct RowBlock {
-  struct Entry {
-    CsvRecord record;
-    std::string malformed;                // why the row cannot be read as an isolate
-    std::optional<RunTimeError> failure;  // what ended the isolate's identification
-    std::size_t rowsEnd = 0;              // where its rows end in `rows`
+  // Whole records as the input holds them (CsvReader::nextPart), or one
+  // record that the reading thread read itself.
+  std::string text;
+  int firstLine = 0;
+  std::optional<CsvRecord> record;
+  bool flushAfter = false;  // the input paused after it
+
+  struct Skip {
+    int line;
+    std::size_t recordsBefore;  // of the block's records
+    std::size_t rowsBefore;     // bytes of `rows`
+    std::string malformed;      // why the row cannot be read as an isolate
+    std::optional<RunTimeError> failure;  // or what ended its identification
   };
-  std::vector<Entry> entries;
+  std::size_t records = 0;
   std::string rows;
+  std::vector<Skip> skips;
 };
 
-// The most rows a block holds: enough that a thread's block outweighs the
-// handing over, few enough that the blocks in flight take little memory.
-constexpr std::size_t kRowsPerBlock = 256;
+// The most a block holds while the input flows: enough that a thread's
+// block outweighs the handing over many times, few enough that the blocks
+// in flight take little memory.
+constexpr std::size_t kBlockRecords = 512;
+constexpr std::size_t kBlockBytes = 1 << 15;
 
-// Reads and identifies each row of the block, as the threads do: the
-// reading thread only splits the input into records.
-void identifyBlock(const IdentificationBatch& batch, std::span<const std::size_t> columnOfTest,
-                   IsolateWorkspace& work, RowBlock& block) {
-  block.rows.clear();
-  for (RowBlock::Entry& entry : block.entries) {
-    const CsvRecord& record = entry.record;
-    if (!record.error.empty()) {
-      entry.malformed = record.error;
-    } else if (record.fields.size() != 1 || !record.fields.front().empty()) {  // not empty
-      IsolateRow& isolate = work.isolate;
-      parseIsolateRow(record.fields, batch.matrix.testCount, columnOfTest, 1, isolate);
-      if (!isolate.error.empty()) {
-        entry.malformed = isolate.error;
-      } else {
-        try {
-          writeIsolateRows(batch, work, isolate, block.rows);
-        } catch (const RunTimeError& error) {
-          entry.failure = error;
-        }
+// Identifies one record of the block: an isolate's rows, a row skipped, or
+// nothing for an empty line.
+void identifyRecord(const IdentificationBatch& batch, std::span<const std::size_t> columnOfTest,
+                    IsolateWorkspace& work, const CsvRecord& record, RowBlock& block) {
+  auto skip = [&](std::string malformed, std::optional<RunTimeError> failure) {
+    block.skips.push_back(
+        {record.line, block.records, block.rows.size(), std::move(malformed), std::move(failure)});
+  };
+  if (!record.error.empty()) {
+    skip(record.error, std::nullopt);
+  } else if (record.fields.size() != 1 || !record.fields.front().empty()) {  // not empty
+    IsolateRow& isolate = work.isolate;
+    parseIsolateRow(record.fields, batch.matrix.testCount, columnOfTest, 1, isolate);
+    if (!isolate.error.empty()) {
+      skip(isolate.error, std::nullopt);
+    } else {
+      try {
+        writeIsolateRows(batch, work, isolate, block.rows);
+      } catch (const RunTimeError& error) {
+        skip({}, error);
       }
     }
-    entry.rowsEnd = block.rows.size();
   }
+  ++block.records;
+}
+
+// Reads and identifies the records of the block, as the threads do: the
+// reading thread only cuts the input into blocks.
+void identifyBlock(const IdentificationBatch& batch, std::span<const std::size_t> columnOfTest,
+                   IsolateWorkspace& work, RowBlock& block) {
+  block.records = 0;
+  block.rows.clear();
+  block.skips.clear();
+  if (block.record) return identifyRecord(batch, columnOfTest, work, *block.record, block);
+  CsvReader reader = CsvReader::ofPart(block.text, block.firstLine);
+  while (reader.next(work.record)) identifyRecord(batch, columnOfTest, work, work.record, block);
 }
 
 // The batch of isolates on standard input identified against the batch's
 // matrix, blocks of rows on `jobs` threads at once.
 int identifyBatch(IdentificationBatch& batch, ToolStreams streams, int jobs) {
   const int testCount = batch.matrix.testCount;
-  // What the reader does before it waits for input, once rows are being
-  // answered.
-  std::function<void()> answerRowsRead;
   // The input is looked at before anything is written: a batch that cannot
   // be read as the group's rows gets no output at all.
-  CsvReader reader(streams.in, [&] {
-    if (answerRowsRead) answerRowsRead();
-  });
+  CsvReader reader(streams.in);
   if (std::optional<std::string_view> encoding = reader.wideEncoding())
     return cannotRun(streams.err, "the input is " + std::string(*encoding) +
                                       ", not UTF-8: save it as CSV UTF-8");
@@ -354,80 +373,76 @@ int identifyBatch(IdentificationBatch& batch, ToolStreams streams, int jobs) {
   for (const StatisticsColumn& column : kStatisticsColumns) headings.emplace_back(column.heading);
   streams.out << csvRow(headings);
   ProgressMeter progress(streams.err, streams.showsProgress, streams.clock, streams.progressWidth);
+  if (header) progress.rowDone();
   bool skipped = false;
-  auto skip = [&](int line, const std::string& why) {
-    progress.clear();
-    reportFailure(streams.err, skippedRow(line, why));
-    skipped = true;
-  };
-  // A block's answers, in input order: the rows of each isolate, or the
-  // report of a row skipped.
+  // A block's answers, in input order: the rows of each isolate, and the
+  // report of each row skipped where it stands among them.
   auto writeAnswers = [&](const RowBlock& block) {
-    std::size_t rowsStart = 0;
-    for (const RowBlock::Entry& entry : block.entries) {
-      if (!entry.malformed.empty()) {
-        skip(entry.record.line, entry.malformed);
-      } else if (entry.failure) {
-        skip(entry.record.line, batch.describeFailure(*entry.failure));
-      } else {
-        streams.out.write(block.rows.data() + rowsStart,
-                          static_cast<std::streamsize>(entry.rowsEnd - rowsStart));
-      }
-      rowsStart = entry.rowsEnd;
+    std::size_t rowsFrom = 0;
+    std::size_t recordsFrom = 0;
+    for (const RowBlock::Skip& skip : block.skips) {
+      streams.out.write(block.rows.data() + rowsFrom,
+                        static_cast<std::streamsize>(skip.rowsBefore - rowsFrom));
+      progress.rowsDone(static_cast<long long>(skip.recordsBefore - recordsFrom));
+      progress.clear();
+      reportFailure(streams.err, skippedRow(skip.line, skip.failure
+                                                           ? batch.describeFailure(*skip.failure)
+                                                           : skip.malformed));
+      skipped = true;
       progress.rowDone();
+      rowsFrom = skip.rowsBefore;
+      recordsFrom = skip.recordsBefore + 1;
     }
+    streams.out.write(block.rows.data() + rowsFrom,
+                      static_cast<std::streamsize>(block.rows.size() - rowsFrom));
+    progress.rowsDone(static_cast<long long>(block.records - recordsFrom));
+    if (block.flushAfter) streams.out.flush();
   };
 
-  // The blocks given to the threads, oldest first, and the one being
-  // filled; each thread's working space. They outlive the threads, which
-  // may still be identifying a block when the batch ends in an exception.
-  std::deque<std::unique_ptr<RowBlock>> inFlight;
-  std::vector<std::unique_ptr<RowBlock>> spare;  // kept for their rows' memory
-  auto filling = std::make_unique<RowBlock>();
+  // Two blocks a thread: one it identifies, one waiting for it while the
+  // oldest is written. Memory stays bounded by the jobs, not the input. The
+  // blocks and each thread's working space outlive the threads, which may
+  // still be identifying a block when the batch ends in an exception.
+  std::vector<RowBlock> blocks(2 * static_cast<std::size_t>(jobs));
   std::vector<IsolateWorkspace> workspaces(static_cast<std::size_t>(jobs));
-  // One job scores on the reading thread; more, each on a thread of its own.
-  OrderedJobs threads(jobs == 1 ? 0 : jobs);
-  auto answerOldest = [&] {
-    threads.collectOldest();
-    writeAnswers(*inFlight.front());
-    spare.push_back(std::move(inFlight.front()));
-    inFlight.pop_front();
+  // One job identifies on the reading thread; more, each on a thread of its
+  // own, the thread that ends the oldest block writing it.
+  OrderedJobs threads(
+      jobs == 1 ? 0 : jobs, blocks.size(),
+      [&](std::size_t slot, int worker) {
+        identifyBlock(batch, columnOfTest, workspaces[static_cast<std::size_t>(worker)],
+                      blocks[slot]);
+      },
+      [&](std::size_t slot) { writeAnswers(blocks[slot]); });
+  auto nextBlock = [&]() -> RowBlock& {
+    RowBlock& block = blocks[threads.nextSlot()];
+    block.text.clear();
+    block.record.reset();
+    block.flushAfter = false;
+    return block;
   };
-  auto closeBlock = [&] {
-    if (filling->entries.empty()) return;
-    RowBlock& block = *filling;
-    inFlight.push_back(std::move(filling));
-    if (spare.empty()) {
-      filling = std::make_unique<RowBlock>();
-    } else {
-      filling = std::move(spare.back());
-      spare.pop_back();
-      filling->entries.clear();
+  auto submitRecord = [&](CsvRecord record) {
+    RowBlock& block = nextBlock();
+    block.firstLine = record.line;
+    block.record = std::move(record);
+    threads.submit();
+  };
+  if (record && !header) submitRecord(std::move(*record));
+  for (;;) {
+    RowBlock& block = nextBlock();
+    block.firstLine = reader.line();
+    std::size_t records = 0;
+    const CsvReader::PartEnd end = reader.nextPart(block.text, kBlockBytes, kBlockRecords, records);
+    // Input that pauses ends a block, whose answers are flushed once
+    // written: every row read is answered without waiting for more input.
+    block.flushAfter = end == CsvReader::PartEnd::pause || end == CsvReader::PartEnd::longRecord;
+    if (records > 0 || block.flushAfter) threads.submit();
+    if (end == CsvReader::PartEnd::longRecord) {
+      if (std::optional<CsvRecord> longRecord = reader.next()) submitRecord(std::move(*longRecord));
     }
-    threads.submit([&batch, &columnOfTest, &workspaces, &block](int worker) {
-      identifyBlock(batch, columnOfTest, workspaces[static_cast<std::size_t>(worker)], block);
-    });
-    // Two blocks a thread: one it identifies, one waiting for it while the
-    // oldest is written. Memory stays bounded by the jobs, not the input.
-    while (inFlight.size() > 2 * static_cast<std::size_t>(jobs)) answerOldest();
-  };
-  // Input that pauses ends a block: every row read so far is answered and
-  // the answers flushed before the reader waits for more.
-  answerRowsRead = [&] {
-    closeBlock();
-    while (!inFlight.empty()) answerOldest();
-    streams.out.flush();
-  };
-  if (header) {
-    progress.rowDone();
-    record = reader.next();
+    if (end == CsvReader::PartEnd::end) break;
   }
-  for (; record; record = reader.next()) {
-    filling->entries.emplace_back().record = std::move(*record);
-    if (filling->entries.size() == kRowsPerBlock) closeBlock();
-  }
-  answerRowsRead();
-  answerRowsRead = nullptr;
+  threads.finish();
   progress.finish();
   streams.out.flush();
   return skipped ? kToolFindings : kToolSuccess;

@@ -5,7 +5,8 @@
 
 namespace korvid {
 
-OrderedJobs::OrderedJobs(int workers) {
+OrderedJobs::OrderedJobs(int workers, std::size_t slots, Run run, Deliver deliver)
+    : slots_(slots), run_(std::move(run)), deliver_(std::move(deliver)), ended_(slots, 0) {
   // A thread that cannot be started (a process near its memory or thread
   // limit) leaves the work to those that could: the tasks end the same on
   // fewer threads, or on the caller's alone.
@@ -25,56 +26,92 @@ OrderedJobs::~OrderedJobs() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void OrderedJobs::submit(Task task) {
-  auto job = std::make_shared<Job>();
-  job->task = std::move(task);
-  order_.push_back(job);
+void OrderedJobs::throwFailure() const {
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+std::size_t OrderedJobs::nextSlot() {
+  std::unique_lock lock(mutex_);
+  delivered_.wait(lock, [&] { return failure_ || given_ - deliveredTo_ < slots_; });
+  throwFailure();
+  return given_ % slots_;
+}
+
+void OrderedJobs::submit() {
   if (threads_.empty()) {
+    const std::size_t slot = given_ % slots_;
+    ++given_;
     try {
-      job->task(0);
+      run_(slot, 0);
+      deliver_(slot);
     } catch (...) {
-      job->failure = std::current_exception();
+      failure_ = std::current_exception();
+      throw;
     }
-    job->done = true;
+    ++deliveredTo_;
     return;
   }
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(job));
+    ++given_;
   }
   queued_.notify_one();
 }
 
-void OrderedJobs::collectOldest() {
-  std::shared_ptr<Job> job = std::move(order_.front());
-  order_.pop_front();
-  {
-    std::unique_lock lock(mutex_);
-    ended_.wait(lock, [&] { return job->done; });
-  }
-  if (job->failure) std::rethrow_exception(job->failure);
+void OrderedJobs::finish() {
+  std::unique_lock lock(mutex_);
+  delivered_.wait(lock, [&] { return failure_ || deliveredTo_ == given_; });
+  throwFailure();
 }
 
 void OrderedJobs::work(int worker) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    // The jobs left when stopping are run still: each was given to be done.
-    queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;
-    std::shared_ptr<Job> job = std::move(queue_.front());
-    queue_.pop_front();
+    queued_.wait(lock, [&] { return stopping_ || failure_ || taken_ < given_; });
+    if (stopping_ || failure_) return;
+    const std::size_t slot = taken_++ % slots_;
     lock.unlock();
     std::exception_ptr failure;
     try {
-      job->task(worker);
+      run_(slot, worker);
     } catch (...) {
       failure = std::current_exception();
     }
     lock.lock();
-    job->failure = failure;
-    job->done = true;
-    ended_.notify_all();
+    if (failure) {
+      failure_ = failure;
+      queued_.notify_all();
+      delivered_.notify_all();
+      return;
+    }
+    ended_[slot] = 1;
+    deliverEnded(lock);
   }
+}
+
+void OrderedJobs::deliverEnded(std::unique_lock<std::mutex>& lock) {
+  if (delivering_) return;  // that thread delivers this task too, once it comes to it
+  delivering_ = true;
+  while (!stopping_ && !failure_ && deliveredTo_ < given_ && ended_[deliveredTo_ % slots_]) {
+    const std::size_t slot = deliveredTo_ % slots_;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      deliver_(slot);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    if (failure) {
+      failure_ = failure;
+      queued_.notify_all();
+    } else {
+      ended_[slot] = 0;
+      ++deliveredTo_;
+    }
+    delivered_.notify_all();
+  }
+  delivering_ = false;
 }
 
 }  // namespace korvid

@@ -32,9 +32,9 @@ ProgressMeter::ProgressMeter(std::ostream& err, bool shown, ProgressClock clock,
       width_(std::move(width)),
       start_(shown_ ? clock_() : steady_clock::time_point()) {}
 
-void ProgressMeter::rowDone() {
-  ++rows_;
-  if (!shown_) return;
+void ProgressMeter::rowsDone(long long count) {
+  rows_ += count;
+  if (!shown_ || count == 0) return;
   steady_clock::time_point now = clock_();
   if (now - start_ <= kQuietStart) return;
   if (everDrawn_ && now - lastDrawn_ < kRedrawInterval) return;

@@ -23,8 +23,10 @@ class ProgressMeter {
   // would leave the wrapped part behind.
   ProgressMeter(std::ostream& err, bool shown, ProgressClock clock, ProgressWidth width = {});
 
-  // One more row done; draws the line when due.
-  void rowDone();
+  // One more row done, or `count` more (a block of rows written at once);
+  // draws the line when due.
+  void rowDone() { rowsDone(1); }
+  void rowsDone(long long count);
   // Takes the line off the terminal, so that a message written next starts
   // a line of its own; the next row due draws it again.
   void clear();
