@@ -248,15 +248,29 @@ void findTestsToDoNext(const PercentView& matrix, const TestResults& results,
       }
     }
   }
-  // Each species' product in test order, the species side by side: their
-  // multiplications do not wait for each other.
-  std::vector<double>& likelihoods = work.likelihoods;
-  likelihoods.assign(shortlist.size(), 1.0);
+  // Each species' product in test order, four species side by side in
+  // registers: their multiplications do not wait for each other, and none
+  // waits for a product to come back from memory. The tests done and their
+  // factors are listed once.
+  std::vector<std::pair<std::size_t, const double*>>& done = work.done;
+  done.clear();
   for (std::size_t test = 0; test < codes.size(); ++test) {
-    if (!isDone(codes[test])) continue;
-    const std::array<double, 101>& factors = codes[test] == '+' ? kFractions : kComplements;
-    for (std::size_t i = 0; i < likelihoods.size(); ++i)
-      likelihoods[i] *= factors[static_cast<std::size_t>(rows[i][test])];
+    if (isDone(codes[test]))
+      done.emplace_back(test, (codes[test] == '+' ? kFractions : kComplements).data());
+  }
+  std::vector<double>& likelihoods = work.likelihoods;
+  likelihoods.resize(shortlist.size());
+  constexpr std::size_t kSideBySide = 4;
+  for (std::size_t first = 0; first < shortlist.size(); first += kSideBySide) {
+    const std::size_t count = std::min(kSideBySide, shortlist.size() - first);
+    const int16_t* side[kSideBySide];
+    for (std::size_t k = 0; k < kSideBySide; ++k) side[k] = rows[first + std::min(k, count - 1)];
+    double products[kSideBySide] = {1.0, 1.0, 1.0, 1.0};
+    for (const auto& [test, factors] : done) {
+      for (std::size_t k = 0; k < kSideBySide; ++k)
+        products[k] *= factors[static_cast<std::size_t>(side[k][test])];
+    }
+    for (std::size_t k = 0; k < count; ++k) likelihoods[first + k] = products[k];
   }
   const std::size_t bestPlace = static_cast<std::size_t>(
       std::max_element(likelihoods.begin(), likelihoods.end()) - likelihoods.begin());

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "database/reference_database.h"
@@ -89,6 +90,7 @@ struct NextTestsWork {
   double margin = 0.0;
   std::vector<int> shortlist;  // the species that may be in the top, in order
   std::vector<const int16_t*> rows;
+  std::vector<std::pair<std::size_t, const double*>> done;  // each test done, its factors
   std::vector<double> likelihoods;
   std::vector<const int16_t*> topRows;  // the top's, in species order
   std::vector<double> weights;
