@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <istream>
 #include <mutex>
 #include <random>
@@ -154,6 +156,86 @@ INSTANTIATE_TEST_SUITE_P(IdentifyThreadsTest, ManyJobsTest,
                                        ? std::string("ReadWhole")
                                        : "InPiecesOf" + std::to_string(info.param.piece));
                          });
+
+// A laboratory's strains drawn from a seeded matrix of many species: each
+// strain positive in a test with its species' percentage as its chance, a
+// tenth of its results not done, the strains in a seeded order; one
+// species of a single strain, which leave-one-out cannot test. Beside it,
+// the matrix as a matrix file, with a 0 against which a positive result
+// has no logarithm, so that some strains' scoring ends in a run-time error.
+struct SeededStrains {
+  static constexpr int kStrainSpecies = 60;
+  static constexpr int kStrainTests = 15;
+  TempDir dir;
+  std::string strainFile = (dir.path() / "strains.csv").string();
+  std::string matrixFile = (dir.path() / "matrix.csv").string();
+
+  SeededStrains() {
+    std::mt19937 random(2327);
+    const int percents[] = {1, 10, 50, 90, 99};
+    std::string header = "species";
+    for (int t = 1; t <= kStrainTests; ++t) header += ",T" + std::to_string(t);
+    std::string matrix = header + "\r\n";
+    std::vector<std::pair<int, std::string>> strains;  // species, results
+    for (int s = 1; s <= kStrainSpecies; ++s) {
+      std::vector<int> row;
+      for (int t = 0; t < kStrainTests; ++t) row.push_back(percents[random() % 5]);
+      if (s == 3) row[0] = 0;
+      matrix += "Species " + std::to_string(s);
+      for (int percent : row) matrix += "," + std::to_string(percent);
+      matrix += "\r\n";
+      const int count = s == 7 ? 1 : 4 + static_cast<int>(random() % 5);
+      for (int k = 0; k < count; ++k) {
+        std::string results;
+        for (int percent : row)
+          results += random() % 10 == 0 ? '0' : static_cast<int>(random() % 100) < percent ? '+' : '-';
+        strains.emplace_back(s, results);
+      }
+    }
+    std::shuffle(strains.begin() + 1, strains.end(), random);
+    std::string csv = "strain," + header + "\r\n";
+    for (std::size_t k = 0; k < strains.size(); ++k)
+      csv += "S" + std::to_string(k + 1) + ",Species " + std::to_string(strains[k].first) + "," +
+             strains[k].second + "\r\n";
+    dir.write("strains.csv", csv);
+    dir.write("matrix.csv", matrix);
+  }
+};
+
+// validate's strains identified on many threads give every figure, byte and
+// status of one thread: leave-one-out and resubstitution, against a matrix
+// file, as text, as CSV and as the confusion picture.
+TEST(ValidateThreadsTest, ManyJobsGiveTheFiguresOfOneJobByteForByte) {
+  const SeededStrains seeded;
+  const std::string picture = (seeded.dir.path() / "confusion.svg").string();
+  const std::vector<std::string> ways[] = {
+      {},
+      {"--csv"},
+      {"--svg", picture},
+      {"--matrix", seeded.matrixFile},
+      {"--matrix", seeded.matrixFile, "--csv", "--svg", picture},
+  };
+  for (const std::vector<std::string>& way : ways) {
+    auto validate = [&](const std::string& jobs) {
+      std::vector<std::string> arguments{"validate", seeded.strainFile, "--jobs", jobs};
+      arguments.insert(arguments.end(), way.begin(), way.end());
+      std::filesystem::remove(picture);
+      ToolRun run = runTool(arguments);
+      if (std::filesystem::exists(picture)) run.out += fileBytes(picture);
+      return run;
+    };
+    const std::string how = way.empty() ? "text" : way.front() + " " + way.back();
+    const ToolRun oneJob = validate("1");
+    ASSERT_NE(oneJob.status, kToolCannotRun) << how << oneJob.err;
+    ASSERT_NE(oneJob.out.find("Species 60"), std::string::npos) << how << oneJob.err;
+    for (const char* jobs : {"2", "5", "16"}) {
+      const ToolRun run = validate(jobs);
+      EXPECT_EQ(run.status, oneJob.status) << how << ", " << jobs << " jobs";
+      EXPECT_TRUE(run.out == oneJob.out) << how << ", " << jobs << " jobs";
+      EXPECT_EQ(run.err, oneJob.err) << how << ", " << jobs << " jobs";
+    }
+  }
+}
 
 // An output that the test may watch from its own thread while the tool
 // writes it from any of its threads: what has been flushed, seen as it

@@ -94,7 +94,7 @@ struct Command {
   std::size_t most;
   std::string_view help;
   // Its options, each taking a value ("--accept 0.99" or "--accept=0.99").
-  std::array<std::string_view, 5> options = {};
+  std::array<std::string_view, 6> options = {};
 };
 
 constexpr Command kCommands[] = {
@@ -278,7 +278,8 @@ constexpr Command kCommands[] = {
      "could not be read or holds values outside 0..100.\n",
      {"--accept", "--max-deviate", "--matrix", "--jobs"}},
     {"validate",
-     "STRAINS.csv [--matrix FILE.csv] [--csv] [--svg FILE] [--accept LEVEL] [--max-deviate VALUE]",
+     "STRAINS.csv [--matrix FILE.csv] [--csv] [--svg FILE] [--accept LEVEL] [--max-deviate VALUE]"
+     " [--jobs N]",
      1,
      1,
      "Identifies each strain of STRAINS.csv (as build reads it) as an isolate and\n"
@@ -305,11 +306,14 @@ constexpr Command kCommands[] = {
      "                       and at most 1 (default 0.999)\n"
      "  --max-deviate VALUE  the largest standard deviate of an acceptable\n"
      "                       identification, 0 or more (default 3)\n"
+     "  --jobs N             identify the strains on N threads at once, 1 to 256\n"
+     "                       (default the cores the tool may use); every figure\n"
+     "                       is that of --jobs 1\n"
      "\n"
      "Exit status: 0 no strain identified acceptably as another species; 1 one\n"
      "was, or STRAINS.csv was refused; 2 a file could not be read or written, or\n"
      "the matrix does not fit the strains.\n",
-     {"--matrix", "--csv", "--svg", "--accept", "--max-deviate"}},
+     {"--matrix", "--csv", "--svg", "--accept", "--max-deviate", "--jobs"}},
     {"plot",
      "GROUP [DIR] | --matrix FILE.csv [--counts FILE] [-o FILE]",
      1,
@@ -384,8 +388,9 @@ std::optional<double> parseNumber(const std::string& text) {
   return value;
 }
 
-// The most threads --jobs gives identify: far more than a laboratory's
-// machine has cores, few enough that a mistyped count cannot exhaust it.
+// The most threads --jobs gives identify and validate: far more than a
+// laboratory's machine has cores, few enough that a mistyped count cannot
+// exhaust it.
 constexpr int kMostJobs = 256;
 
 // A count of threads, digits alone, 1..kMostJobs; nothing for anything else.
@@ -503,7 +508,7 @@ int runCommandLine(const std::vector<std::string>& arguments, ToolStreams stream
     if (command->name == "build")
       return buildMatrixFromStrains(operands.front(), options["--counts"], streams);
     ValidationOutput output{options.count(kCsvOption) > 0, options["--svg"]};
-    return validateStrains(operands.front(), options["--matrix"], output, limits, streams);
+    return validateStrains(operands.front(), options["--matrix"], output, limits, streams, jobs);
   }
   const auto countsFile = options.find("--counts");
   if (auto matrixFile = options.find("--matrix"); matrixFile != options.end()) {

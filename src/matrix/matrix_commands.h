@@ -107,14 +107,15 @@ int buildMatrixFromStrains(const std::filesystem::path& strainFile, const std::s
                            ToolStreams streams);
 // How well a matrix identifies the strains: the one built from them (by
 // leave-one-out and by resubstitution) or, with `matrixFile`, one built
-// elsewhere.
+// elsewhere; the strains identified on `jobs` threads at once, every
+// figure that of one thread.
 struct ValidationOutput {
   bool csv = false;     // CSV in place of the text
   std::string svgFile;  // the confusion picture, when not empty
 };
 int validateStrains(const std::filesystem::path& strainFile, const std::string& matrixFile,
                     const ValidationOutput& output, const VerdictLimits& limits,
-                    ToolStreams streams);
+                    ToolStreams streams, int jobs = 1);
 
 // --- Import -----------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "matrix/matrix_commands.h"
 #include "matrix/matrix_file.h"
 #include "matrix/matrix_plot.h"
+#include "matrix/ordered_jobs.h"
 #include "matrix/strain_records.h"
 #include "platform/cp437.h"
 #include "platform/numbering.h"
@@ -82,6 +83,37 @@ StrainOutcome identifyStrain(const PercentView& matrix, const TestResults& resul
   outcome.verdict = identificationVerdict(candidates.score(1),
                                           typicality(matrix, results, outcome.rankedFirst), limits);
   return outcome;
+}
+
+// What one thread identifies strains in, kept from strain to strain.
+struct StrainWorkspace {
+  CandidateList candidates;
+  std::vector<int16_t> row;  // a species' row recomputed
+};
+
+// The outcome that `identify` gives each of `strains` strains, in strain
+// order: blocks of strains identified on `jobs` threads at once, each
+// thread in working space of its own. The figures are those of one thread.
+template <typename Identify>
+std::vector<StrainOutcome> strainOutcomes(std::size_t strains, int jobs, Identify identify) {
+  constexpr std::size_t kStrainsPerBlock = 64;
+  std::vector<StrainOutcome> outcomes(strains);
+  std::vector<StrainWorkspace> workspaces(static_cast<std::size_t>(jobs));
+  std::vector<std::size_t> blockStart(2 * static_cast<std::size_t>(jobs));
+  OrderedJobs threads(
+      jobs == 1 ? 0 : jobs, blockStart.size(),
+      [&](std::size_t slot, int worker) {
+        const std::size_t end = std::min(blockStart[slot] + kStrainsPerBlock, strains);
+        for (std::size_t strain = blockStart[slot]; strain < end; ++strain)
+          outcomes[strain] = identify(strain, workspaces[static_cast<std::size_t>(worker)]);
+      },
+      [](std::size_t) {});  // each strain's outcome stands in its place already
+  for (std::size_t start = 0; start < strains; start += kStrainsPerBlock) {
+    blockStart[threads.nextSlot()] = start;
+    threads.submit();
+  }
+  threads.finish();
+  return outcomes;
 }
 
 // The figures of one species, or of all, by one way of validating.
@@ -379,7 +411,7 @@ int buildMatrixFromStrains(const std::filesystem::path& strainFile, const std::s
 
 int validateStrains(const std::filesystem::path& strainFile, const std::string& matrixFile,
                     const ValidationOutput& output, const VerdictLimits& limits,
-                    ToolStreams streams) {
+                    ToolStreams streams, int jobs) {
   // Nor the picture the files it is drawn from.
   for (const auto& [input, what] :
        {std::pair<std::filesystem::path, std::string_view>{strainFile, "the strain file"},
@@ -398,7 +430,7 @@ int validateStrains(const std::filesystem::path& strainFile, const std::string& 
   validation.speciesCount = counts.speciesCount();
   validation.testCount = counts.testCount();
   const int speciesCount = counts.speciesCount();
-  CandidateList candidates;
+  const std::vector<StrainRecord>& strainList = records->strains;
   auto newMethod = [&](std::string name, std::string description) -> Method& {
     Method& method = validation.methods.emplace_back();
     method.name = std::move(name);
@@ -428,11 +460,15 @@ int validateStrains(const std::filesystem::path& strainFile, const std::string& 
     validation.matrixNames = &matrix.speciesNames;
     Method& against = newMethod("against the matrix", "Each strain against " + elsewhere->label);
     const PercentView view = elsewhere->percent.view();
-    for (const StrainRecord& strain : records->strains) {
-      const StrainOutcome outcome = identifyStrain(view, strain.results, limits, candidates);
-      const int own = numbered(inMatrix, strain.species);
-      numbered(against.bySpecies, strain.species).add(own, outcome);
-      against.all.add(own, outcome);
+    const std::vector<StrainOutcome> outcomes =
+        strainOutcomes(strainList.size(), jobs, [&](std::size_t strain, StrainWorkspace& work) {
+          return identifyStrain(view, strainList[strain].results, limits, work.candidates);
+        });
+    for (std::size_t strain = 0; strain < strainList.size(); ++strain) {
+      const int species = strainList[strain].species;
+      const int own = numbered(inMatrix, species);
+      numbered(against.bySpecies, species).add(own, outcomes[strain]);
+      against.all.add(own, outcomes[strain]);
     }
   } else {
     built = buildMatrix(counts);
@@ -441,25 +477,35 @@ int validateStrains(const std::filesystem::path& strainFile, const std::string& 
     Method& leaveOneOut = newMethod("leave-one-out",
                                     "Leave-one-out: each strain against the matrix built from the "
                                     "other strains (its species' row recomputed without it)");
-    std::vector<int16_t> row;
-    for (const StrainRecord& strain : records->strains) {
-      if (counts.strainsOf(strain.species) < 2) {
+    auto testable = [&](const StrainRecord& strain) { return counts.strainsOf(strain.species) >= 2; };
+    const std::vector<StrainOutcome> leftOut =
+        strainOutcomes(strainList.size(), jobs, [&](std::size_t index, StrainWorkspace& work) {
+          const StrainRecord& strain = strainList[index];
+          if (!testable(strain)) return StrainOutcome{};
+          rowWithout(counts, strain, work.row);
+          return identifyStrain(view.withRow(strain.species, work.row.data()), strain.results,
+                                limits, work.candidates);
+        });
+    for (std::size_t index = 0; index < strainList.size(); ++index) {
+      const StrainRecord& strain = strainList[index];
+      if (!testable(strain)) {
         leaveOneOut.testable[static_cast<std::size_t>(strain.species - 1)] = false;
         ++numbered(leaveOneOut.bySpecies, strain.species).strains;
         continue;
       }
-      rowWithout(counts, strain, row);
-      const StrainOutcome outcome = identifyStrain(view.withRow(strain.species, row.data()),
-                                                   strain.results, limits, candidates);
-      numbered(leaveOneOut.bySpecies, strain.species).add(strain.species, outcome);
-      leaveOneOut.all.add(strain.species, outcome);
+      numbered(leaveOneOut.bySpecies, strain.species).add(strain.species, leftOut[index]);
+      leaveOneOut.all.add(strain.species, leftOut[index]);
     }
     Method& resubstitution = newMethod(
         "resubstitution", "Resubstitution: each strain against the matrix built from all strains");
-    for (const StrainRecord& strain : records->strains) {
-      const StrainOutcome outcome = identifyStrain(view, strain.results, limits, candidates);
-      numbered(resubstitution.bySpecies, strain.species).add(strain.species, outcome);
-      resubstitution.all.add(strain.species, outcome);
+    const std::vector<StrainOutcome> resubstituted =
+        strainOutcomes(strainList.size(), jobs, [&](std::size_t index, StrainWorkspace& work) {
+          return identifyStrain(view, strainList[index].results, limits, work.candidates);
+        });
+    for (std::size_t index = 0; index < strainList.size(); ++index) {
+      const int species = strainList[index].species;
+      numbered(resubstitution.bySpecies, species).add(species, resubstituted[index]);
+      resubstitution.all.add(species, resubstituted[index]);
     }
   }
 
