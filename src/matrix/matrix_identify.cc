@@ -404,14 +404,13 @@ int identifyBatch(IdentificationBatch& batch, ToolStreams streams, int jobs) {
   // blocks and each thread's working space outlive the threads, which may
   // still be identifying a block when the batch ends in an exception.
   std::vector<RowBlock> blocks(2 * static_cast<std::size_t>(jobs));
-  std::vector<IsolateWorkspace> workspaces(static_cast<std::size_t>(jobs));
+  ThreadSpaces<IsolateWorkspace> workspaces(jobs);
   // One job identifies on the reading thread; more, each on a thread of its
   // own, the thread that ends the oldest block writing it.
   OrderedJobs threads(
       jobs == 1 ? 0 : jobs, blocks.size(),
       [&](std::size_t slot, int worker) {
-        identifyBlock(batch, columnOfTest, workspaces[static_cast<std::size_t>(worker)],
-                      blocks[slot]);
+        identifyBlock(batch, columnOfTest, workspaces.of(worker), blocks[slot]);
       },
       [&](std::size_t slot) { writeAnswers(blocks[slot]); });
   auto nextBlock = [&]() -> RowBlock& {

@@ -98,14 +98,14 @@ template <typename Identify>
 std::vector<StrainOutcome> strainOutcomes(std::size_t strains, int jobs, Identify identify) {
   constexpr std::size_t kStrainsPerBlock = 64;
   std::vector<StrainOutcome> outcomes(strains);
-  std::vector<StrainWorkspace> workspaces(static_cast<std::size_t>(jobs));
+  ThreadSpaces<StrainWorkspace> workspaces(jobs);
   std::vector<std::size_t> blockStart(2 * static_cast<std::size_t>(jobs));
   OrderedJobs threads(
       jobs == 1 ? 0 : jobs, blockStart.size(),
       [&](std::size_t slot, int worker) {
         const std::size_t end = std::min(blockStart[slot] + kStrainsPerBlock, strains);
         for (std::size_t strain = blockStart[slot]; strain < end; ++strain)
-          outcomes[strain] = identify(strain, workspaces[static_cast<std::size_t>(worker)]);
+          outcomes[strain] = identify(strain, workspaces.of(worker));
       },
       [](std::size_t) {});  // each strain's outcome stands in its place already
   for (std::size_t start = 0; start < strains; start += kStrainsPerBlock) {

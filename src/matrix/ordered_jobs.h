@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -73,6 +74,26 @@ class OrderedJobs {
   bool stopping_ = false;
   std::exception_ptr failure_;
   std::vector<std::thread> threads_;
+};
+
+// The working space of each thread of a set, each made on its thread at its
+// first use: its buffers are then allocated by that thread, which keeps no
+// line of memory that one thread writes in the cache of another (the same
+// spaces made on one thread beforehand lay side by side, and threads
+// scoring at once took half again as long per isolate).
+template <typename Space>
+class ThreadSpaces {
+ public:
+  explicit ThreadSpaces(int threads) : spaces_(static_cast<std::size_t>(threads)) {}
+  // Thread `worker`'s space; from that thread alone.
+  Space& of(int worker) {
+    std::unique_ptr<Space>& space = spaces_[static_cast<std::size_t>(worker)];
+    if (!space) space = std::make_unique<Space>();
+    return *space;
+  }
+
+ private:
+  std::vector<std::unique_ptr<Space>> spaces_;
 };
 
 }  // namespace korvid
