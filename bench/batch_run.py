@@ -12,8 +12,9 @@ columns) the C++ peer writes alike. The tool also
 runs on the first tenth of the isolates, to show whether its memory grows
 with the number of rows. All of these run the tool on one thread (--jobs
 1). For the batch named by --jobs-curve, each round also runs the tool with
---jobs 1, 2, 4 and 8 (those the process has cores for), each run checked to
-write the bytes of --jobs 1.
+--jobs 1, 2, 4 and 8 (those the process has cores for), each pinned to as
+many distinct cores (the first of those the process may use), each run
+checked to write the bytes of --jobs 1, its wall and CPU time kept.
 
 usage: batch_run.py TOOL BENCH CPP_PEER WORK_DIR ROUNDS --matrix NAME MATRIX DATA_DIR ISOLATES ...
                     --blas NAME ENV ... [--jobs-curve NAME] [--json OUT]
@@ -21,6 +22,7 @@ usage: batch_run.py TOOL BENCH CPP_PEER WORK_DIR ROUNDS --matrix NAME MATRIX DAT
   ENV: assignments (A=1 B=2) and unsets (-A) for the peer's environment.
 """
 import argparse
+import collections
 import hashlib
 import json
 import os
@@ -34,22 +36,50 @@ GNU_TIME = "/usr/bin/time"  # Debian's package time
 WORK = "."
 
 
-def timed(command, stdin_path, stdout_path, env=None):
-    """(seconds, peak resident memory in bytes) of one run; fails if the command does.
+Run = collections.namedtuple("Run", "seconds memory cpu_seconds")
 
-    The memory is GNU time's figure: the rusage of a child started from
-    Python would count Python's own memory from before the exec.
+
+def timed(command, stdin_path, stdout_path, env=None, cores=None):
+    """Run(seconds, peak resident memory in bytes, CPU seconds of every
+    thread, user and system) of one run, on the processor cores given (all
+    the process may use when None); fails if the command does.
+
+    The memory and the CPU time are GNU time's figures: the rusage of a
+    child started from Python would count Python's own memory from before
+    the exec.
     """
     memory_file = stdout_path + ".memory" if stdout_path != os.devnull else os.path.join(WORK, "memory")
+    pin = (lambda: os.sched_setaffinity(0, cores)) if cores else None
     with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
         start = time.perf_counter()
-        completed = subprocess.run([GNU_TIME, "-f", "%M", "-o", memory_file, *command], stdin=stdin, stdout=stdout,
-                                   env=env)
+        completed = subprocess.run([GNU_TIME, "-f", "%M %U %S", "-o", memory_file, *command], stdin=stdin,
+                                   stdout=stdout, env=env, preexec_fn=pin)
         seconds = time.perf_counter() - start
     if completed.returncode != 0:  # the tool's 1 (rows skipped) included: a seeded batch has no faulty row
         raise RuntimeError(f"{' '.join(command)} ended with status {completed.returncode}")
     with open(memory_file) as f:
-        return seconds, int(f.read().split()[-1]) * 1024
+        memory, user, system = f.read().split()[-3:]
+    return Run(seconds, int(memory) * 1024, float(user) + float(system))
+
+
+def jobs_curve_cores(jobs_counts, cores=None):
+    """The cores each count of jobs runs pinned to: the first N of `cores`
+    (by default the process's own), distinct cores for distinct threads;
+    the counts there are not that many cores for are left out."""
+    cores = sorted(cores if cores is not None else os.sched_getaffinity(0))
+    return {jobs: cores[:jobs] for jobs in jobs_counts if jobs <= len(cores)}
+
+
+def run_jobs_curve(tool, data_dir, isolates, out_path, pinned, expected_digest, entry):
+    """One round of the jobs curve: identify --jobs N for each N, pinned to
+    its cores, its bytes checked against --jobs 1's; the wall and CPU
+    seconds appended to the entry's lists."""
+    for jobs, cores in pinned.items():
+        run = timed([tool, "identify", "1", data_dir, "--jobs", str(jobs)], isolates, out_path, cores=cores)
+        if digest(out_path) != expected_digest:
+            raise RuntimeError(f"korvid-matrix identify --jobs {jobs} wrote other bytes than --jobs 1")
+        entry["jobs_seconds"][str(jobs)].append(run.seconds)
+        entry["jobs_cpu_seconds"][str(jobs)].append(run.cpu_seconds)
 
 
 def digest(path):
@@ -109,12 +139,12 @@ def main():
         command = [args.tool, "identify", "1", data_dir, "--jobs", "1"]
         entry = results[name] = {"tool_seconds": [], "scoring_seconds": [], "cpp_peer_seconds": [],
                                  "peer_seconds": {b: [] for b, _ in args.blas}}
-        curve = []
+        pinned = {}
         if name == args.jobs_curve:
-            cores = len(os.sched_getaffinity(0))
-            curve = [jobs for jobs in JOBS_CURVE if jobs <= cores]
-            entry["cores"] = cores
-            entry["jobs_seconds"] = {str(jobs): [] for jobs in curve}
+            pinned = jobs_curve_cores(JOBS_CURVE)
+            entry["cores"] = len(os.sched_getaffinity(0))
+            entry["jobs_seconds"] = {str(jobs): [] for jobs in pinned}
+            entry["jobs_cpu_seconds"] = {str(jobs): [] for jobs in pinned}
         with open(isolates, "rb") as f:
             rows = sum(1 for _ in f)
         entry["isolates"] = rows
@@ -142,25 +172,21 @@ def main():
                 entry.setdefault("peer_check", {})[blas] = json.load(f)
         # Then timed, the tool and each peer in turn.
         for round_number in range(args.rounds):
-            seconds, memory = timed(command, isolates, tool_out)
+            seconds, memory, _ = timed(command, isolates, tool_out)
             entry["tool_seconds"].append(seconds)
             entry["tool_memory"] = max(entry.get("tool_memory", 0), memory)
             if digest(tool_out) != first:
                 raise RuntimeError(f"korvid-matrix identify wrote other bytes in round {round_number + 1}")
-            for jobs in curve:
-                jobs_out = os.path.join(args.work_dir, f"tool-{name}-jobs.csv")
-                jobs_command = [args.tool, "identify", "1", data_dir, "--jobs", str(jobs)]
-                entry["jobs_seconds"][str(jobs)].append(timed(jobs_command, isolates, jobs_out)[0])
-                if digest(jobs_out) != first:
-                    raise RuntimeError(f"korvid-matrix identify --jobs {jobs} wrote other bytes than --jobs 1")
+            run_jobs_curve(args.tool, data_dir, isolates, os.path.join(args.work_dir, f"tool-{name}-jobs.csv"), pinned,
+                           first, entry)
             scoring = subprocess.run([args.bench, "--score-isolates", bench_matrix, isolates], check=True,
                                      capture_output=True, text=True)
             entry["scoring_seconds"].append(json.loads(scoring.stdout)["seconds"])
             entry["cpp_peer_seconds"].append(timed(cpp_command, os.devnull, os.devnull)[0])
             for blas, assignments in args.blas:
                 peer_out = os.path.join(args.work_dir, f"peer-{name}-{blas}.csv")
-                peer_seconds, peer_memory = timed([sys.executable, peer, data_dir, isolates, peer_out], os.devnull,
-                                                  os.devnull, env=peer_environment(assignments))
+                peer_seconds, peer_memory, _ = timed([sys.executable, peer, data_dir, isolates, peer_out], os.devnull,
+                                                     os.devnull, env=peer_environment(assignments))
                 entry["peer_seconds"][blas].append(peer_seconds)
                 entry.setdefault("peer_memory", {})[blas] = max(entry.get("peer_memory", {}).get(blas, 0), peer_memory)
         print(f"batch {name}: {rows} isolates; tool {min(entry['tool_seconds']):.2f} s at best "
@@ -168,9 +194,9 @@ def main():
               f"C++ peer {min(entry['cpp_peer_seconds']):.2f} s), "
               f"{entry['tool_memory'] / 2**20:.1f} MB ({entry['tool_memory_tenth'] / 2**20:.1f} MB for a tenth); "
               + "; ".join(f"peer on {b} {min(s):.2f} s at best" for b, s in entry["peer_seconds"].items() if s))
-        if curve:
+        if pinned:
             print(f"batch {name}, jobs: " + "; ".join(f"--jobs {j} {min(entry['jobs_seconds'][str(j)]):.2f} s at best"
-                                                     for j in curve) + f" ({entry['cores']} cores)")
+                                                     for j in pinned) + f" ({entry['cores']} cores)")
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, indent=2)

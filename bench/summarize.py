@@ -33,6 +33,27 @@ def jobs_goal(jobs):
     return (lambda s: s[1] >= 0.85 * jobs, f"median speed-up at least {0.85 * jobs:.2f} x (0.85 x {jobs} threads)")
 
 
+def jobs_curve_figures(entry, figure, matrix):
+    """The jobs curve of a batch entry (batch_run.py): for each count of
+    jobs, pinned to as many cores, its speed-up over --jobs 1 in the same
+    round, against jobs_goal, and the CPU time per row of all its threads
+    (which shows whether the work itself grows with the threads); through
+    figure(name, values, unit, goal). Returns the goals missed outright: a
+    count of the curve not measured, for want of cores."""
+    jobs_seconds = entry.get("jobs_seconds", {})
+    cpu_seconds = entry.get("jobs_cpu_seconds", {})
+    for jobs, seconds in jobs_seconds.items():
+        figure(f"  --jobs {jobs}: speed-up over --jobs 1", [o / s for o, s in zip(jobs_seconds["1"], seconds)], "x",
+               jobs_goal(int(jobs)))
+        if jobs in cpu_seconds:
+            figure(f"  --jobs {jobs}: CPU time per row, all threads", [c / entry["isolates"] * 1e6 for c in cpu_seconds[jobs]],
+                   "us")
+    if not jobs_seconds:
+        return []
+    return [(f"--jobs {jobs} measured ({matrix})", False, f"the process may use {entry['cores']} cores only")
+            for jobs in JOBS_CURVE if str(jobs) not in jobs_seconds]
+
+
 def load(path):
     with open(path) as f:
         return json.load(f)
@@ -112,15 +133,7 @@ def main(results_dir, rounds, *blas_names):
             figure(f"  NumPy batch peer ({blas} BLAS) / korvid-matrix", [p / t for p, t in zip(entry["peer_seconds"][blas], tool)],
                    "x", (lambda s: s[1] >= 2.0, "median at least 2 x faster than the batch peer")
                    if matrix.startswith("laboratory") else None)
-        jobs_seconds = entry.get("jobs_seconds", {})
-        for jobs, seconds in jobs_seconds.items():
-            figure(f"  --jobs {jobs}: speed-up over --jobs 1", [o / s for o, s in zip(jobs_seconds["1"], seconds)], "x",
-                   jobs_goal(int(jobs)))
-        if jobs_seconds:
-            for jobs in JOBS_CURVE:
-                if str(jobs) not in jobs_seconds:
-                    goals.append((f"--jobs {jobs} measured ({matrix})", False,
-                                  f"the process may use {entry['cores']} cores only"))
+        goals += jobs_curve_figures(entry, figure, matrix)
         full, tenth = entry["tool_memory"] / 2**20, entry["tool_memory_tenth"] / 2**20
         figure(f"  peak memory, a tenth of the rows", [tenth], "MB")
         figure(f"  peak memory, all rows", [full], "MB",

@@ -9,6 +9,7 @@ import unittest
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 sys.path.insert(0, os.path.join(ROOT, "bench"))
+import batch_run  # noqa: E402
 import summarize  # noqa: E402
 
 
@@ -50,6 +51,32 @@ class JobsGoalTest(unittest.TestCase):
                 self.assertEqual(check(speed_up), met)
                 self.assertIn(f"0.85 x {jobs} threads", text)
         self.assertIsNone(summarize.jobs_goal(1))
+
+
+class JobsCurveTest(unittest.TestCase):
+    def test_the_curve_gives_speed_ups_cpu_per_row_and_names_counts_not_measured(self):
+        entry = {"isolates": 1000, "cores": 3,
+                 "jobs_seconds": {"1": [2.0, 4.0], "2": [1.0, 2.5]},
+                 "jobs_cpu_seconds": {"1": [0.002, 0.004], "2": [0.003, 0.005]}}
+        figures = []
+        missed = summarize.jobs_curve_figures(entry, lambda name, values, unit, goal=None:
+                                              figures.append((name.strip(), values, unit, goal)), "lab")
+        by_name = {name: (values, unit, goal) for name, values, unit, goal in figures}
+        self.assertEqual(by_name["--jobs 2: speed-up over --jobs 1"][0], [2.0, 1.6])
+        self.assertIsNotNone(by_name["--jobs 2: speed-up over --jobs 1"][2])
+        self.assertEqual(by_name["--jobs 2: CPU time per row, all threads"][:2], ([3.0, 5.0], "us"))
+        self.assertEqual([goal for goal, met, _ in missed], ["--jobs 4 measured (lab)", "--jobs 8 measured (lab)"])
+        self.assertFalse(any(met for _, met, _ in missed))
+
+    def test_each_count_runs_on_as_many_distinct_cores_of_those_given(self):
+        cases = [
+            # cores, pinned
+            ({0, 1, 2, 3, 4, 5, 6, 7, 8}, {1: [0], 2: [0, 1], 4: [0, 1, 2, 3], 8: list(range(8))}),
+            ({14, 3, 9}, {1: [3], 2: [3, 9]}),
+        ]
+        for cores, pinned in cases:
+            with self.subTest(cores=cores):
+                self.assertEqual(batch_run.jobs_curve_cores(summarize.JOBS_CURVE, cores), pinned)
 
 
 if __name__ == "__main__":
