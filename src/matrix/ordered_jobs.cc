@@ -64,26 +64,38 @@ void OrderedJobs::finish() {
   throwFailure();
 }
 
+namespace {
+
+// Calls `call` with the lock released: what ended it, or nothing.
+template <typename Call>
+std::exception_ptr callUnlocked(std::unique_lock<std::mutex>& lock, Call call) {
+  lock.unlock();
+  std::exception_ptr failure;
+  try {
+    call();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  return failure;
+}
+
+}  // namespace
+
+void OrderedJobs::fail(std::exception_ptr failure) {
+  failure_ = std::move(failure);
+  queued_.notify_all();
+  delivered_.notify_all();
+}
+
 void OrderedJobs::work(int worker) {
   std::unique_lock lock(mutex_);
   for (;;) {
     queued_.wait(lock, [&] { return stopping_ || failure_ || taken_ < given_; });
     if (stopping_ || failure_) return;
     const std::size_t slot = taken_++ % slots_;
-    lock.unlock();
-    std::exception_ptr failure;
-    try {
-      run_(slot, worker);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    lock.lock();
-    if (failure) {
-      failure_ = failure;
-      queued_.notify_all();
-      delivered_.notify_all();
-      return;
-    }
+    if (std::exception_ptr failure = callUnlocked(lock, [&] { run_(slot, worker); }))
+      return fail(std::move(failure));
     ended_[slot] = 1;
     deliverEnded(lock);
   }
@@ -94,21 +106,12 @@ void OrderedJobs::deliverEnded(std::unique_lock<std::mutex>& lock) {
   delivering_ = true;
   while (!stopping_ && !failure_ && deliveredTo_ < given_ && ended_[deliveredTo_ % slots_]) {
     const std::size_t slot = deliveredTo_ % slots_;
-    lock.unlock();
-    std::exception_ptr failure;
-    try {
-      deliver_(slot);
-    } catch (...) {
-      failure = std::current_exception();
+    if (std::exception_ptr failure = callUnlocked(lock, [&] { deliver_(slot); })) {
+      fail(std::move(failure));
+      break;
     }
-    lock.lock();
-    if (failure) {
-      failure_ = failure;
-      queued_.notify_all();
-    } else {
-      ended_[slot] = 0;
-      ++deliveredTo_;
-    }
+    ended_[slot] = 0;
+    ++deliveredTo_;
     delivered_.notify_all();
   }
   delivering_ = false;

@@ -57,6 +57,8 @@ class OrderedJobs {
   void work(int worker);
   // Delivers the oldest tasks that have ended, unless a thread already is.
   void deliverEnded(std::unique_lock<std::mutex>& lock);
+  // Ends every thread's work and every wait for it with `failure`; under the lock.
+  void fail(std::exception_ptr failure);
   void throwFailure() const;
 
   const std::size_t slots_;
