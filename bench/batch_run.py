@@ -14,7 +14,8 @@ with the number of rows. All of these run the tool on one thread (--jobs
 1). For the batch named by --jobs-curve, each round also runs the tool with
 --jobs 1, 2, 4 and 8 (those the process has cores for), each pinned to as
 many distinct cores (the first of those the process may use), each run
-checked to write the bytes of --jobs 1, its wall and CPU time kept.
+checked to write the bytes of --jobs 1, its wall and CPU time kept, and
+the C++ peer with --threads N on the same cores.
 
 usage: batch_run.py TOOL BENCH CPP_PEER WORK_DIR ROUNDS --matrix NAME MATRIX DATA_DIR ISOLATES ...
                     --blas NAME ENV ... [--jobs-curve NAME] [--json OUT]
@@ -70,16 +71,27 @@ def jobs_curve_cores(jobs_counts, cores=None):
     return {jobs: cores[:jobs] for jobs in jobs_counts if jobs <= len(cores)}
 
 
-def run_jobs_curve(tool, data_dir, isolates, out_path, pinned, expected_digest, entry):
-    """One round of the jobs curve: identify --jobs N for each N, pinned to
-    its cores, its bytes checked against --jobs 1's; the wall and CPU
-    seconds appended to the entry's lists."""
+def new_jobs_curve(pinned):
+    """The lists of a batch entry's jobs curve, empty."""
+    return {key: {str(jobs): [] for jobs in pinned}
+            for key in ("jobs_seconds", "jobs_cpu_seconds", "cpp_peer_jobs_seconds")}
+
+
+def run_jobs_curve(tool, cpp_peer, data_dir, isolates, out_path, pinned, expected_digest, entry):
+    """One round of the jobs curve: for each N, identify --jobs N pinned to
+    its cores, its bytes checked against --jobs 1's, then the C++ peer with
+    --threads N on the same cores; the seconds appended to the entry's
+    lists (new_jobs_curve)."""
     for jobs, cores in pinned.items():
         run = timed([tool, "identify", "1", data_dir, "--jobs", str(jobs)], isolates, out_path, cores=cores)
         if digest(out_path) != expected_digest:
             raise RuntimeError(f"korvid-matrix identify --jobs {jobs} wrote other bytes than --jobs 1")
         entry["jobs_seconds"][str(jobs)].append(run.seconds)
         entry["jobs_cpu_seconds"][str(jobs)].append(run.cpu_seconds)
+        peer_out = out_path + ".cpp-peer"
+        peer = timed([cpp_peer, data_dir, isolates, peer_out, "--threads", str(jobs)], os.devnull, os.devnull,
+                     cores=cores)
+        entry["cpp_peer_jobs_seconds"][str(jobs)].append(peer.seconds)
 
 
 def digest(path):
@@ -143,8 +155,7 @@ def main():
         if name == args.jobs_curve:
             pinned = jobs_curve_cores(JOBS_CURVE)
             entry["cores"] = len(os.sched_getaffinity(0))
-            entry["jobs_seconds"] = {str(jobs): [] for jobs in pinned}
-            entry["jobs_cpu_seconds"] = {str(jobs): [] for jobs in pinned}
+            entry.update(new_jobs_curve(pinned))
         with open(isolates, "rb") as f:
             rows = sum(1 for _ in f)
         entry["isolates"] = rows
@@ -177,8 +188,8 @@ def main():
             entry["tool_memory"] = max(entry.get("tool_memory", 0), memory)
             if digest(tool_out) != first:
                 raise RuntimeError(f"korvid-matrix identify wrote other bytes in round {round_number + 1}")
-            run_jobs_curve(args.tool, data_dir, isolates, os.path.join(args.work_dir, f"tool-{name}-jobs.csv"), pinned,
-                           first, entry)
+            run_jobs_curve(args.tool, args.cpp_peer, data_dir, isolates,
+                           os.path.join(args.work_dir, f"tool-{name}-jobs.csv"), pinned, first, entry)
             scoring = subprocess.run([args.bench, "--score-isolates", bench_matrix, isolates], check=True,
                                      capture_output=True, text=True)
             entry["scoring_seconds"].append(json.loads(scoring.stdout)["seconds"])

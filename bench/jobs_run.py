@@ -6,14 +6,16 @@ not done with a chance of 1 in 10, ROUNDS rounds of the whole curve; every
 run checked to write the bytes of --jobs 1. Prints each count's speed-up
 over --jobs 1 in the same round (min, median, max) against the goal of
 0.85 x N, and the CPU time per row of all its threads (which shows whether
-the work itself grows with N), with the load average before and after; a
+the work itself grows with N), and the C++ peer (bench/cpp_batch_peer.cc)
+with --threads N on the same cores over the tool's time, against the goal
+of the tool ahead of it, with the load average before and after; a
 missed goal is named on standard error and the script exits with status 1.
 The figures go to WORK_DIR/jobs.json.
 
 usage: jobs_run.py BUILD_DIR WORK_DIR [--rounds R] [--batch N] [--cores LIST]
   BUILD_DIR: a Release build with the benchmarks, as bench/run.sh makes it:
     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVID_BENCHMARKS=ON
-    cmake --build build-bench --target korvid-matrix korvid_bench
+    cmake --build build-bench --target korvid-matrix korvid_bench cpp_batch_peer
   --cores: the cores to pin to, as taskset writes them (0-7 or 0,2,4,6);
     by default those the process may use, the first N for --jobs N.
 """
@@ -55,6 +57,7 @@ def main():
     batch_run.WORK = args.work_dir
     tool = os.path.join(args.build_dir, "korvid-matrix")
     bench = os.path.join(args.build_dir, "bench", "korvid_bench")
+    cpp_peer = os.path.join(args.build_dir, "bench", "cpp_batch_peer")
     laboratory = os.path.join(args.work_dir, "laboratory")
     isolates = os.path.join(args.work_dir, "isolates.csv")
     subprocess.run([bench, "--laboratory-data", laboratory], check=True, stdout=subprocess.DEVNULL)
@@ -63,15 +66,13 @@ def main():
 
     pinned = batch_run.jobs_curve_cores(summarize.JOBS_CURVE, args.cores)
     entry = {"isolates": args.batch, "cores": len(args.cores or os.sched_getaffinity(0)),
-             "pinned": {str(jobs): cores for jobs, cores in pinned.items()},
-             "jobs_seconds": {str(jobs): [] for jobs in pinned},
-             "jobs_cpu_seconds": {str(jobs): [] for jobs in pinned}}
+             "pinned": {str(jobs): cores for jobs, cores in pinned.items()}, **batch_run.new_jobs_curve(pinned)}
     out = os.path.join(args.work_dir, "identify.csv")
     batch_run.timed([tool, "identify", "1", laboratory, "--jobs", "1"], isolates, out)
     expected = batch_run.digest(out)
     entry["load_before"] = load_average()
     for _ in range(args.rounds):
-        batch_run.run_jobs_curve(tool, laboratory, isolates, out, pinned, expected, entry)
+        batch_run.run_jobs_curve(tool, cpp_peer, laboratory, isolates, out, pinned, expected, entry)
     entry["load_after"] = load_average()
     with open(os.path.join(args.work_dir, "jobs.json"), "w") as f:
         json.dump(entry, f, indent=2)

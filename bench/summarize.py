@@ -37,17 +37,22 @@ def jobs_curve_figures(entry, figure, matrix):
     """The jobs curve of a batch entry (batch_run.py): for each count of
     jobs, pinned to as many cores, its speed-up over --jobs 1 in the same
     round, against jobs_goal, and the CPU time per row of all its threads
-    (which shows whether the work itself grows with the threads); through
-    figure(name, values, unit, goal). Returns the goals missed outright: a
+    (which shows whether the work itself grows with the threads), and the
+    C++ peer's time on as many threads over the tool's, where measured;
+    through figure(name, values, unit, goal). Returns the goals missed outright: a
     count of the curve not measured, for want of cores."""
     jobs_seconds = entry.get("jobs_seconds", {})
     cpu_seconds = entry.get("jobs_cpu_seconds", {})
+    peer_seconds = entry.get("cpp_peer_jobs_seconds", {})
     for jobs, seconds in jobs_seconds.items():
         figure(f"  --jobs {jobs}: speed-up over --jobs 1", [o / s for o, s in zip(jobs_seconds["1"], seconds)], "x",
                jobs_goal(int(jobs)))
         if jobs in cpu_seconds:
             figure(f"  --jobs {jobs}: CPU time per row, all threads", [c / entry["isolates"] * 1e6 for c in cpu_seconds[jobs]],
                    "us")
+        if peer_seconds.get(jobs):
+            figure(f"  --jobs {jobs}: C++ peer on {jobs} threads / identify", [p / s for p, s in zip(peer_seconds[jobs], seconds)],
+                   "x", (lambda s: s[1] >= 1.0, "median ahead of the C++ peer given the same threads") if jobs != "1" else None)
     if not jobs_seconds:
         return []
     return [(f"--jobs {jobs} measured ({matrix})", False, f"the process may use {entry['cores']} cores only")

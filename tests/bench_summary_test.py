@@ -57,7 +57,8 @@ class JobsCurveTest(unittest.TestCase):
     def test_the_curve_gives_speed_ups_cpu_per_row_and_names_counts_not_measured(self):
         entry = {"isolates": 1000, "cores": 3,
                  "jobs_seconds": {"1": [2.0, 4.0], "2": [1.0, 2.5]},
-                 "jobs_cpu_seconds": {"1": [0.002, 0.004], "2": [0.003, 0.005]}}
+                 "jobs_cpu_seconds": {"1": [0.002, 0.004], "2": [0.003, 0.005]},
+                 "cpp_peer_jobs_seconds": {"1": [2.0, 2.0], "2": [1.5, 2.0]}}
         figures = []
         missed = summarize.jobs_curve_figures(entry, lambda name, values, unit, goal=None:
                                               figures.append((name.strip(), values, unit, goal)), "lab")
@@ -65,6 +66,12 @@ class JobsCurveTest(unittest.TestCase):
         self.assertEqual(by_name["--jobs 2: speed-up over --jobs 1"][0], [2.0, 1.6])
         self.assertIsNotNone(by_name["--jobs 2: speed-up over --jobs 1"][2])
         self.assertEqual(by_name["--jobs 2: CPU time per row, all threads"][:2], ([3.0, 5.0], "us"))
+        peer_values, _, peer_goal = by_name["--jobs 2: C++ peer on 2 threads / identify"]
+        self.assertEqual(peer_values, [1.5, 0.8])
+        check, text = peer_goal
+        self.assertEqual((check((0.8, 1.0, 1.5)), check((0.8, 0.99, 1.5))), (True, False))
+        self.assertIn("same threads", text)
+        self.assertIsNone(by_name["--jobs 1: C++ peer on 1 threads / identify"][2])
         self.assertEqual([goal for goal, met, _ in missed], ["--jobs 4 measured (lab)", "--jobs 8 measured (lab)"])
         self.assertFalse(any(met for _, met, _ in missed))
 
