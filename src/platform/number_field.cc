@@ -50,8 +50,9 @@ std::string scaledDigits(double magnitude, int decimals) {
   return digits;
 }
 
-// The field's text from the digits of the value scaled by 10^decimals, the
-// whole part's places first.
+// The field's text from the whole part's digits (without a leading 0, none
+// for 0) and the decimals' digits: the whole part padded to its places, or
+// marked "%" where it needs more, with its sign in front.
 void appendField(std::string& text, bool negative, std::string_view whole,
                  std::string_view fraction, int integerPlaces) {
   const int places = static_cast<int>(whole.size()) + (negative ? 1 : 0);
