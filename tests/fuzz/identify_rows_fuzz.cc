@@ -6,8 +6,12 @@
 // every row (status 0, nothing on standard error) or skips some (status 1,
 // with messages); what it
 // writes reads back as CSV, every record with as many fields as its
-// header row, the rank and the score of each candidate row in range.
+// header row, the rank and the score of each candidate row in range. The
+// same input handed out in pieces (its first byte sets their size), each
+// piece's end a pause at which the input is cut into a block, gives the
+// same output, messages and status.
 #include <cstdint>
+#include <istream>
 #include <sstream>
 #include <string>
 
@@ -16,6 +20,7 @@
 #include "matrix/database_text.h"
 #include "matrix/group_files.h"
 #include "matrix/matrix_commands.h"
+#include "piecewise_input.h"
 
 namespace {
 
@@ -34,10 +39,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvid;
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  std::istringstream in(input);
   std::ostringstream out, err;
   int status = identifyIsolates(kGroup, DataDirectory(fuzzDirectory()), {in, out, err});
   std::string messages = err.str();
+  {
+    PiecewiseInput pieces(input, size == 0 ? 1 : 1 + data[0] % 16);
+    std::istream piecewise(&pieces);
+    std::ostringstream piecewiseOut, piecewiseErr;
+    FUZZ_CHECK(identifyIsolates(kGroup, DataDirectory(fuzzDirectory()),
+                                {piecewise, piecewiseOut, piecewiseErr}) == status);
+    FUZZ_CHECK(piecewiseOut.str() == out.str());
+    FUZZ_CHECK(piecewiseErr.str() == messages);
+  }
   if (status == kToolCannotRun) {
     FUZZ_CHECK(out.str().empty());
     FUZZ_CHECK(messages.ends_with("save it as CSV UTF-8\n") ||
