@@ -4,10 +4,26 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <regex>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+#include "matrix/csv.h"
 #include "matrix/matrix_file.h"
+#include "matrix/strain_records.h"
 #include "matrix_fixture.h"
 
 namespace korvid {
@@ -148,6 +164,11 @@ TEST(CountsFileTest, EachFaultIsNamedByRowAndColumnAndTheFileRefused) {
       {"a malformed row",
        countsWithRow(2, "Alpha,\"T1"),
        {"2, column 2: the quoted field is not closed"}},
+      {"a row past the header and a row per cell",
+       std::string(kCounts) + "Gamma,T1,1,1\r\n",
+       {"8, column 1: the species \"Gamma\" is not in M",
+        "8: more rows than the header and one for each of the 6 cells of M; the file is read no "
+        "further"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,6 +222,21 @@ TEST(CountsFileTest, ACountsFileOfAHeaderAloneNamesTheFirstCellsAndCountsTheRest
       run.err.find(files.counts + ": row 2: no row for 90 more cells of " + files.matrix + "\n"),
       std::string::npos)
       << run.err;
+
+  // A row per cell, each of a species the matrix lacks: 100 faults and the
+  // 11 of the missing rows, of which the first 50 are listed and the rest
+  // counted.
+  std::string unknown = "species,test,positive,tested\r\n";
+  for (int row = 2; row <= 101; ++row) unknown += "Z" + std::to_string(row) + ",T1,1,1\r\n";
+  files.dir.write("c.csv", unknown);
+  ToolRun many = runTool({"check", "--matrix", files.matrix, "--counts", files.counts});
+  EXPECT_EQ(many.status, kToolFindings);
+  EXPECT_NE(many.out.find("  " + files.counts + ": row 51, column 1: the species \"Z51\""),
+            std::string::npos)
+      << many.out;
+  EXPECT_EQ(many.out.find("\"Z52\""), std::string::npos) << many.out;
+  EXPECT_NE(many.out.find("  " + files.counts + ": 61 more faults\n"), std::string::npos)
+      << many.out;
 }
 
 TEST(CountsFileTest, ParsedCountsGiveEachCellAndTheFewStrainsBehindIt) {
@@ -363,6 +399,12 @@ TEST(CheckMatrixFileTest, FaultsOfTheMatrixAreFindings) {
 TEST(CheckMatrixFileTest, WhatCannotBeReadOrMeantEndsWithStatus2) {
   CountsFixture files;
   const std::string none = (files.dir.path() / "none.csv").string();
+  // A spreadsheet's "Unicode text": UTF-16 with its byte order mark, and
+  // UTF-32 without one.
+  files.dir.write("wide16.csv", std::string("\xFF\xFEs\0p\0e\0", 8));
+  files.dir.write("wide32.csv", std::string("s\0\0\0p\0\0\0", 8));
+  const std::string wide16 = (files.dir.path() / "wide16.csv").string();
+  const std::string wide32 = (files.dir.path() / "wide32.csv").string();
   struct Case {
     std::vector<std::string> arguments;
     std::string message;
@@ -370,7 +412,18 @@ TEST(CheckMatrixFileTest, WhatCannotBeReadOrMeantEndsWithStatus2) {
       {{"check", "--matrix", none}, "korvid-matrix: cannot read " + none},
       {{"check", "--matrix", files.matrix, "--counts", none}, "korvid-matrix: cannot read " + none},
       {{"check", "--matrix", files.matrix, "--counts", "/dev/zero"},
-       "korvid-matrix: cannot read /dev/zero: it holds more than"},
+       "korvid-matrix: cannot read /dev/zero: row 1 runs on past 33554181 bytes, more than a row "
+       "of 256 cells of 32767 characters can take\n"},
+      {{"evaluate", "--matrix", files.matrix, "--counts", "/dev/zero"},
+       "korvid-matrix: cannot read /dev/zero: row 1 runs on past"},
+      {{"plot", "--matrix", files.matrix, "--counts", "/dev/zero"},
+       "korvid-matrix: cannot read /dev/zero: row 1 runs on past"},
+      {{"check", "--matrix", files.matrix, "--counts", wide16},
+       "korvid-matrix: " + wide16 + " is UTF-16, not UTF-8: save it as CSV UTF-8\n"},
+      {{"evaluate", "--matrix", files.matrix, "--counts", wide32},
+       "korvid-matrix: " + wide32 + " is UTF-32, not UTF-8: save it as CSV UTF-8\n"},
+      {{"check", "--matrix", files.matrix, "--counts", files.dir.path().string()},
+       "korvid-matrix: cannot read " + files.dir.path().string() + ": Is a directory\n"},
       {{"evaluate", "--matrix", files.matrix, "--counts", none},
        "korvid-matrix: cannot read " + none},
       {{"check", "--counts", files.counts}, "--counts FILE is read beside --matrix FILE.csv"},
@@ -387,6 +440,200 @@ TEST(CheckMatrixFileTest, WhatCannotBeReadOrMeantEndsWithStatus2) {
     EXPECT_EQ(run.status, kToolCannotRun);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+}
+
+// A FIFO whose writer sends `start`, then `line` for ever, from when a
+// reader opens it until the reader closes it.
+class EndlessFifo {
+ public:
+  EndlessFifo(const std::filesystem::path& path, std::string start, std::string line)
+      : path_(path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make " + path.string());
+    std::string block;
+    while (block.size() < 4096) block += line;
+    writer_ = std::thread([this, start, block] {
+      // The reader's close ends the writing with EPIPE, not the test.
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        bool writing = ::write(fd, start.data(), start.size()) > 0;
+        while (writing && !stop_) writing = ::write(fd, block.data(), block.size()) > 0;
+        ::close(fd);
+      }
+      finished_ = true;
+    });
+  }
+  ~EndlessFifo() {
+    // A writer still waiting for a reader, or for room in a pipe that its
+    // reader left full, is let through to stop.
+    stop_ = true;
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char drained[4096];
+    while (!finished_)
+      if (fd < 0 || ::read(fd, drained, sizeof drained) <= 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer_.join();
+    if (fd >= 0) ::close(fd);
+  }
+  EndlessFifo(const EndlessFifo&) = delete;
+  EndlessFifo& operator=(const EndlessFifo&) = delete;
+
+ private:
+  std::filesystem::path path_;
+  std::atomic<bool> stop_ = false;
+  std::atomic<bool> finished_ = false;
+  std::thread writer_;
+};
+
+TEST(CountsFileTest, AFileIsReadNoFurtherThanTheRowPastItsCells) {
+  // What follows the row too many is never read: neither its malformed row
+  // nor the missing cells it might still hold are faults.
+  CountsFixture files(kMatrix, std::string(kCounts) + "Alpha,T1,17,20\r\nAlpha,\"T9\r\n");
+  const std::ptrdiff_t descriptors = openDescriptorCount();
+  ToolRun check = runTool({"check", "--matrix", files.matrix, "--counts", files.counts});
+  EXPECT_EQ(check.status, kToolFindings);
+  EXPECT_EQ(check.out.substr(check.out.find("Counts file")),
+            "Counts file " + files.counts + "\n  " + files.counts +
+                ": row 8: more rows than the header and one for each of the 6 cells of " +
+                files.matrix + "; the file is read no further\n  " + files.counts +
+                ": row 8, column 1: \"Alpha\" in \"T1\" is also in row 2\n  does not describe " +
+                files.matrix + "\n\nThe matrix can serve every identification, but " +
+                files.counts + " does not describe its values.\n");
+  EXPECT_EQ(openDescriptorCount(), descriptors);
+
+  // A FIFO that never ends gets the same answer, for each command.
+  struct Case {
+    std::string command;
+    int status;
+  } cases[] = {{"check", kToolFindings}, {"evaluate", kToolCannotRun}, {"plot", kToolCannotRun}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string fifo = (files.dir.path() / ("fifo-" + c.command)).string();
+    EndlessFifo endless(fifo, "species,test,positive,tested\r\n", "Alpha,T1,17,20\r\n");
+    ToolRun run = runTool({c.command, "--matrix", files.matrix, "--counts", fifo});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE((run.out + run.err)
+                  .find(fifo +
+                        ": row 8: more rows than the header and one for each of the 6 "
+                        "cells of " +
+                        files.matrix + "; the file is read no further\n"),
+              std::string::npos)
+        << run.out << run.err;
+  }
+}
+
+// A run of the korvid-matrix program itself, with its peak resident memory.
+struct ProgramRun {
+  int status = -1;
+  std::string err;
+  long peakKib = 0;
+};
+
+ProgramRun runProgram(const TempDir& dir, const std::vector<std::string>& arguments) {
+  const std::string errFile = (dir.path() / "program.err").string();
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> words{KORVID_MATRIX_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  // Under AddressSanitizer the memory freed is held back to catch its use,
+  // which would count in the peak as the program's own.
+  std::vector<std::string> environment;
+  std::string sanitizer = "ASAN_OPTIONS=quarantine_size_mb=0";
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view setting(*variable);
+    if (setting.starts_with("ASAN_OPTIONS="))
+      sanitizer += ":" + std::string(setting.substr(setting.find('=') + 1));
+    else
+      environment.emplace_back(setting);
+  }
+  environment.push_back(sanitizer);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  ProgramRun run;
+  pid_t pid;
+  const int spawned =
+      posix_spawn(&pid, KORVID_MATRIX_BINARY, &files, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) throw std::runtime_error("cannot start " KORVID_MATRIX_BINARY);
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("lost the program");
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peakKib = usage.ru_maxrss;  // KiB on Linux
+  run.err = fileBytes(errFile);
+  return run;
+}
+
+// The largest matrix (5000 species by 150 tests) with species names of 80
+// characters: its counts file of 750000 rows is larger than any matrix
+// file may be, and read in a part of its size.
+TEST(CountsFileTest, TheCountsOfTheLargestMatrixWithLongNamesAreReadInBoundedMemory) {
+  TempDir dir;
+  std::vector<std::string> species, tests;
+  for (int s = 1; s <= kLargestMatrixSpecies; ++s) {
+    std::string name = "Examplea " + std::to_string(s) + " ";
+    name += std::string(80 - name.size(), 'x');
+    species.push_back(name);
+  }
+  for (int t = 1; t <= kLargestMatrixTests; ++t) tests.push_back("T" + std::to_string(t));
+  std::string matrix = csvRow([&] {
+    std::vector<std::string> header{"species"};
+    header.insert(header.end(), tests.begin(), tests.end());
+    return header;
+  }());
+  {
+    std::ofstream counts(dir.path() / "counts.csv", std::ios::binary);
+    counts << "species,test,positive,tested\r\n";
+    for (int s = 1; s <= kLargestMatrixSpecies; ++s) {
+      matrix += species[static_cast<std::size_t>(s - 1)];
+      for (int t = 1; t <= kLargestMatrixTests; ++t) {
+        // Each species its own counts, some of no strain tested.
+        const int tested = (s + t) % 9;
+        const int positive = (s * t) % (tested + 1);
+        const std::optional<int16_t> percent = builtPercent(positive, tested);
+        matrix += "," + (percent ? std::to_string(*percent) : std::string("?"));
+        counts << species[static_cast<std::size_t>(s - 1)] << ",T" << t << "," << positive << ","
+               << tested << "\r\n";
+      }
+      matrix += "\r\n";
+    }
+  }
+  dir.write("matrix.csv", matrix);
+  const std::string counts = (dir.path() / "counts.csv").string();
+  const std::uintmax_t size = std::filesystem::file_size(counts);
+  ASSERT_GT(size, kLargestMatrixFileBytes);
+
+  // What the counts add to the peak of check of the matrix alone, which
+  // reads it as a whole, is a part of the file's size.
+  const std::string matrixFile = (dir.path() / "matrix.csv").string();
+  ProgramRun alone = runProgram(dir, {"check", "--matrix", matrixFile});
+  ASSERT_EQ(alone.status, kToolSuccess) << alone.err;
+  ProgramRun check = runProgram(dir, {"check", "--matrix", matrixFile, "--counts", counts});
+  EXPECT_EQ(check.status, kToolSuccess) << check.err;
+  EXPECT_EQ(check.err, "");
+  EXPECT_LT(static_cast<std::uintmax_t>(std::max(check.peakKib - alone.peakKib, 0L)) * 1024,
+            size / 4)
+      << "peak " << check.peakKib << " KiB reading " << size << " bytes of counts, "
+      << alone.peakKib << " KiB without";
+
+  // A device without end is answered as soon as its first row runs past
+  // what any row can hold, in as little memory.
+  ProgramRun zero = runProgram(dir, {"check", "--matrix", matrixFile, "--counts", "/dev/zero"});
+  EXPECT_EQ(zero.status, kToolCannotRun);
+  EXPECT_NE(zero.err.find("cannot read /dev/zero: row 1 runs on past"), std::string::npos)
+      << zero.err;
+  EXPECT_LT(static_cast<std::uintmax_t>(std::max(zero.peakKib - alone.peakKib, 0L)) * 1024,
+            size / 4)
+      << "peak " << zero.peakKib << " KiB reading /dev/zero, " << alone.peakKib << " KiB without";
 }
 
 }  // namespace

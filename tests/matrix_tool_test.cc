@@ -7,6 +7,7 @@
 #include <fstream>
 #include <new>
 #include <regex>
+#include <sstream>
 #include <streambuf>
 
 #include "identify/identification_rules.h"
@@ -53,16 +54,19 @@ TEST(MatrixToolTest, HelpDescribesTheToolAndEachCommand) {
   }
 }
 
+// The help of the tool and of each command.
+const std::vector<std::string> kEveryHelp[] = {
+    {"--help"},           {"help", "export"},   {"help", "import"},
+    {"help", "build"},    {"help", "check"},    {"help", "evaluate"},
+    {"help", "identify"}, {"help", "validate"}, {"help", "plot"}};
+
 // The help's texts are constant, so the difference that separates two
 // species is written out in them: it must be the one that evaluate and the
 // report use.
 TEST(MatrixToolTest, HelpGivesTheDifferenceThatSeparatesTwoSpeciesAsEvaluateUsesIt) {
   const std::regex separation("more than ([0-9]+) points");
   int stated = 0;
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"--help"}, {"help", "export"}, {"help", "import"},
-        {"help", "build"}, {"help", "check"}, {"help", "evaluate"}, {"help", "identify"},
-        {"help", "validate"}, {"help", "plot"}}) {
+  for (const std::vector<std::string>& arguments : kEveryHelp) {
     ToolRun run = runTool(arguments);
     ASSERT_EQ(run.status, kToolSuccess) << arguments.back() << ": " << run.err;
     std::string text = run.out;
@@ -73,6 +77,33 @@ TEST(MatrixToolTest, HelpGivesTheDifferenceThatSeparatesTwoSpeciesAsEvaluateUses
           << arguments.back() << ": \"" << match->str() << "\"";
   }
   EXPECT_GT(stated, 0) << "evaluate's help no longer says which pairs no test separates";
+}
+
+// The help is read on an 80-column terminal: each line of its prose fits in
+// it, and a paragraph's lines are filled, none broken off short in the
+// middle of a sentence. The usage line gives the synopsis whole.
+TEST(MatrixToolTest, HelpParagraphsFitTheTerminalAndAreFilled) {
+  for (const std::vector<std::string>& arguments : kEveryHelp) {
+    SCOPED_TRACE(arguments.back());
+    ToolRun run = runTool(arguments);
+    ASSERT_EQ(run.status, kToolSuccess) << run.err;
+    std::vector<std::string> lines;
+    std::istringstream text(run.out);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (line.starts_with("Usage: ")) continue;
+      EXPECT_LE(line.size(), 80u) << line;
+      const bool prose = !line.empty() && line.front() != ' ';
+      const bool paragraphGoesOn =
+          i + 1 < lines.size() && !lines[i + 1].empty() && lines[i + 1].front() != ' ';
+      const bool endsSentence =
+          !line.empty() && std::string_view(".:)").find(line.back()) != std::string_view::npos;
+      if (prose && paragraphGoesOn && !endsSentence) {
+        EXPECT_GE(line.size(), 40u) << "a line broken off short: " << line;
+      }
+    }
+  }
 }
 
 // A path holding control characters (a line break, an escape sequence)

@@ -6,6 +6,7 @@
 #include <random>
 #include <regex>
 
+#include "matrix/matrix_file.h"
 #include "matrix/matrix_plot.h"
 #include "matrix/strain_records.h"
 #include "matrix_fixture.h"
@@ -164,12 +165,23 @@ TEST(BuildTest, EveryBadInputIsNamedByRowAndColumnAndNothingIsWritten) {
     EXPECT_EQ(validate.status, kToolFindings);
     EXPECT_EQ(validate.out, "");
   }
-  // A file that cannot be read, or never ends, is no refusal: status 2.
-  for (std::string unreadable : {(dir.path() / "none.csv").string(), std::string("/dev/zero")}) {
+  // A file that cannot be read, or never ends, is no refusal: status 2. A
+  // file larger than any strain file is called so.
+  const std::string none = (dir.path() / "none.csv").string();
+  struct Unreadable {
+    std::string file;
+    std::string message;
+  } unreadables[] = {
+      {none, "cannot read " + none + ": No such file or directory\n"},
+      {"/dev/zero", "cannot read /dev/zero: it holds more than " +
+                        std::to_string(kStrainCsvFile.mostBytes) +
+                        " bytes, more than any strain file\n"},
+  };
+  for (const Unreadable& unreadable : unreadables) {
     for (std::string command : {"build", "validate"}) {
-      ToolRun run = runTool({command, unreadable});
-      EXPECT_EQ(run.status, kToolCannotRun) << command << " " << unreadable;
-      EXPECT_NE(run.err.find("cannot read " + unreadable), std::string::npos) << run.err;
+      ToolRun run = runTool({command, unreadable.file});
+      EXPECT_EQ(run.status, kToolCannotRun) << command << " " << unreadable.file;
+      EXPECT_EQ(run.err, "korvid-matrix: " + unreadable.message) << command;
       EXPECT_EQ(run.out, "");
     }
   }

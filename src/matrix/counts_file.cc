@@ -1,6 +1,8 @@
 #include "matrix/counts_file.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <istream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -51,6 +53,15 @@ constexpr std::size_t kColumns = std::size(kHeader);
 // make a fault of each of its cells.
 constexpr int kListedMissingRows = 10;
 
+// The most bytes a record takes within the CSV reader's limits:
+// kMostCsvFields fields of kLongestCsvField characters of at most four
+// bytes each (a doubled double quote is one character of two), each field
+// enclosed in double quotes and followed by a comma, the record ended by
+// CR LF, and before the first a byte order mark. A record that runs on past
+// them is more than the reader can keep of any record, and the file is read
+// no further: a device or a FIFO without end gets an answer.
+constexpr std::uint64_t kLongestRecordBytes = kMostCsvFields * (4 * kLongestCsvField + 3) + 2 + 3;
+
 // A count of strains: decimal digits alone, at most kMostCountedStrains.
 std::optional<int> parseCount(std::string_view text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
@@ -69,8 +80,11 @@ std::string valueText(std::optional<int16_t> percent) {
 
 class CountsParser {
  public:
-  CountsParser(const MatrixFile& matrix, ReadCounts& into)
+  // `file`, when given, is the stream the records are read from, allowed a
+  // record's bytes at a time.
+  CountsParser(const MatrixFile& matrix, ReadCounts& into, BoundedFileBuffer* file = nullptr)
       : matrix_(matrix),
+        file_(file),
         into_(into),
         speciesCount_(static_cast<int>(matrix.matrix.speciesNames.size())),
         testCount_(static_cast<int>(matrix.matrix.testNames.size())),
@@ -80,26 +94,54 @@ class CountsParser {
     for (int t = 1; t <= testCount_; ++t) tests_.emplace(numbered(matrix.matrix.testNames, t), t);
   }
 
-  void parse(std::string_view csv) {
-    CsvReader reader(csv);
+  // Reads the records up to the first row past the header and a row per
+  // cell, which is read as any other and is a fault: nothing when the file
+  // was read so far or to its end, the row at which it stopped short of the
+  // end of a record otherwise.
+  std::optional<int> parse(CsvReader& reader) {
+    allowRecord();
     std::optional<CsvRecord> header = reader.next();
+    if (stoppedShort()) return 1;
     if (!header || !header->error.empty() ||
         !std::equal(header->fields.begin(), header->fields.end(), std::begin(kHeader),
                     std::end(kHeader))) {
       error(1, 0,
             "the header row must be \"species\", \"test\", \"positive\", \"tested\", as build "
             "--counts writes it");
-      return;
+      return std::nullopt;
     }
+    const std::size_t cells = rowOfCell_.size();
+    CsvRecord record;
     int row = 1;
-    while (std::optional<CsvRecord> record = reader.next()) parseRow(++row, *record);
+    while (true) {
+      allowRecord();
+      if (!reader.next(record)) break;
+      ++row;
+      if (stoppedShort()) return row;
+      parseRow(row, record);
+      if (static_cast<std::size_t>(row) > cells + 1) {
+        error(row, 0,
+              "more rows than the header and one for each of the " + std::to_string(cells) +
+                  " cells of " + matrix_.label + "; the file is read no further");
+        return std::nullopt;
+      }
+    }
     reportMissingRows(row + 1);
+    return std::nullopt;
   }
 
  private:
   void error(int row, int column, std::string message) {
-    into_.errors.push_back({row, column, std::move(message)});
+    if (into_.errors.size() < kListedCsvFaults)
+      into_.errors.push_back({row, column, std::move(message)});
+    else
+      ++into_.unkeptErrors;
   }
+
+  void allowRecord() {
+    if (file_) file_->allowMore(kLongestRecordBytes);
+  }
+  bool stoppedShort() const { return file_ && file_->stoppedShort(); }
 
   // The number of the species or test named by the cell, or 0 with the
   // fault recorded.
@@ -197,6 +239,7 @@ class CountsParser {
   }
 
   const MatrixFile& matrix_;
+  BoundedFileBuffer* file_;
   ReadCounts& into_;
   int speciesCount_;
   int testCount_;
@@ -205,27 +248,61 @@ class CountsParser {
   std::vector<int> rowOfCell_;  // the row of each cell's counts, 0 before it is met
 };
 
+// No counts yet, of the matrix's size.
+ReadCounts noCounts(const MatrixFile& matrix) {
+  return {MatrixCounts(static_cast<int>(matrix.matrix.speciesNames.size()),
+                       static_cast<int>(matrix.matrix.testNames.size())),
+          {}};
+}
+
 }  // namespace
 
 ReadCounts parseCountsCsv(std::string_view csv, const MatrixFile& matrix) {
-  ReadCounts read{MatrixCounts(static_cast<int>(matrix.matrix.speciesNames.size()),
-                               static_cast<int>(matrix.matrix.testNames.size())),
-                  {}};
-  CountsParser(matrix, read).parse(csv);
+  ReadCounts read = noCounts(matrix);
+  CsvReader reader(csv);
+  CountsParser(matrix, read).parse(reader);
+  return read;
+}
+
+std::optional<ReadCounts> readCountsFile(const std::filesystem::path& file,
+                                         const MatrixFile& matrix, std::ostream& err) {
+  const std::string name = visiblePath(file);
+  BoundedFileBuffer bytes(file);
+  auto cannotRead = [&](const std::string& why) {
+    reportFailure(err, "cannot read " + name + ": " + why);
+    return std::nullopt;
+  };
+  // The reader takes the byte order mark and the first bytes at once.
+  bytes.allowMore(kLongestRecordBytes);
+  std::istream in(&bytes);
+  CsvReader reader(in);
+  std::optional<std::string_view> encoding = reader.wideEncoding();
+  if (bytes.fault()) return cannotRead(*bytes.fault());
+  if (encoding) {
+    reportFailure(err, wideEncodingFault(name, *encoding));
+    return std::nullopt;
+  }
+  ReadCounts read = noCounts(matrix);
+  const std::optional<int> cut = CountsParser(matrix, read, &bytes).parse(reader);
+  if (bytes.fault()) return cannotRead(*bytes.fault());
+  if (cut)
+    return cannotRead("row " + std::to_string(*cut) + " runs on past " +
+                      std::to_string(kLongestRecordBytes) + " bytes, more than a row of " +
+                      std::to_string(kMostCsvFields) + " cells of " +
+                      std::to_string(kLongestCsvField) + " characters can take");
   return read;
 }
 
 std::unique_ptr<CountsFile> readCountsFileOrReport(const std::filesystem::path& file,
                                                    const MatrixFile& matrix, std::ostream& err) {
+  std::optional<ReadCounts> read = readCountsFile(file, matrix, err);
+  if (!read) return nullptr;
   const std::string name = visiblePath(file);
-  std::optional<std::string> csv = readCsvFileOrReport(file, err);
-  if (!csv) return nullptr;
-  ReadCounts read = parseCountsCsv(*csv, matrix);
-  if (!reportCsvFindings(name, {}, read.errors, err)) {
+  if (!reportCsvFindings(name, {}, read->errors, read->unkeptErrors, err)) {
     reportFailure(err, name + " refused");
     return nullptr;
   }
-  return std::make_unique<CountsFile>(CountsFile{file, name, std::move(read.counts)});
+  return std::make_unique<CountsFile>(CountsFile{file, name, std::move(read->counts)});
 }
 
 }  // namespace korvid

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,13 +69,27 @@ class MatrixCounts {
 // them (converted to code page 437 as the matrix's are), positive and
 // tested whole numbers with 0 <= positive <= tested <= kMostCountedStrains,
 // and each value of the matrix must be the one build makes of its counts
-// (builtPercent): "?" exactly where no strain was tested. A file with any
-// fault describes nothing.
+// (builtPercent): "?" exactly where no strain was tested. The file holds at
+// most a row per cell of the matrix and its header: it is read no further
+// than the first row past them, which is a fault. Of the faults the first
+// kListedCsvFaults are kept and the rest counted, so that the memory
+// taken is bounded by the matrix, not by the file. A file with any fault
+// describes nothing.
 struct ReadCounts {
   MatrixCounts counts;
   std::vector<CsvFinding> errors;
+  std::size_t unkeptErrors = 0;
 };
 ReadCounts parseCountsCsv(std::string_view csv, const MatrixFile& matrix);
+
+// The counts file read as parseCountsCsv reads its text, a record at a
+// time, in memory bounded by the matrix and the CSV reader's limits
+// whatever the size of the file; or nothing after saying on `err` why it
+// cannot be read: it cannot be opened or read, is UTF-16 or UTF-32, or runs
+// on in one row past what any row within the CSV reader's limits can hold
+// (a device without end, such as /dev/zero).
+std::optional<ReadCounts> readCountsFile(const std::filesystem::path& file,
+                                         const MatrixFile& matrix, std::ostream& err);
 
 struct CountsFile {
   std::filesystem::path path;  // as given
@@ -83,8 +98,8 @@ struct CountsFile {
 };
 
 // The counts of `file` against `matrix`, or nothing after saying why not on
-// `err`: the file cannot be read (readCsvFileOrReport), or its faults and
-// its refusal.
+// `err`: the file cannot be read (readCountsFile), or its faults and its
+// refusal.
 std::unique_ptr<CountsFile> readCountsFileOrReport(const std::filesystem::path& file,
                                                    const MatrixFile& matrix, std::ostream& err);
 

@@ -94,12 +94,8 @@ std::string matrixFileText(const std::vector<std::vector<int16_t>>& percent) {
   return text;
 }
 
-namespace {
-
-// The file's bytes into `text`, or why they cannot be read: more than
-// `mostBytes` of them among the reasons, the fault naming the `fileKind`.
-std::optional<std::string> readBytesUpTo(const std::filesystem::path& path, std::string& text,
-                                         std::size_t mostBytes, std::string_view fileKind) {
+std::optional<std::string> readFileBytesUpTo(const std::filesystem::path& path, std::string& text,
+                                             std::size_t mostBytes, std::string_view fileKind) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
   char buffer[65536];
@@ -124,15 +120,13 @@ std::optional<std::string> readBytesUpTo(const std::filesystem::path& path, std:
   return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::string& text) {
-  return readBytesUpTo(path, text, std::numeric_limits<std::size_t>::max(), "file");
+  return readFileBytesUpTo(path, text, std::numeric_limits<std::size_t>::max(), "file");
 }
 
 std::optional<std::string> readMatrixFileBytes(const std::filesystem::path& path,
                                                std::string& text) {
-  return readBytesUpTo(path, text, kLargestMatrixFileBytes, "matrix file");
+  return readFileBytesUpTo(path, text, kLargestMatrixFileBytes, "matrix file");
 }
 
 }  // namespace korvid

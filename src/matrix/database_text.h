@@ -69,9 +69,13 @@ std::optional<std::string> readFileBytes(const std::filesystem::path& path, std:
 // quotes doubled, takes under 6 MB; a device or a file without end (a FIFO
 // fed for ever, /dev/zero) must not take the memory.
 inline constexpr std::size_t kLargestMatrixFileBytes = 64 * 1024 * 1024;
-// readFileBytes of a matrix file (import's and --matrix's): a file of more
-// than kLargestMatrixFileBytes cannot be read, and what was read of it is
-// not kept.
+// readFileBytes of a file of at most `mostBytes`: a larger one cannot be
+// read, the fault saying it is larger than any `fileKind` ("matrix file"),
+// and what was read of it is not kept.
+std::optional<std::string> readFileBytesUpTo(const std::filesystem::path& path, std::string& text,
+                                             std::size_t mostBytes, std::string_view fileKind);
+// readFileBytesUpTo of a matrix file (import's and --matrix's), at most
+// kLargestMatrixFileBytes.
 std::optional<std::string> readMatrixFileBytes(const std::filesystem::path& path,
                                                std::string& text);
 

@@ -233,9 +233,10 @@ class GroupCheck {
 // The findings of a CSV file as reportCsvFindings writes them, each line
 // indented under the heading of its file; true when there is no fault.
 bool reportIndented(const std::string& file, const std::vector<CsvFinding>& warnings,
-                    const std::vector<CsvFinding>& errors, std::ostream& out) {
+                    const std::vector<CsvFinding>& errors, std::size_t unkeptErrors,
+                    std::ostream& out) {
   std::ostringstream findings;
-  const bool clean = reportCsvFindings(file, warnings, errors, findings);
+  const bool clean = reportCsvFindings(file, warnings, errors, unkeptErrors, findings);
   std::istringstream lines(findings.str());
   for (std::string line; std::getline(lines, line);) out << "  " << line << "\n";
   return clean;
@@ -255,12 +256,12 @@ bool holdsCertainty(const GroupMatrix& matrix) {
 int checkMatrixFile(const std::filesystem::path& matrixFile, const std::string& countsFile,
                     ToolStreams streams) {
   const std::string name = visiblePath(matrixFile);
-  std::optional<std::string> csv = readCsvFileOrReport(matrixFile, streams.err);
+  std::optional<std::string> csv = readCsvFileOrReport(matrixFile, kMatrixCsvFile, streams.err);
   if (!csv) return kToolCannotRun;
   ImportedMatrix imported = parseMatrixCsv(*csv);
   csv.reset();
   streams.out << "Matrix file " << name << "\n";
-  bool serves = reportIndented(name, imported.warnings, imported.errors, streams.out);
+  bool serves = reportIndented(name, imported.warnings, imported.errors, 0, streams.out);
   std::unique_ptr<MatrixFile> file;
   if (serves) {
     const GroupMatrix& matrix = imported.matrix;
@@ -285,14 +286,13 @@ int checkMatrixFile(const std::filesystem::path& matrixFile, const std::string& 
     if (!file) {
       streams.out << "  not checked: " << name << " has faults\n";
     } else {
-      std::optional<std::string> counts = readCsvFileOrReport(countsFile, streams.err);
-      if (!counts) return kToolCannotRun;
-      ReadCounts read = parseCountsCsv(*counts, *file);
-      described = reportIndented(countsName, {}, read.errors, streams.out);
+      std::optional<ReadCounts> read = readCountsFile(countsFile, *file, streams.err);
+      if (!read) return kToolCannotRun;
+      described = reportIndented(countsName, {}, read->errors, read->unkeptErrors, streams.out);
       if (*described) {
         int few = 0;
-        for (int species = 1; species <= read.counts.speciesCount(); ++species)
-          few += read.counts.fewStrainValues(species);
+        for (int species = 1; species <= read->counts.speciesCount(); ++species)
+          few += read->counts.fewStrainValues(species);
         streams.out << "  each value of " << name << " is the one its counts give; " << few
                     << " rest on fewer than " << kFewStrains << " strains tested\n";
       } else {

@@ -145,12 +145,20 @@ ImportedMatrix parseMatrixCsv(std::string_view csv, const GroupRow& group);
 // The same for a matrix of any size up to kLargestMatrixSpecies by
 // kLargestMatrixTests, such as --matrix reads.
 ImportedMatrix parseMatrixCsv(std::string_view csv);
-// Writes the warnings and faults of a read CSV (at most 50 faults, then
-// their count) to `err`, each after the file, its row and its column, in
-// the order of the file; true when there is no fault.
+// How many faults of a CSV file are listed before the rest are only counted.
+inline constexpr std::size_t kListedCsvFaults = 50;
+
+// Writes the warnings and faults of a read CSV (at most kListedCsvFaults
+// faults, then their count) to `err`, each after the file, its row and its
+// column, in the order of the file; true when there is no fault.
 bool reportCsvFindings(const std::string& file, const ImportedMatrix& imported, std::ostream& err);
 bool reportCsvFindings(const std::string& file, const std::vector<CsvFinding>& warnings,
                        const std::vector<CsvFinding>& errors, std::ostream& err);
+// The same of faults of which only the first were kept, and `unkeptErrors`
+// more counted.
+bool reportCsvFindings(const std::string& file, const std::vector<CsvFinding>& warnings,
+                       const std::vector<CsvFinding>& errors, std::size_t unkeptErrors,
+                       std::ostream& err);
 
 // --- Evaluation -------------------------------------------------------------
 

@@ -1,5 +1,11 @@
 #include "matrix/matrix_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "matrix/csv.h"
@@ -26,26 +32,57 @@ std::optional<std::string> outputOverInput(const std::filesystem::path& output,
          visiblePath(input) + "; nothing written";
 }
 
+std::string wideEncodingFault(const std::string& file, std::string_view encoding) {
+  return file + " is " + std::string(encoding) + ", not UTF-8: save it as CSV UTF-8";
+}
+
 std::optional<std::string> readCsvFileOrReport(const std::filesystem::path& file,
-                                               std::ostream& err) {
+                                               const CsvFileKind& kind, std::ostream& err) {
   std::string csv;
   const std::string name = visiblePath(file);
-  if (std::optional<std::string> fault = readMatrixFileBytes(file, csv)) {
+  if (std::optional<std::string> fault = readFileBytesUpTo(file, csv, kind.mostBytes, kind.name)) {
     reportFailure(err, "cannot read " + name + ": " + *fault);
     return std::nullopt;
   }
   if (std::optional<std::string_view> encoding = wideEncoding(csv)) {
-    reportFailure(err,
-                  name + " is " + std::string(*encoding) + ", not UTF-8: save it as CSV UTF-8");
+    reportFailure(err, wideEncodingFault(name, *encoding));
     return std::nullopt;
   }
   return csv;
 }
 
+BoundedFileBuffer::BoundedFileBuffer(const std::filesystem::path& file)
+    : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)), block_(65536) {
+  if (fd_ < 0) fault_ = std::strerror(errno);
+}
+
+BoundedFileBuffer::~BoundedFileBuffer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+BoundedFileBuffer::int_type BoundedFileBuffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (fd_ < 0 || fault_) return traits_type::eof();
+  if (read_ >= allowed_) {
+    stoppedShort_ = true;
+    return traits_type::eof();
+  }
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), allowed_ - read_));
+  ssize_t count;
+  do count = ::read(fd_, block_.data(), wanted);
+  while (count < 0 && errno == EINTR);
+  if (count < 0) fault_ = std::strerror(errno);
+  if (count <= 0) return traits_type::eof();
+  read_ += static_cast<std::uint64_t>(count);
+  setg(block_.data(), block_.data(), block_.data() + count);
+  return traits_type::to_int_type(*gptr());
+}
+
 std::unique_ptr<MatrixFile> readMatrixFileOrReport(const std::filesystem::path& file,
                                                    std::ostream& err) {
   const std::string name = visiblePath(file);
-  std::optional<std::string> csv = readCsvFileOrReport(file, err);
+  std::optional<std::string> csv = readCsvFileOrReport(file, kMatrixCsvFile, err);
   if (!csv) return nullptr;
   ImportedMatrix imported = parseMatrixCsv(*csv);
   if (!reportCsvFindings(name, imported, err)) {

@@ -19,9 +19,6 @@
 namespace korvid {
 namespace {
 
-// How many faults an import lists before it only counts the rest.
-constexpr std::size_t kListedErrors = 50;
-
 // A whole number 0..100 written in decimal digits alone, or "?", not known,
 // which the data base files hold as 50.
 std::optional<int16_t> parsePercentage(std::string_view text) {
@@ -222,20 +219,27 @@ ImportedMatrix parseMatrixCsv(std::string_view csv) {
 
 bool reportCsvFindings(const std::string& file, const std::vector<CsvFinding>& warnings,
                        const std::vector<CsvFinding>& errors, std::ostream& err) {
+  return reportCsvFindings(file, warnings, errors, 0, err);
+}
+
+bool reportCsvFindings(const std::string& file, const std::vector<CsvFinding>& warnings,
+                       const std::vector<CsvFinding>& errors, std::size_t unkeptErrors,
+                       std::ostream& err) {
   // The warnings and the faults in the order of the file.
   std::vector<std::pair<CsvFinding, bool>> findings;
   for (const CsvFinding& warning : warnings) findings.push_back({warning, true});
   std::size_t listedErrors = 0;
   for (const CsvFinding& error : errors)
-    if (listedErrors++ < kListedErrors) findings.push_back({error, false});
+    if (listedErrors++ < kListedCsvFaults) findings.push_back({error, false});
   std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
     return std::pair(a.first.row, a.first.column) < std::pair(b.first.row, b.first.column);
   });
   for (const auto& [finding, isWarning] : findings)
     err << findingText(file, finding, isWarning) << "\n";
-  if (errors.size() > kListedErrors)
-    err << file << ": " << errors.size() - kListedErrors << " more faults\n";
-  return errors.empty();
+  const std::size_t faults = errors.size() + unkeptErrors;
+  if (faults > kListedCsvFaults)
+    err << file << ": " << faults - kListedCsvFaults << " more faults\n";
+  return faults == 0;
 }
 
 bool reportCsvFindings(const std::string& file, const ImportedMatrix& imported, std::ostream& err) {

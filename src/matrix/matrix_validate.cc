@@ -377,7 +377,7 @@ struct StrainFile {
   int status = kToolSuccess;
 };
 StrainFile readStrainFile(const std::filesystem::path& strainFile, std::ostream& err) {
-  std::optional<std::string> csv = readCsvFileOrReport(strainFile, err);
+  std::optional<std::string> csv = readCsvFileOrReport(strainFile, kStrainCsvFile, err);
   if (!csv) return {nullptr, kToolCannotRun};
   std::unique_ptr<StrainRecords> records =
       strainRecordsOrReport(visiblePath(strainFile), *csv, err);
