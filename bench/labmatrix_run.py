@@ -6,7 +6,10 @@ beside identify, and identify --matrix on a matrix far larger than any group.
    own, values drawn as the laboratory matrix of the benchmarks draws them:
    1, 10, 50, 90 or 99 in the proportions of the bundled groups 2 to 4):
    `build` and `validate` (leave-one-out and resubstitution) against
-   `identify --matrix` on the same strains as isolates, once. Goal: build
+   `identify --matrix` on the same strains as isolates, once, validate and
+   identify on one thread each (`--jobs 1`; on every core, a batch this
+   small is mostly the threads' start), and both again on every core for
+   the record. Goal: build
    and validate together take at most 3 times as long as identify (a
    leave-one-out that rebuilt the whole matrix per strain would take
    hundreds of times as long).
@@ -112,10 +115,16 @@ def main():
     with open(built, "wb") as out:
         subprocess.run([tool, "build", strains], stdout=out, check=True)
     build = median_of(args.rounds, lambda: timed([tool, "build", strains]))
+    # The goal compares the work on one thread each: on every core, a batch
+    # this small takes a few milliseconds, most of them the threads' start.
     # validate's status 1 says a strain was identified acceptably as another species.
-    validate = median_of(args.rounds, lambda: timed([tool, "validate", strains], expected=(0, 1)))
-    identify = median_of(args.rounds, lambda: timed([tool, "identify", "--matrix", built], isolates))
+    validate = median_of(args.rounds, lambda: timed([tool, "validate", "--jobs", "1", strains],
+                                                    expected=(0, 1)))
+    identify = median_of(args.rounds, lambda: timed([tool, "identify", "--jobs", "1", "--matrix", built],
+                                                    isolates))
     ratio = (build + validate) / identify
+    validate_all_cores = median_of(args.rounds, lambda: timed([tool, "validate", strains], expected=(0, 1)))
+    identify_all_cores = median_of(args.rounds, lambda: timed([tool, "identify", "--matrix", built], isolates))
 
     # 2. identify --matrix, 463 x 23 against 2,000 x 100, both in every round.
     # A run with the first isolate alone is timed beside each batch: the
@@ -151,7 +160,10 @@ def main():
     growth_beyond_first = statistics.median(r["2000x100"][1] / r["463x23"][1] for r in rounds)
 
     print(f"9,260 strains of 463 species, 23 tests: build {build:.3f} s, validate {validate:.3f} s, "
-          f"identify --matrix {identify:.3f} s; (build + validate) / identify = {ratio:.2f} (goal: at most 3)")
+          f"identify --matrix {identify:.3f} s, both --jobs 1; (build + validate) / identify = {ratio:.2f} "
+          f"(goal: at most 3)")
+    print(f"  on every core (the default jobs): validate {validate_all_cores:.3f} s, "
+          f"identify --matrix {identify_all_cores:.3f} s")
     print(f"identify --matrix --jobs 1: {per_cell['463x23'] * 1e9:.2f} ns per isolate and cell on 463 x 23 "
           f"({runs['463x23'][0]:,} isolates), {per_cell['2000x100'] * 1e9:.2f} on 2,000 x 100 "
           f"({runs['2000x100'][0]:,}); ratio {growth:.2f} (goal: at most 1.5)")
@@ -161,6 +173,7 @@ def main():
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"build": build, "validate": validate, "identify": identify, "ratio": ratio,
+                       "validate_all_cores": validate_all_cores, "identify_all_cores": identify_all_cores,
                        "per_cell_ns": {k: v * 1e9 for k, v in per_cell.items()}, "growth": growth,
                        "per_cell_beyond_first_ns": {k: v * 1e9 for k, v in per_cell_beyond_first.items()},
                        "growth_beyond_first": growth_beyond_first}, f, indent=1)
