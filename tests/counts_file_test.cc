@@ -259,6 +259,22 @@ TEST(CountsFileTest, ParsedCountsGiveEachCellAndTheFewStrainsBehindIt) {
   EXPECT_EQ(counts.fewStrainValues(2), 3);
 }
 
+TEST(CountsFileTest, EmptyLinesArePassedOverAndTakeNoRowOfTheCells) {
+  // A row for every cell, with empty lines among them and after them, as a
+  // spreadsheet or an editor may leave them: the rows still describe the
+  // matrix, and a fault is still named by its line.
+  std::string counts = countsWithRow(3, "\r\nAlpha,T2,0,0\r\n") + "\r\n\n";
+  CountsFixture files(kMatrix, counts);
+  ToolRun check = runTool({"check", "--matrix", files.matrix, "--counts", files.counts});
+  EXPECT_EQ(check.status, kToolSuccess) << check.out << check.err;
+  EXPECT_NE(check.out.find(" describes its values.\n"), std::string::npos) << check.out;
+
+  CountsFixture faulty(kMatrix, countsWithRow(3, "\r\nAlpha,T2,0,1"));
+  ToolRun refused = runTool({"check", "--matrix", faulty.matrix, "--counts", faulty.counts});
+  EXPECT_EQ(refused.status, kToolFindings);
+  EXPECT_NE(refused.out.find(faulty.counts + ": row 4: "), std::string::npos) << refused.out;
+}
+
 TEST(CountsFileTest, EvaluateSaysWhatTheValuesRestOnAfterItsReport) {
   CountsFixture files;
   ToolRun plain = runTool({"evaluate", "--matrix", files.matrix});

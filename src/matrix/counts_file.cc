@@ -113,13 +113,17 @@ class CountsParser {
     const std::size_t cells = rowOfCell_.size();
     CsvRecord record;
     int row = 1;
+    // Empty lines are passed over, as the other readers pass them over, and
+    // do not count towards the rows the file may hold.
+    std::size_t rowsOfCounts = 0;
     while (true) {
       allowRecord();
       if (!reader.next(record)) break;
       ++row;
       if (stoppedShort()) return row;
+      if (record.isEmptyLine()) continue;
       parseRow(row, record);
-      if (static_cast<std::size_t>(row) > cells + 1) {
+      if (++rowsOfCounts > cells) {
         error(row, 0,
               "more rows than the header and one for each of the " + std::to_string(cells) +
                   " cells of " + matrix_.label + "; the file is read no further");
@@ -173,7 +177,6 @@ class CountsParser {
       error(row, static_cast<int>(record.fields.size()) + 1, record.error);
       return;
     }
-    if (record.fields.size() == 1 && record.fields.front().empty()) return;  // an empty line
     if (record.fields.size() != kColumns) {
       error(row, static_cast<int>(std::min(record.fields.size(), kColumns)) + 1,
             "the row has " + std::to_string(record.fields.size()) +

@@ -21,6 +21,10 @@ struct CsvRecord {
   // Why the record is malformed, or empty when it is well formed. A
   // malformed record holds the fields read before the fault.
   std::string error;
+
+  // A line with nothing on it, which the readers of every kind of file pass
+  // over: one empty field, well formed.
+  bool isEmptyLine() const { return error.empty() && fields.size() == 1 && fields.front().empty(); }
 };
 
 // The most a record keeps: the characters of one field (the longest text

@@ -51,8 +51,7 @@ class MatrixCsvParser {
     std::vector<std::pair<int, const CsvRecord*>> records;
     for (std::size_t i = 0; i < all.size(); ++i) {
       const CsvRecord& record = all[i];
-      bool empty = record.error.empty() && record.fields.size() == 1 && record.fields[0].empty();
-      if (i == 0 || !empty) records.push_back({static_cast<int>(i) + 1, &record});
+      if (i == 0 || !record.isEmptyLine()) records.push_back({static_cast<int>(i) + 1, &record});
     }
     if (records.empty()) {
       error(1, 0,

@@ -133,7 +133,7 @@ ReadStrainRecords parseStrainRecords(std::string_view csv) {
       errors.push_back({row, static_cast<int>(record.fields.size()) + 1, record.error});
       continue;
     }
-    if (record.fields.size() == 1 && record.fields.front().empty()) continue;  // an empty line
+    if (record.isEmptyLine()) continue;
     if (record.fields.size() < 2) {
       errors.push_back({row, 2, "the row has no species"});
       continue;
